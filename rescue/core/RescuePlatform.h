@@ -1,0 +1,50 @@
+// Thin layer over the operating system: paths, file status, 64-bit offsets,
+// the UTC clock and the thrown-message helper. Everything else in the library
+// reaches the platform only through these functions and the C stdio streams.
+#ifndef RESCUE_PLATFORM_H
+#define RESCUE_PLATFORM_H
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+// The separator the library writes into paths; both '/' and '\\' are accepted when parsing.
+constexpr char RESCUE_PATH_SEPARATOR = '/';
+
+inline bool RescueIsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+struct RescueFileStatus {
+  bool exists;
+  bool isDirectory;
+};
+
+RescueFileStatus RescueStatPath(const char* path);
+
+// Open modes: Linux does no CR/LF translation, so text and binary opens are the same
+// and the text readers accept LF and CR LF line ends.
+FILE* RescueOpenForReading(const char* path, bool binary);
+FILE* RescueOpenForWriting(const char* path, bool binary);
+
+int64_t RescueTell(FILE* fp);
+int RescueSeek(FILE* fp, int64_t offset, int whence);
+
+// Bytes between the stream's position and its end; INT64_MAX when the stream
+// cannot tell (a pipe). Every count read from a file is checked against this.
+int64_t RescueBytesLeft(FILE* fp);
+
+// One character of look-ahead without consuming it; EOF at the end.
+int RescuePeekChar(FILE* fp);
+
+// Current UTC time as broken-down fields. Tests fix the clock with
+// RescueSetClockForTesting (pass -1 to return to the real clock).
+void RescueUtcNow(struct tm* out);
+void RescueSetClockForTesting(int64_t secondsSinceEpoch);
+
+// Library errors are thrown as the bare message text (const char*). Messages
+// made at run time live in a small ring of buffers, so the text stays valid
+// while the catcher reports it even if something else is formatted meanwhile.
+[[noreturn]] void RescueThrow(const char* message);
+[[noreturn]] void RescueThrowf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#endif

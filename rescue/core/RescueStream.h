@@ -1,0 +1,75 @@
+// Writers and readers of every primitive value in the text form (one value a
+// line, ";" comment lines) and the binary form (raw values, byte-swapped per
+// the context), and the one-shot run-length code of value arrays.
+//
+// Readers throw a message at the end of the file or on a read error; only
+// RescueReadLine answers null there, as its callers expect.
+#ifndef RESCUE_STREAM_H
+#define RESCUE_STREAM_H
+
+#include <cstdint>
+#include <cstdio>
+
+class RescueContext;
+
+void RescueSwapBytes(void* data, int64_t byteCount);
+
+// Writers.
+void RescueWriteByte(RescueContext* c, FILE* f, uint8_t value);
+void RescueWriteUShort(RescueContext* c, FILE* f, uint16_t value);
+void RescueWriteFlag(RescueContext* c, FILE* f, int16_t value);
+void RescueWriteInt(RescueContext* c, FILE* f, int32_t value);
+void RescueWriteInt64(RescueContext* c, FILE* f, int64_t value);
+void RescueWriteRunCount(RescueContext* c, FILE* f, uint64_t value);
+void RescueWriteFloat(RescueContext* c, FILE* f, float value);
+void RescueWriteDouble(RescueContext* c, FILE* f, double value);
+// A text that starts with ";" is a comment: a line in the text form, nothing in binary.
+void RescueWriteString(RescueContext* c, FILE* f, const char* text);
+// A data string (a name, a tag): refuses a text that would read back as a comment.
+void RescueWriteDataString(RescueContext* c, FILE* f, const char* text);
+// The record itself in binary (16-bit length, bytes, zero) whatever its first character.
+void RescueWriteStringRecord(RescueContext* c, FILE* f, const char* text);
+// Throws when a text is too long for the 16-bit length of a binary string record.
+void RescueCheckStringRecordLength(uint64_t length);
+
+void RescueWriteBytes(RescueContext* c, FILE* f, const uint8_t* values, int64_t n);
+void RescueWriteUShorts(RescueContext* c, FILE* f, const uint16_t* values, int64_t n);
+void RescueWriteUInts(RescueContext* c, FILE* f, const uint32_t* values, int64_t n);
+void RescueWriteInt64s(RescueContext* c, FILE* f, const int64_t* values, int64_t n);
+
+// Readers.
+void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out);
+void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out);
+void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out);
+void RescueReadInt(RescueContext* c, FILE* f, int32_t* out);
+void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out);
+void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out);
+void RescueReadFloat(RescueContext* c, FILE* f, float* out);
+void RescueReadDouble(RescueContext* c, FILE* f, double* out);
+// One text line (comments skipped) or one binary string record into a buffer of
+// `size` bytes; null at the end of the file in the text form.
+char* RescueReadLine(RescueContext* c, FILE* f, char* buffer, int64_t size);
+// The same, but the end of the file is an error.
+char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t size);
+
+void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n);
+void RescueReadUShorts(RescueContext* c, FILE* f, uint16_t* out, int64_t n);
+void RescueReadInts(RescueContext* c, FILE* f, int32_t* out, int64_t n);
+void RescueReadInt64s(RescueContext* c, FILE* f, int64_t* out, int64_t n);
+
+// Run-length arrays: plain values with runLength 0, else the run-length code.
+void RescueWriteRunLengthFloats(RescueContext* c, FILE* f, const float* values, int64_t n, int16_t runLength);
+void RescueWriteRunLengthDoubles(RescueContext* c, FILE* f, const double* values, int64_t n, int16_t runLength);
+void RescueWriteRunLengthInt64s(RescueContext* c, FILE* f, const int64_t* values, int64_t n, int16_t runLength);
+void RescueWriteRunLengthInts(RescueContext* c, FILE* f, const int32_t* values, int64_t n, int16_t runLength);
+void RescueReadRunLengthFloats(RescueContext* c, FILE* f, float* values, int64_t n, int16_t runLength);
+void RescueReadRunLengthDoubles(RescueContext* c, FILE* f, double* values, int64_t n, int16_t runLength);
+void RescueReadRunLengthInt64s(RescueContext* c, FILE* f, int64_t* values, int64_t n, int16_t runLength);
+void RescueReadRunLengthInts(RescueContext* c, FILE* f, int32_t* values, int64_t n, int16_t runLength);
+
+// Refuses a count read from a file that is negative or larger than the rest of
+// the file can hold, before it drives a loop or an allocation. `binaryItemBytes`
+// is the least an item takes in the binary form; a text item takes a line.
+void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what);
+
+#endif
