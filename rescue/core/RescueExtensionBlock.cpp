@@ -40,7 +40,12 @@ RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx, FILE* stream)
     RescueCheckStoredCount(ctx, stream, stored, 1, "extension block length");
     capacity = stored + 2;
     data = Grow(nullptr, capacity);
-    RescueReadBytes(ctx, stream, reinterpret_cast<uint8_t*>(data), stored);
+    try {
+      RescueReadBytes(ctx, stream, reinterpret_cast<uint8_t*>(data), stored);
+    } catch (...) {
+      free(data);
+      throw;
+    }
     data[stored] = '\0';
     length = stored;
     return;
@@ -57,9 +62,14 @@ RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx, FILE* stream)
   data = Grow(nullptr, capacity);
   data[0] = '\0';
   char line[512];
-  for (int64_t i = 0; i < count; ++i) {
-    RescueReadLineOrThrow(ctx, stream, line, sizeof line);
-    AppendLine(line);
+  try {
+    for (int64_t i = 0; i < count; ++i) {
+      RescueReadLineOrThrow(ctx, stream, line, sizeof line);
+      AppendLine(line);
+    }
+  } catch (...) {
+    free(data);  // the destructor does not run for a constructor that throws
+    throw;
   }
 }
 

@@ -146,8 +146,9 @@ LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
   }
 }
 
+// A value line cut by the end of the file is damage too: writers end every line.
 void ReadNumberLine(FILE* f, char* buffer, const char* what) {
-  if (ReadTextLine(f, buffer, kNumberLine) == kLineMissing) ThrowEnd(f, what);
+  if (ReadTextLine(f, buffer, kNumberLine) != kLineRead) ThrowEnd(f, what);
 }
 
 // strtoll-like: leading blanks, a sign, decimal digits; saturates; 0 when there are none.
@@ -611,7 +612,7 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
     ReadStringRecord(c, f, buffer, size);
     return buffer;
   }
-  if (ReadTextLine(f, buffer, size) == kLineMissing) ThrowEnd(f, "a line of text");
+  if (ReadTextLine(f, buffer, size) != kLineRead) ThrowEnd(f, "a line of text");
   return buffer;
 }
 

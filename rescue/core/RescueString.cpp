@@ -44,7 +44,13 @@ RescueString::RescueString(RescueContext* context, FILE* stream) : text(nullptr)
   text = AllocateOrThrow(static_cast<uint64_t>(length) + 1);
   text[0] = '\0';
   capacity = static_cast<uint64_t>(length) + 1;
-  RescueReadLineOrThrow(context, stream, text, length + 1);
+  try {
+    RescueReadLineOrThrow(context, stream, text, length + 1);
+  } catch (...) {
+    free(text);  // no destructor runs for a constructor that throws
+    text = nullptr;
+    throw;
+  }
   if (!context->BinaryFlag) Unescape();
 }
 

@@ -1,0 +1,176 @@
+// Reading and writing 10 million floats and 64-bit integers in both forms,
+// plain and run-length coded, beside the bound for the same bytes: one fread
+// plus byte swap for binary, std::from_chars over the same text for text.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "RescueContext.h"
+#include "RescueStream.h"
+
+namespace {
+
+constexpr int64_t kCount = 10'000'000;
+
+const std::vector<float>& Floats(bool runs) {
+  static std::vector<float> plain, coded;
+  std::vector<float>& v = runs ? coded : plain;
+  if (v.empty()) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
+    v.resize(kCount);
+    for (int64_t i = 0; i < kCount;) {
+      // Coded data: constant stretches (null regions) between literal stretches.
+      int64_t stretch = runs ? 1 + static_cast<int64_t>(rng() % 40) : kCount;
+      float value = d(rng);
+      bool constant = runs && (rng() & 1);
+      for (int64_t k = 0; k < stretch && i < kCount; ++k, ++i) v[i] = constant ? value : d(rng);
+    }
+  }
+  return v;
+}
+
+const std::vector<int64_t>& Int64s(bool runs) {
+  static std::vector<int64_t> plain, coded;
+  std::vector<int64_t>& v = runs ? coded : plain;
+  if (v.empty()) {
+    std::mt19937 rng(11);
+    v.resize(kCount);
+    for (int64_t i = 0; i < kCount; ++i) v[i] = runs ? static_cast<int64_t>(i / 25) : static_cast<int64_t>(rng() % 2000000000);
+  }
+  return v;
+}
+
+std::string PathFor(const char* kind, bool binary, bool runs) {
+  return std::string("/tmp/rescue-bench-") + kind + (binary ? "-bin" : "-txt") + (runs ? "-rl" : "-plain");
+}
+
+void Configure(RescueContext& c, bool binary) {
+  c.BinaryFlag = binary;
+  c.FileVersion = c.ReadFileVersion = 37;
+}
+
+template <typename T>
+void WriteFile(const std::string& path, bool binary, bool runs, const std::vector<T>& values) {
+  RescueContext c;
+  Configure(c, binary);
+  FILE* f = fopen(path.c_str(), "wb");
+  if constexpr (std::is_same_v<T, float>) RescueWriteRunLengthFloats(&c, f, values.data(), kCount, runs);
+  else RescueWriteRunLengthInt64s(&c, f, values.data(), kCount, runs);
+  fclose(f);
+}
+
+template <typename T>
+const std::string& Prepared(const char* kind, bool binary, bool runs) {
+  static std::string paths[2][2];
+  std::string& path = paths[binary][runs];
+  if (path.empty()) {
+    path = PathFor(kind, binary, runs);
+    if constexpr (std::is_same_v<T, float>) WriteFile(path, binary, runs, Floats(runs));
+    else WriteFile(path, binary, runs, Int64s(runs));
+  }
+  return path;
+}
+
+template <typename T>
+void BM_Read(benchmark::State& state) {
+  bool binary = state.range(0), runs = state.range(1);
+  const char* kind = std::is_same_v<T, float> ? "float" : "int64";
+  const std::string& path = Prepared<T>(kind, binary, runs);
+  std::vector<T> out(kCount);
+  for (auto _ : state) {
+    RescueContext c;
+    Configure(c, binary);
+    FILE* f = fopen(path.c_str(), "rb");
+    if constexpr (std::is_same_v<T, float>) RescueReadRunLengthFloats(&c, f, out.data(), kCount, runs);
+    else RescueReadRunLengthInt64s(&c, f, out.data(), kCount, runs);
+    fclose(f);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+template <typename T>
+void BM_Write(benchmark::State& state) {
+  bool binary = state.range(0), runs = state.range(1);
+  const std::vector<T>& values = [&]() -> const std::vector<T>& {
+    if constexpr (std::is_same_v<T, float>) return Floats(runs);
+    else return Int64s(runs);
+  }();
+  std::string path = PathFor("write", binary, runs);
+  for (auto _ : state) WriteFile(path, binary, runs, values);
+  unlink(path.c_str());
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+// The bound for the same bytes: one fread, then the byte swap or the parse.
+template <typename T>
+void BM_Bound(benchmark::State& state) {
+  bool binary = state.range(0);
+  const char* kind = std::is_same_v<T, float> ? "float" : "int64";
+  const std::string& path = Prepared<T>(kind, binary, false);
+  std::vector<char> bytes;
+  std::vector<T> out(kCount);
+  for (auto _ : state) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (binary) {
+      size_t got = fread(out.data(), sizeof(T), out.size(), f);
+      for (size_t i = 0; i < got; ++i) {
+        T& v = out[i];
+        if constexpr (sizeof(T) == 4) {
+          uint32_t u;
+          memcpy(&u, &v, 4);
+          u = __builtin_bswap32(u);
+          memcpy(&v, &u, 4);
+        } else {
+          uint64_t u;
+          memcpy(&u, &v, 8);
+          u = __builtin_bswap64(u);
+          memcpy(&v, &u, 8);
+        }
+      }
+    } else {
+      fseek(f, 0, SEEK_END);
+      long size = ftell(f);
+      fseek(f, 0, SEEK_SET);
+      bytes.resize(static_cast<size_t>(size));
+      size_t got = fread(bytes.data(), 1, bytes.size(), f);
+      const char* p = bytes.data();
+      const char* end = p + got;
+      for (int64_t i = 0; i < kCount && p < end; ++i) {
+        auto r = std::from_chars(p, end, out[i]);
+        p = r.ptr + 1;
+      }
+    }
+    fclose(f);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void Forms(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"binary", "runLength"});
+  for (int binary : {1, 0})
+    for (int runs : {0, 1}) b->Args({binary, runs});
+  b->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+void BoundForms(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"binary"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK_TEMPLATE(BM_Read, float)->Apply(Forms);
+BENCHMARK_TEMPLATE(BM_Bound, float)->Apply(BoundForms);
+BENCHMARK_TEMPLATE(BM_Write, float)->Apply(Forms);
+BENCHMARK_TEMPLATE(BM_Read, int64_t)->Apply(Forms);
+BENCHMARK_TEMPLATE(BM_Bound, int64_t)->Apply(BoundForms);
+BENCHMARK_TEMPLATE(BM_Write, int64_t)->Apply(Forms);
+
+}  // namespace

@@ -1,0 +1,541 @@
+// Stream primitives: byte-exact writer output in both forms, reader parsing,
+// line ends, run-length groups and damaged input.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "RescueContext.h"
+#include "RescueStream.h"
+#include "TestFiles.h"
+
+namespace {
+
+// A context with the settings of every model read from a file of code version below 37.
+void Use32BitWidths(RescueContext& c) {
+  c.IntWidth = c.RunCountWidth = 4;
+  c.IntSwap = c.RunCountSwap = 1;
+}
+
+using Writer = std::function<void(RescueContext*, FILE*)>;
+
+std::string ThrownBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const char* message) {
+    return message;
+  }
+  return "";
+}
+
+Bytes Written(RescueContext& c, const Writer& write) {
+  TempStream s;
+  write(&c, s.get());
+  return s.Contents();
+}
+
+const char kTooLarge[] = "Model is too large to be written in 32 bit mode.";
+
+}  // namespace
+
+TEST(StreamText, WritersFormatOneValueALine) {
+  struct Case {
+    const char* name;
+    Writer write;
+    const char* expected;
+  } cases[] = {
+      {"byte", [](RescueContext* c, FILE* f) { RescueWriteByte(c, f, 200); }, "200\n"},
+      {"ushort", [](RescueContext* c, FILE* f) { RescueWriteUShort(c, f, 65535); }, "65535\n"},
+      {"flag", [](RescueContext* c, FILE* f) { RescueWriteFlag(c, f, -1); }, "-1\n"},
+      {"int", [](RescueContext* c, FILE* f) { RescueWriteInt(c, f, INT_MIN); }, "-2147483648\n"},
+      {"uints", [](RescueContext* c, FILE* f) { uint32_t v[] = {1, 4294967295u}; RescueWriteUInts(c, f, v, 2); },
+       "1\n4294967295\n"},
+      {"int64", [](RescueContext* c, FILE* f) { RescueWriteInt64(c, f, -7); }, "-7\n"},
+      {"runcount", [](RescueContext* c, FILE* f) { RescueWriteRunCount(c, f, 4294967296ULL); }, "4294967296\n"},
+      {"float", [](RescueContext* c, FILE* f) { RescueWriteFloat(c, f, 0.1f); }, "0.100000001\n"},
+      {"float exp", [](RescueContext* c, FILE* f) { RescueWriteFloat(c, f, 1e20f); }, "1.00000002e+20\n"},
+      {"float nan", [](RescueContext* c, FILE* f) { RescueWriteFloat(c, f, std::nanf("")); }, "0\n"},
+      {"double", [](RescueContext* c, FILE* f) { RescueWriteDouble(c, f, 1.0 / 3); }, "0.333333333333333\n"},
+      {"double nan", [](RescueContext* c, FILE* f) { RescueWriteDouble(c, f, std::nan("")); }, "0\n"},
+      {"string", [](RescueContext* c, FILE* f) { RescueWriteString(c, f, "a b"); }, "a b\n"},
+      {"comment", [](RescueContext* c, FILE* f) { RescueWriteString(c, f, "; Block"); }, "; Block\n"},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 0;
+    Bytes got = Written(c, k.write);
+    EXPECT_EQ(std::string(got.begin(), got.end()), k.expected) << k.name;
+  }
+}
+
+TEST(StreamBinary, WritersStoreBigEndianValues) {
+  struct Case {
+    const char* name;
+    bool widths32;
+    Writer write;
+    const char* hex;
+  } cases[] = {
+      {"byte", false, [](RescueContext* c, FILE* f) { RescueWriteByte(c, f, 0xAB); }, "AB"},
+      {"ushort", false, [](RescueContext* c, FILE* f) { RescueWriteUShort(c, f, 0x1234); }, "12 34"},
+      {"flag", false, [](RescueContext* c, FILE* f) { RescueWriteFlag(c, f, 1); }, "00 01"},
+      {"int", false, [](RescueContext* c, FILE* f) { RescueWriteInt(c, f, -2); }, "FF FF FF FE"},
+      {"int64 in 8", false, [](RescueContext* c, FILE* f) { RescueWriteInt64(c, f, 1); }, "00 00 00 00 00 00 00 01"},
+      {"int64 in 4", true, [](RescueContext* c, FILE* f) { RescueWriteInt64(c, f, 1); }, "00 00 00 01"},
+      {"int64 -1 in 4", true, [](RescueContext* c, FILE* f) { RescueWriteInt64(c, f, -1); }, "FF FF FF FF"},
+      {"runcount max in 4", true, [](RescueContext* c, FILE* f) { RescueWriteRunCount(c, f, 4294967295ULL); },
+       "FF FF FF FF"},
+      {"runcount in 8", false, [](RescueContext* c, FILE* f) { RescueWriteRunCount(c, f, 300); },
+       "00 00 00 00 00 00 01 2C"},
+      {"float", false, [](RescueContext* c, FILE* f) { RescueWriteFloat(c, f, 1.0f); }, "3F 80 00 00"},
+      {"double", false, [](RescueContext* c, FILE* f) { RescueWriteDouble(c, f, 1.0); }, "3F F0 00 00 00 00 00 00"},
+      {"string", false, [](RescueContext* c, FILE* f) { RescueWriteString(c, f, "abc"); }, "00 04 61 62 63 00"},
+      {"empty string", false, [](RescueContext* c, FILE* f) { RescueWriteString(c, f, ""); }, "00 01 00"},
+      {"comment", false, [](RescueContext* c, FILE* f) { RescueWriteString(c, f, "; Block"); }, ""},
+      {"int64s", true, [](RescueContext* c, FILE* f) { int64_t v[] = {2, -3}; RescueWriteInt64s(c, f, v, 2); },
+       "00 00 00 02 FF FF FF FD"},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 1;
+    c.FileVersion = 37;
+    if (k.widths32) Use32BitWidths(c);
+    EXPECT_EQ(HexString(Written(c, k.write)), k.hex) << k.name;
+  }
+}
+
+TEST(StreamBinary, SwapOffStoresHostOrder) {
+  RescueContext c;
+  c.BinaryFlag = 1;
+  c.FileVersion = 37;
+  c.SwapBinaryValues = 0;
+  c.IntSwap = 0;
+  EXPECT_EQ(HexString(Written(c, [](RescueContext* c, FILE* f) {
+              RescueWriteInt(c, f, 1);
+              RescueWriteInt64(c, f, 2);
+            })),
+            "01 00 00 00 02 00 00 00 00 00 00 00");
+}
+
+TEST(StreamBinary, OldFilesHoldFloatsAsDoubles) {
+  for (int version : {5, 6}) {
+    RescueContext c;
+    c.BinaryFlag = 1;
+    c.FileVersion = c.ReadFileVersion = version;
+    TempStream s;
+    RescueWriteFloat(&c, s.get(), 1.5f);
+    Bytes bytes = s.Contents();
+    EXPECT_EQ(bytes.size(), version == 5 ? 8u : 4u);
+    s.Rewind();
+    float back = 0;
+    RescueReadFloat(&c, s.get(), &back);
+    EXPECT_EQ(back, 1.5f);
+    EXPECT_EQ(s.Position(), version == 5 ? 8 : 4);
+  }
+}
+
+TEST(Stream32BitMode, RefusesWhatFourBytesCannotHold) {
+  struct Case {
+    const char* name;
+    Writer write;
+  } cases[] = {
+      {"int64 2^31", [](RescueContext* c, FILE* f) { RescueWriteInt64(c, f, 2147483648LL); }},
+      {"int64 -2^31", [](RescueContext* c, FILE* f) { RescueWriteInt64(c, f, -2147483648LL); }},
+      {"runcount 2^32", [](RescueContext* c, FILE* f) { RescueWriteRunCount(c, f, 4294967296ULL); }},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 1;
+    Use32BitWidths(c);
+    TempStream s;
+    EXPECT_EQ(ThrownBy([&] { k.write(&c, s.get()); }), kTooLarge) << k.name;
+    EXPECT_TRUE(s.Contents().empty()) << k.name << ": nothing is written";
+  }
+}
+
+TEST(StreamText, RefusesSixtyFourBitValuesTheReaderCannotTakeBack) {
+  RescueContext c;
+  c.BinaryFlag = 0;
+  TempStream s;
+  EXPECT_EQ(ThrownBy([&] { RescueWriteInt64(&c, s.get(), 4294967303LL); }), kTooLarge);
+  EXPECT_EQ(ThrownBy([&] { RescueWriteInt64(&c, s.get(), INT32_MIN); }), "");
+  EXPECT_EQ(ThrownBy([&] { RescueWriteRunCount(&c, s.get(), UINT64_MAX); }), kTooLarge);
+  EXPECT_EQ(s.Text(), "-2147483648\n");
+}
+
+TEST(StreamWriters, DataStringsStartingWithSemicolonAreRefused) {
+  for (int16_t binary : {0, 1}) {
+    RescueContext c;
+    c.BinaryFlag = binary;
+    TempStream s;
+    EXPECT_NE(ThrownBy([&] { RescueWriteDataString(&c, s.get(), ";name"); }), "");
+    EXPECT_TRUE(s.Contents().empty());
+  }
+}
+
+TEST(StreamText, ReadersParseLines) {
+  struct Case {
+    const char* text;
+    std::function<std::string(RescueContext*, FILE*)> read;
+    const char* expected;
+  } cases[] = {
+      {"300\n", [](RescueContext* c, FILE* f) { uint8_t v; RescueReadByte(c, f, &v); return std::to_string(v); }, "44"},
+      {"x\n", [](RescueContext* c, FILE* f) { uint16_t v = 9; RescueReadUShort(c, f, &v); return std::to_string(v); }, "0"},
+      {"1x\n", [](RescueContext* c, FILE* f) { int16_t v; RescueReadFlag(c, f, &v); return std::to_string(v); }, "1"},
+      {"2\n", [](RescueContext* c, FILE* f) { int16_t v; RescueReadFlag(c, f, &v); return std::to_string(v); }, "0"},
+      {"  -12abc\n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "-12"},
+      {"4294967303\n", [](RescueContext* c, FILE* f) { int64_t v; RescueReadInt64(c, f, &v); return std::to_string(v); }, "7"},
+      {"-5\n", [](RescueContext* c, FILE* f) { int64_t v; RescueReadInt64(c, f, &v); return std::to_string(v); }, "-5"},
+      {"4294967303\n", [](RescueContext* c, FILE* f) { uint64_t v; RescueReadRunCount(c, f, &v); return std::to_string(v); }, "4294967303"},
+      {"0.100000001\n", [](RescueContext* c, FILE* f) { float v; RescueReadFloat(c, f, &v); return std::to_string(v == 0.1f); }, "1"},
+      {"+2.5e1\n", [](RescueContext* c, FILE* f) { float v; RescueReadFloat(c, f, &v); return std::to_string(v); }, "25.000000"},
+      {"0x10\n", [](RescueContext* c, FILE* f) { double v; RescueReadDouble(c, f, &v); return std::to_string(v); }, "16.000000"},
+      {"abc\n", [](RescueContext* c, FILE* f) { double v = 9; RescueReadDouble(c, f, &v); return std::to_string(v); }, "0.000000"},
+      {"0\n", [](RescueContext* c, FILE* f) { float v = 9; RescueReadFloat(c, f, &v); return std::to_string(v); }, "0.000000"},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 0;
+    TempStream s{std::string(k.text)};
+    EXPECT_EQ(k.read(&c, s.get()), k.expected) << k.text;
+  }
+}
+
+TEST(StreamText, LineEndsAndComments) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\r\nb\n", {"a", "b"}},
+      {"a\n\nb\n", {"a", "", "b"}},
+      {"a\r\n\r\nb\n", {"a", "", "b"}},
+      {"a\n\rb\n", {"a", "b"}},
+      {"a\r\rb\n", {"a", "", "b"}},
+      {"; comment\nx\n", {"x"}},
+      {"; one\r\n; two\ny\n", {"y"}},
+      {"a;b\n", {"a;b"}},
+      {std::string("a\0b\n", 4), {"a", "b"}},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 0;
+    TempStream s{k.text};
+    for (const std::string& expected : k.lines) {
+      char buffer[64];
+      ASSERT_NE(RescueReadLine(&c, s.get(), buffer, sizeof buffer), nullptr) << k.text;
+      EXPECT_EQ(std::string(buffer), expected) << k.text;
+    }
+  }
+}
+
+TEST(StreamText, LongLinesAreCutAndTheirRestSkipped) {
+  RescueContext c;
+  c.BinaryFlag = 0;
+  TempStream s{std::string("abcd\nabcdef\r\nnext\n")};
+  char buffer[5];
+  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, 5), nullptr);
+  EXPECT_STREQ(buffer, "abcd");  // exactly size - 1: the line end is still consumed
+  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, 5), nullptr);
+  EXPECT_STREQ(buffer, "abcd");
+  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, 5), nullptr);
+  EXPECT_STREQ(buffer, "next");
+}
+
+TEST(StreamText, EndOfFileGivesNullLineAndThrowingValues) {
+  RescueContext c;
+  c.BinaryFlag = 0;
+  TempStream s{std::string("tail")};
+  char buffer[16];
+  EXPECT_EQ(RescueReadLine(&c, s.get(), buffer, sizeof buffer), nullptr);
+  EXPECT_STREQ(buffer, "tail");
+  EXPECT_EQ(RescueReadLine(&c, s.get(), buffer, sizeof buffer), nullptr);
+  int32_t v;
+  EXPECT_NE(ThrownBy([&] { RescueReadInt(&c, s.get(), &v); }).find("end of file"), std::string::npos);
+}
+
+TEST(StreamBinary, LongStringRecordIsCutAndSkipped) {
+  Bytes bytes = {0x01, 0x2C};  // 300
+  for (int i = 0; i < 299; ++i) bytes.push_back('x');
+  bytes.push_back(0);
+  bytes.push_back(0x00);
+  bytes.push_back(0x02);
+  bytes.push_back('y');
+  bytes.push_back(0);
+  RescueContext c;
+  c.BinaryFlag = 1;
+  TempStream s(bytes);
+  char buffer[256];
+  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(strlen(buffer), 255u);
+  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, sizeof buffer), nullptr);
+  EXPECT_STREQ(buffer, "y");
+}
+
+TEST(StreamBinary, StringRecordWithoutZeroStillEndsInOne) {
+  RescueContext c;
+  c.BinaryFlag = 1;
+  TempStream s(HexBytes("00 03 61 62 63"));
+  char buffer[3];
+  RescueReadLine(&c, s.get(), buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "ab");
+}
+
+TEST(StreamBinary, StoredWidthsDriveSixtyFourBitReads) {
+  struct Case {
+    int width;
+    int16_t swap;
+    const char* hex;
+    int64_t expectedInt;
+    uint64_t expectedCount;
+  } cases[] = {
+      {8, 1, "FF FF FF FF FF FF FF FE", -2, 0xFFFFFFFFFFFFFFFEULL},
+      {4, 1, "FF FF FF FE", -2, 0xFFFFFFFEULL},  // ints sign-extend, counts zero-extend
+      {4, 0, "FE FF FF FF", -2, 0xFFFFFFFEULL},
+      {8, 0, "01 00 00 00 00 00 00 00", 1, 1},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 1;
+    c.IntWidth = c.RunCountWidth = k.width;
+    c.IntSwap = c.RunCountSwap = k.swap;
+    TempStream a(HexBytes(k.hex));
+    int64_t i = 0;
+    RescueReadInt64(&c, a.get(), &i);
+    EXPECT_EQ(i, k.expectedInt) << k.hex;
+    TempStream b(HexBytes(k.hex));
+    uint64_t n = 0;
+    RescueReadRunCount(&c, b.get(), &n);
+    EXPECT_EQ(n, k.expectedCount) << k.hex;
+  }
+}
+
+TEST(StreamBinary, OddWidthReadsAndWritesNothing) {
+  RescueContext c;
+  c.BinaryFlag = 1;
+  c.IntWidth = 3;
+  TempStream s(HexBytes("00 00 00 07"));
+  int64_t v = 42;
+  RescueReadInt64(&c, s.get(), &v);
+  EXPECT_EQ(v, 42);
+  EXPECT_EQ(s.Position(), 0);
+  TempStream w;
+  RescueWriteInt64(&c, w.get(), 5);
+  EXPECT_TRUE(w.Contents().empty());
+}
+
+TEST(StreamRoundTrip, EveryFileTheLibraryWritesReadsBack) {
+  // A fresh context, and the settings of old files, in both forms.
+  for (int16_t binary : {0, 1}) {
+    for (bool widths32 : {false, true}) {
+      RescueContext c;
+      c.BinaryFlag = binary;
+      c.FileVersion = c.ReadFileVersion = 37;
+      if (widths32) Use32BitWidths(c);
+      TempStream s;
+      int64_t big = binary && !widths32 ? (int64_t(1) << 40) + 3 : -2147483647;
+      RescueWriteInt64(&c, s.get(), big);
+      RescueWriteRunCount(&c, s.get(), 4000000000ULL);
+      RescueWriteFloat(&c, s.get(), -0.0f);
+      RescueWriteDouble(&c, s.get(), 1e300);
+      RescueWriteFlag(&c, s.get(), 1);
+      RescueWriteString(&c, s.get(), "; comment");
+      RescueWriteString(&c, s.get(), "name");
+      s.Rewind();
+      int64_t i;
+      uint64_t n;
+      float f;
+      double d;
+      int16_t flag;
+      char line[16];
+      RescueReadInt64(&c, s.get(), &i);
+      RescueReadRunCount(&c, s.get(), &n);
+      RescueReadFloat(&c, s.get(), &f);
+      RescueReadDouble(&c, s.get(), &d);
+      RescueReadFlag(&c, s.get(), &flag);
+      RescueReadLine(&c, s.get(), line, sizeof line);
+      EXPECT_EQ(i, big);
+      EXPECT_EQ(n, 4000000000ULL);
+      EXPECT_TRUE(f == 0.0f && std::signbit(f));
+      EXPECT_EQ(d, 1e300);
+      EXPECT_EQ(flag, 1);
+      EXPECT_STREQ(line, "name");
+    }
+  }
+}
+
+// ---- run-length code ---------------------------------------------------------
+
+TEST(RunLength, FloatGroupsAsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    const char* hex;
+  } cases[] = {
+      {"lone value before runs", {1, 1, 1, 2, 3, 3}, "03 3F800000 01 40000000 02 40400000"},
+      {"literal list", {1, 2, 3, 4}, "FD 04 3F800000 40000000 40400000 40800000"},
+      {"list ends before a pair", {1, 2, 3, 3}, "FD 02 3F800000 40000000 02 40400000"},
+      {"single", {1}, "01 3F800000"},
+      {"empty", {}, ""},
+      {"nan never joins a run", {NAN, NAN}, "FD 02 7FC00000 7FC00000"},
+      {"zero and minus zero are one run", {-0.0f, 0.0f}, "02 80000000"},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 1;
+    c.FileVersion = 37;
+    Bytes got = Written(c, [&](RescueContext* c, FILE* f) {
+      RescueWriteRunLengthFloats(c, f, k.values.data(), static_cast<int64_t>(k.values.size()), 1);
+    });
+    EXPECT_EQ(HexString(got), HexString(HexBytes(k.hex))) << k.name;
+  }
+}
+
+TEST(RunLength, TextFormIsOneItemALine) {
+  RescueContext c;
+  c.BinaryFlag = 0;
+  float values[] = {1, 1, 1, 2, 3, 3};
+  Bytes got = Written(c, [&](RescueContext* c, FILE* f) { RescueWriteRunLengthFloats(c, f, values, 6, 1); });
+  EXPECT_EQ(std::string(got.begin(), got.end()), "3\n1\n1\n2\n2\n3\n");
+}
+
+TEST(RunLength, LongGroupsUseRunCounts) {
+  RescueContext c;
+  c.BinaryFlag = 1;
+  c.FileVersion = 37;
+  Use32BitWidths(c);
+  std::vector<int32_t> same(300, 7), distinct(300);
+  for (int i = 0; i < 300; ++i) distinct[i] = i;
+  Bytes runs = Written(c, [&](RescueContext* c, FILE* f) { RescueWriteRunLengthInts(c, f, same.data(), 300, 1); });
+  EXPECT_EQ(HexString(runs), "FF 00 00 01 2C 00 00 00 07");
+  Bytes list = Written(c, [&](RescueContext* c, FILE* f) { RescueWriteRunLengthInts(c, f, distinct.data(), 300, 1); });
+  ASSERT_EQ(list.size(), 1u + 4u + 300u * 4u);
+  EXPECT_EQ(HexString(Bytes(list.begin(), list.begin() + 9)), "FE 00 00 01 2C 00 00 00 00");
+}
+
+TEST(RunLength, RoundTripsEveryElementTypeInBothForms) {
+  std::vector<double> pattern;
+  for (int i = 0; i < 260; ++i) pattern.push_back(5);
+  for (int i = 0; i < 255; ++i) pattern.push_back(i);
+  pattern.push_back(9);
+  pattern.push_back(9);
+  pattern.push_back(-1);
+  const int64_t n = static_cast<int64_t>(pattern.size());
+  for (int16_t binary : {0, 1}) {
+    for (int16_t runLength : {0, 1}) {
+      RescueContext c;
+      c.BinaryFlag = binary;
+      c.FileVersion = c.ReadFileVersion = 37;
+      std::vector<float> f(pattern.begin(), pattern.end()), f2(n);
+      std::vector<double> d(pattern.begin(), pattern.end()), d2(n);
+      std::vector<int32_t> i(pattern.begin(), pattern.end()), i2(n);
+      std::vector<int64_t> l(pattern.begin(), pattern.end()), l2(n);
+      TempStream s;
+      RescueWriteRunLengthFloats(&c, s.get(), f.data(), n, runLength);
+      RescueWriteRunLengthDoubles(&c, s.get(), d.data(), n, runLength);
+      RescueWriteRunLengthInts(&c, s.get(), i.data(), n, runLength);
+      RescueWriteRunLengthInt64s(&c, s.get(), l.data(), n, runLength);
+      s.Rewind();
+      RescueReadRunLengthFloats(&c, s.get(), f2.data(), n, runLength);
+      RescueReadRunLengthDoubles(&c, s.get(), d2.data(), n, runLength);
+      RescueReadRunLengthInts(&c, s.get(), i2.data(), n, runLength);
+      RescueReadRunLengthInt64s(&c, s.get(), l2.data(), n, runLength);
+      EXPECT_EQ(f, f2);
+      EXPECT_EQ(d, d2);
+      EXPECT_EQ(i, i2);
+      EXPECT_EQ(l, l2);
+      EXPECT_EQ(getc(s.get()), EOF) << "every byte consumed";
+    }
+  }
+}
+
+TEST(RunLength, ReaderTakesOddCodesAsRuns) {
+  // Code 0 reads one value and fills nothing; 251 fills 251 values.
+  RescueContext c;
+  c.BinaryFlag = 0;
+  TempStream s{std::string("0\n9\n2\n4\n")};
+  int32_t v[2] = {0, 0};
+  RescueReadRunLengthInts(&c, s.get(), v, 2, 1);
+  EXPECT_EQ(v[0], 4);
+  EXPECT_EQ(v[1], 4);
+}
+
+TEST(RunLength, GroupsNeverFillPastTheBuffer) {
+  struct Case {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"short run", "5\n1\n"},
+      {"literal list", "253\n5\n1\n2\n3\n4\n5\n"},
+      {"long run", "255\n1000000000000\n1\n"},
+      {"long list", "254\n1000000000000\n1\n"},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 0;
+    TempStream s{std::string(k.text)};
+    int32_t v[3] = {0, 0, 0};
+    EXPECT_NE(ThrownBy([&] { RescueReadRunLengthInts(&c, s.get(), v, 3, 1); }), "") << k.name;
+  }
+}
+
+// ---- damaged input -----------------------------------------------------------
+
+TEST(StreamDamage, EveryPrefixOfAValidStreamThrowsOrReads) {
+  for (int16_t binary : {0, 1}) {
+    RescueContext w;
+    w.BinaryFlag = binary;
+    w.FileVersion = 37;
+    TempStream s;
+    std::vector<float> values = {1, 1, 1, 2, 3, 3, 4, 5, 6};
+    RescueWriteInt64(&w, s.get(), 9);
+    RescueWriteString(&w, s.get(), "label");
+    RescueWriteRunLengthFloats(&w, s.get(), values.data(), 9, 1);
+    RescueWriteDouble(&w, s.get(), 2.5);
+    Bytes full = s.Contents();
+    for (size_t cut = 0; cut < full.size(); ++cut) {
+      RescueContext c;
+      c.BinaryFlag = binary;
+      c.ReadFileVersion = 37;
+      TempStream part(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+      std::string message = ThrownBy([&] {
+        int64_t n;
+        char line[16];
+        std::vector<float> back(9);
+        double d;
+        RescueReadInt64(&c, part.get(), &n);
+        RescueReadLineOrThrow(&c, part.get(), line, sizeof line);
+        RescueReadRunLengthFloats(&c, part.get(), back.data(), 9, 1);
+        RescueReadDouble(&c, part.get(), &d);
+      });
+      EXPECT_NE(message, "") << "binary " << binary << " cut at " << cut;
+    }
+  }
+}
+
+TEST(StreamDamage, StoredCountsAreCheckedAgainstTheBytesLeft) {
+  struct Case {
+    int64_t count;
+    bool refused;
+  } cases[] = {{0, false}, {16, false}, {17, true}, {-1, true}, {INT_MAX, true}, {INT64_MAX, true}};
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 1;
+    TempStream s(Bytes(64, 0));  // 64 bytes hold 16 items of 4 bytes
+    std::string message = ThrownBy([&] { RescueCheckStoredCount(&c, s.get(), k.count, 4, "value count"); });
+    EXPECT_EQ(!message.empty(), k.refused) << k.count;
+    if (k.refused) {
+      EXPECT_NE(message.find("value count"), std::string::npos);
+    }
+  }
+}
+
+TEST(StreamSwap, ReversesBytesInPlace) {
+  unsigned char bytes[] = {1, 2, 3, 4, 5};
+  RescueSwapBytes(bytes, 5);
+  EXPECT_EQ(HexString(Bytes(bytes, bytes + 5)), "05 04 03 02 01");
+  RescueSwapBytes(bytes, 0);
+  EXPECT_EQ(bytes[0], 5);
+}
