@@ -1,0 +1,27 @@
+// Loaded objects by their 64-bit id, while a model is read: the context's
+// per-kind load indexes and a triangulated surface's vertex index. The index
+// owns none of the objects.
+#ifndef RESCUE_ID_INDEX_H
+#define RESCUE_ID_INDEX_H
+
+#include <cstdint>
+
+#include "RescueBTree.h"
+
+class RescueObject;
+
+class RescueIdIndex {
+ public:
+  RescueBTree<int64_t, RescueObject*> tree;
+  int64_t count;  // Insert calls, duplicates included
+
+  RescueIdIndex();
+  RescueIdIndex(const RescueIdIndex&) = delete;
+  RescueIdIndex& operator=(const RescueIdIndex&) = delete;
+
+  // Indexes the object under its id; when the id is already indexed the first object stays.
+  void Insert(RescueObject* object);
+  RescueObject* FindById(int64_t id) const;
+};
+
+#endif

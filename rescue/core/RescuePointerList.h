@@ -1,0 +1,155 @@
+// The growable array of object pointers behind every one-to-many relation a
+// record owns. A list owns its elements and deletes them with itself. One
+// instantiation per element class; the counted-list reader constructs elements
+// with their class's reading constructor (context, stream).
+#ifndef RESCUE_POINTER_LIST_H
+#define RESCUE_POINTER_LIST_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+#include <utility>
+
+#include "RescuePlatform.h"
+#include "RescueStream.h"
+
+class RescueContext;
+class RescueObject;
+class RescueString;
+
+namespace rescue_detail {
+
+// Element classes write their record either with the stream alone (history
+// objects, through their model's context) or with the context and the stream.
+template <typename U, typename = void>
+struct WritesWithStreamOnly : std::false_type {};
+template <typename U>
+struct WritesWithStreamOnly<U, std::void_t<decltype(std::declval<U&>().Write(std::declval<FILE*>()))>>
+    : std::true_type {};
+
+void* ReallocateSlots(void* items, int64_t slots);
+
+}  // namespace rescue_detail
+
+template <typename T>
+class RescuePointerList {
+ public:
+  T** items;
+  int64_t capacity;
+  int64_t count;
+
+  RescuePointerList() : items(static_cast<T**>(rescue_detail::ReallocateSlots(nullptr, 10))), capacity(10), count(0) {}
+  ~RescuePointerList() {
+    DeleteElements();
+    free(items);
+  }
+  RescuePointerList(const RescuePointerList&) = delete;
+  RescuePointerList& operator=(const RescuePointerList&) = delete;
+
+  // Grows by 10 slots when full.
+  void Append(T* element) {
+    if (count == capacity) Grow(capacity + 10);
+    items[count++] = element;
+  }
+
+  T* At(int64_t index) const { return index >= 0 && index < count ? items[index] : nullptr; }
+
+  // The low 32 bits of the count; lists never come near 2^31 elements.
+  int CountAsInt() const { return static_cast<int>(count); }
+
+  // The first element in list order with that object id.
+  T* FindById(int64_t id) const {
+    for (int64_t i = 0; i < count; ++i)
+      if (items[i] != nullptr && items[i]->Id == id) return items[i];
+    return nullptr;
+  }
+
+  // Takes out the first occurrence, keeping the order; the element is not deleted.
+  void Remove(T* element) {
+    for (int64_t i = 0; i < count; ++i) {
+      if (items[i] != element) continue;
+      for (int64_t k = i; k + 1 < count; ++k) items[k] = items[k + 1];
+      --count;
+      return;
+    }
+  }
+
+  // Forgets the elements without deleting them (a list that borrowed them).
+  void Clear() { count = 0; }
+
+  // Deletes the elements; the slots stay allocated.
+  void DeleteAll() {
+    DeleteElements();
+    count = 0;
+  }
+
+  template <typename Owner>
+  void RelinkAll(Owner* owner) {
+    for (int64_t i = 0; i < count; ++i) items[i]->Relink(owner);
+  }
+
+  void WriteAll(RescueContext* context, FILE* stream) {
+    RescueWriteInt64(context, stream, count);
+    for (int64_t i = 0; i < count; ++i) {
+      if constexpr (rescue_detail::WritesWithStreamOnly<T>::value) items[i]->Write(stream);
+      else items[i]->Write(context, stream);
+    }
+  }
+
+  // A counted list of records: what the list held is deleted, a 64-bit count
+  // follows, and each element is read by its reading constructor. The count is
+  // bounded by the bytes left (an element takes at least binaryItemBytes in a
+  // binary file) and the slots are allocated once for it. A count of 0 or
+  // less is an empty list. When an element fails, the ones read stay.
+  void Read(RescueContext* context, FILE* stream, const char* what = "list count", int64_t binaryItemBytes = 1) {
+    DeleteAll();
+    int64_t n = 0;
+    RescueReadInt64(context, stream, &n);
+    if (n <= 0) return;
+    RescueCheckStoredCount(context, stream, n, binaryItemBytes, what);
+    Reserve(n);
+    for (int64_t i = 0; i < n; ++i) Append(new T(context, stream));
+  }
+
+  // Room for n elements in one allocation.
+  void Reserve(int64_t n) {
+    if (n > capacity) Grow(n);
+  }
+
+  // String lists: appends a copy of the text unless an element equals it; null adds nothing.
+  void AddUnique(const char* text) {
+    if (text == nullptr) return;
+    for (int64_t i = 0; i < count; ++i)
+      if (items[i] != nullptr && items[i]->Equals(text)) return;
+    Append(new T(text));
+  }
+
+ private:
+  void Grow(int64_t slots) {
+    items = static_cast<T**>(rescue_detail::ReallocateSlots(items, slots));
+    capacity = slots;
+  }
+
+  void DeleteElements() {
+    for (int64_t i = 0; i < count; ++i) delete items[i];
+  }
+};
+
+// The owned strings of the context, the model's path lists and documents.
+using RescueStringList = RescuePointerList<RescueString>;
+
+// Names with owned objects; the property group keeps one, which stays empty.
+class RescueNamedObjectTable {
+ public:
+  int count;
+  char** names;
+  RescueObject** objects;
+
+  RescueNamedObjectTable();
+  ~RescueNamedObjectTable();
+  RescueNamedObjectTable(const RescueNamedObjectTable&) = delete;
+  RescueNamedObjectTable& operator=(const RescueNamedObjectTable&) = delete;
+};
+
+#endif
