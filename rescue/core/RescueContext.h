@@ -69,6 +69,9 @@ class RescueContext {
   void ApplyStoredWidthRule(const unsigned char* window, size_t length);
   // Reads the last 90 bytes of an open binary main file, applies the rule and seeks back to the start.
   void ReadStoredWidths(FILE* file);
+
+  // 1 when the side file does not open or lacks its end marker (defined with the side-file scheme).
+  int16_t IsSideFileIncomplete(const char* path);
 };
 
 int LibraryVersion();

@@ -1,0 +1,167 @@
+// What every side file shares: its name "<main file>.<object id>", the two
+// header forms, the save counter, the end marker, backups, the save policy and
+// the safe rewrite.
+//
+// A rewrite never touches the live file until the new one is complete: the
+// writer fills "<path>.tmp", flushes and syncs it, makes the backup (a copy
+// that never replaces an earlier backup) and only then renames the new file
+// over the old one. Any failure leaves the old file with its name and content
+// and removes the new file.
+//
+// The model seam. Side-file owners need a few things of their model (paths,
+// form, versions, load-all flags, its context, backups). RescueModel derives
+// from RescueSideFileHost, owns a RescueSideFileSet for the two path lists and
+// defines
+//     RescueSideFileHost* RescueModelSideFileHost(RescueModel* model) { return model; }
+// Until a program links that definition, a weak one answers null.
+#ifndef RESCUE_SIDE_FILE_H
+#define RESCUE_SIDE_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "RescuePointerList.h"
+
+class RescueContext;
+class RescueCoordinateSystem;
+class RescueModel;
+class RescueString;
+
+// The title, version and messages of one kind of side file.
+struct RescueSideFileKind {
+  const char* Title;
+  int Version;                   // the version the library writes
+  const char* NotRecognised;     // followed by the path
+  const char* WriteError;        // followed by the error number or the path, see below
+  int16_t WriteErrorPathFirst;   // 1: "<message><path> (<code>)", 0: "<message><code>"
+};
+
+extern const RescueSideFileKind RescuePropertyFileKind;
+extern const RescueSideFileKind RescueTripletFileKind;
+
+extern const char RescueSideFileEndMarker[];  // "abracadabra jump jump"
+
+// The two lists of paths a model keeps for a caller that saves or cleans up the
+// file set; RescueModel owns one and forwards BackUpFile and
+// QueueFileForDeletion to it.
+class RescueSideFileSet {
+ public:
+  RescuePointerList<RescueString>* FilesToDelete;
+  RescuePointerList<RescueString>* FailedBackups;
+
+  RescueSideFileSet();
+  ~RescueSideFileSet();
+  RescueSideFileSet(const RescueSideFileSet&) = delete;
+  RescueSideFileSet& operator=(const RescueSideFileSet&) = delete;
+
+  // With the context's KeepBackups set, copies the file to "<path>.bak" unless
+  // that backup exists already (the first backup keeps the state before the
+  // first rewrite). The live file stays where it is. A copy that cannot be made
+  // (also when the file does not exist yet) records the path in FailedBackups.
+  void BackUpFile(RescueContext* context, const char* path);
+  void QueueFileForDeletion(const char* path);
+};
+
+// What side-file owners ask of their model.
+class RescueSideFileHost {
+ public:
+  virtual ~RescueSideFileHost() = default;
+  virtual RescueContext* ContextForWrite(int16_t applyLimit) = 0;
+  virtual void RestoreContextWidths() = 0;
+  virtual void BackUpFile(const char* path) = 0;
+  virtual void QueueFileForDeletion(const char* path) = 0;
+  // The model's fields of the same names.
+  virtual RescueContext* HostContext() = 0;
+  virtual const char* HostMainPath() = 0;
+  virtual const char* HostSourcePath() = 0;
+  virtual int16_t HostBinaryFlag() = 0;
+  virtual int32_t HostReadFileVersion() = 0;
+  virtual int32_t HostCodeVersionMajor() = 0;
+  virtual int32_t HostCodeVersionMinor() = 0;
+  virtual int16_t HostLoadAllProperties() = 0;
+  virtual int16_t HostLoadAllGeometry() = 0;
+  virtual RescueCoordinateSystem* HostCoordinateSystem() = 0;
+};
+
+RescueSideFileHost* RescueModelSideFileHost(RescueModel* model);
+
+// "<base>.<id>".
+void RescueSideFilePath(RescueString* out, const char* basePath, int64_t id);
+
+// Binary: the version byte and the title's bytes; text: "<title> Version <n>".
+void RescueWriteSideFileHeader(RescueContext* context, FILE* stream, const char* title, int version);
+void RescueWriteSideFileEndMarker(RescueContext* context, FILE* stream);
+
+// Opens a side file of the kind, takes its form from the first byte (the
+// context's BinaryFlag follows it) and reads its header; answers the stream
+// positioned after the header with *version set, or null: a file that does not
+// open adds missingMessage and the path when missingMessage is not null, a file
+// with another title adds the kind's message and the path.
+FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueSideFileKind& kind, int* version,
+                         const char* missingMessage);
+
+// The copy source of a model's side files: SourcePath when set, else MainPath.
+const char* RescueSideFileSourceBase(RescueSideFileHost* host);
+
+// What an owner's record writer does with its side file.
+enum RescueSideFileAction {
+  RESCUE_SIDE_FILE_KEEP = 0,   // the side file on disk stays untouched
+  RESCUE_SIDE_FILE_WRITE = 1,  // rewrite it from memory (or merge pending changes)
+  RESCUE_SIDE_FILE_COPY = 2    // read it from the copy source, write it, unload again
+};
+
+// inMemory: the content is loaded; pendingChanges: changes that are not in
+// memory are waiting to be merged (an array's fragments with Modified set).
+RescueSideFileAction RescueSideFileSavePolicy(int16_t inMemory, int16_t pendingChanges, int16_t delayOption,
+                                              int16_t modified, int16_t loadAll);
+
+// Keeps the context's form, read version and code version across a side-file
+// read or write made in the middle of writing another file.
+class RescueContextFormGuard {
+ public:
+  explicit RescueContextFormGuard(RescueContext* context);
+  ~RescueContextFormGuard();
+  RescueContextFormGuard(const RescueContextFormGuard&) = delete;
+  RescueContextFormGuard& operator=(const RescueContextFormGuard&) = delete;
+
+ private:
+  RescueContext* context_;
+  int16_t binaryFlag_;
+  int32_t readFileVersion_;
+  int32_t codeVersionMajor_;
+  int32_t codeVersionMinor_;
+};
+
+// One safe rewrite of a side file.
+class RescueSideFileWriter {
+ public:
+  RescueSideFileWriter(RescueSideFileHost* host, RescueContext* context, const char* path,
+                       const RescueSideFileKind& kind);
+  ~RescueSideFileWriter();  // a write that was not committed removes its new file
+  RescueSideFileWriter(const RescueSideFileWriter&) = delete;
+  RescueSideFileWriter& operator=(const RescueSideFileWriter&) = delete;
+
+  // Creates "<path>.tmp"; null, with the kind's write-error message, when it cannot.
+  FILE* Open();
+  // Flushes, syncs and closes the new file, backs the old one up and puts the
+  // new file in its place; 0, with the kind's write-error message, on any failure.
+  int16_t Commit();
+  const char* NewPath() const;
+
+ private:
+  void Fail(int code, const char* what, const char* file);
+  RescueSideFileHost* host_;
+  RescueContext* context_;
+  const RescueSideFileKind& kind_;
+  RescueString* path_;
+  RescueString* newPath_;
+  FILE* stream_;
+  void* sink_;
+  int16_t committed_;
+};
+
+// Lets a test fail the step that puts a new side file in place of the old one:
+// the hook answers 0 to go on or an error number to fail with. Null removes it.
+void RescueSetSideFileReplaceHookForTesting(int (*hook)(const char* newPath, const char* path));
+
+#endif
