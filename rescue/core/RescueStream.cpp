@@ -109,6 +109,25 @@ bool IsLineEnd(int ch) { return ch == '\n' || ch == '\r' || ch == 0; }
 // Reads one line into buffer (size >= 1), skipping comment lines. A line longer
 // than size - 1 is cut and its rest skipped, so the next read starts on the next line.
 LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
+#if defined(__GLIBC__)
+  // Fast path: a whole LF-ended line already in the stream's buffer, with the
+  // character after it there too (to see a CR that pairs with the LF).
+  {
+    const char* p = f->_IO_read_ptr;
+    const char* end = f->_IO_read_end;
+    if (p < end && *p != ';') {
+      const char* q = p;
+      while (q < end && *q != '\n' && *q != '\r' && *q != '\0') ++q;
+      if (q + 1 < end && *q == '\n' && q - p < size) {
+        size_t n = static_cast<size_t>(q - p);
+        memcpy(buffer, p, n);
+        buffer[n] = '\0';
+        f->_IO_read_ptr = const_cast<char*>(q + 1 + (q[1] == '\r' ? 1 : 0));
+        return kLineRead;
+      }
+    }
+  }
+#endif
   int64_t stored = 0;
   bool started = false;
   for (;;) {
