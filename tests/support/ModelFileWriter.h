@@ -1,0 +1,205 @@
+// A writer of main model files for tests, fuzz seeds and the example model.
+//
+// The library reads main model files but never writes them, so the fixtures
+// need a writer of their own. This one encodes every value itself instead of
+// calling the library's stream primitives or record writers: it is meant to be
+// an independent witness of the file layout, and it depends on nothing but the
+// C++ standard library.
+//
+// A model is described by plain structs; WriteModelFile gives the bytes for
+// the version and form asked, with every field that a reader of that version
+// expects and nothing else. Ids and references are written as given: the
+// writer checks nothing about them, so damaged or inconsistent models can be
+// described as easily as sound ones.
+#ifndef MODEL_FILE_WRITER_H
+#define MODEL_FILE_WRITER_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace modelfile {
+
+enum class Form { Text, Binary };
+
+// One value inside a tagged item, in the item forms of an extension block.
+struct ItemValue {
+  enum class Kind { String, Int, UInt, Int64, Byte, UShort, Short, Float };
+  Kind kind = Kind::Int;
+  std::string text;     // String
+  int64_t integer = 0;  // every integer kind
+  float real = 0;       // Float
+
+  static ItemValue String(const std::string& text);
+  static ItemValue Int(int32_t value);
+  static ItemValue UInt(uint32_t value);
+  static ItemValue Int64(int64_t value);
+  static ItemValue Byte(uint8_t value);
+  static ItemValue UShort(uint16_t value);
+  static ItemValue Short(int16_t value);
+  static ItemValue Float(float value);
+};
+
+// A tagged item of a version-37 record: the tag line and one extension block.
+struct TaggedItem {
+  std::string tag;
+  std::vector<ItemValue> values;
+};
+
+// A (type code, id) pair: history inputs and outputs, logical-order entries.
+struct Reference {
+  int64_t typeCode = 0;
+  int64_t id = 0;
+};
+
+struct CoordinateSystemAxis {
+  int64_t id = 0;
+  std::string name;
+  std::string unitOfMeasure;
+  std::vector<TaggedItem> items;
+};
+
+struct Vertex;
+
+struct CoordinateSystem {
+  int64_t id = 0;  // stored from version 20
+  std::string name;
+  int64_t orientation = 0;
+  std::array<CoordinateSystemAxis, 3> axes;
+  std::vector<Vertex> originVertex;  // empty, or the one origin vertex
+  // Projection fields, stored from version 6.
+  int64_t inSys = 0, inZone = 0, inUnit = 0, inSpheroid = 0;
+  double semiMajorAxis = 0, eccentricityOrSemiMinorAxis = 0, standardLat = 0, secondLat = 0;
+  double centralLong = 0, latOrigin = 0, falseEasting = 0, falseNorthing = 0;
+  bool hasEpsgId = false;  // version 37: an "epsgId" item first
+  int32_t epsgId = 0;
+  std::vector<TaggedItem> items;  // version 37: further items
+};
+
+struct Vertex {
+  std::string name;
+  double x = 0, y = 0, z = 0;
+  std::vector<CoordinateSystem> coordinateSystem;  // empty, or the vertex's own system
+  std::vector<TaggedItem> items;
+};
+
+struct Unit {
+  int64_t id = 0;
+  std::string name;
+  // Neighbour ids of files before version 30; the event ids from version 25.
+  int64_t nextHorizonId = 0, previousHorizonId = 0;
+  int64_t nextEventDescrId = 0, previousEventDescrId = 0;
+  int64_t propertyGroupCount = 0;  // written as the count only
+  std::vector<TaggedItem> items;
+};
+
+struct Horizon {
+  int64_t id = 0;
+  std::string name;
+  int64_t firstUnitId = 0, secondUnitId = 0;              // before version 30
+  int64_t firstEventDescrId = 0, secondEventDescrId = 0;  // versions 28 and 29
+  int64_t surfaceCount = 0;                                // written as the count only
+  std::vector<TaggedItem> items;
+};
+
+// A neighbour of an event description in files of versions 26 to 29.
+struct EventNeighbour {
+  int64_t presence = 0;  // 0: none; any other value is written and followed by the record
+  int64_t recordId = 0;
+  int64_t horizonId = 0;
+  int64_t eventDescrId = 0;
+};
+
+struct EventDescr {
+  int64_t id = 0;
+  std::string name;  // from version 25
+  EventNeighbour next, previous;
+  std::vector<int64_t> sectionIds;
+  std::vector<TaggedItem> items;
+};
+
+struct History {
+  int64_t id = 0;
+  std::string changeDescription, parsableDescription, timeStamp;
+  std::vector<int64_t> parentIds;
+  std::vector<Reference> inputs, outputs;
+  std::vector<TaggedItem> items;
+};
+
+struct Reservoir {
+  int64_t id = 0;
+  std::string name;
+  std::vector<int64_t> objectIds;
+  std::vector<TaggedItem> items;
+};
+
+struct NameValue {
+  std::string name, value;
+};
+
+// Counts of the lists whose records this writer does not hold: each is written
+// as its count alone, so any count but 0 describes a model that a reader
+// without those kinds must refuse.
+struct OtherCounts {
+  int64_t blocks = 0, wellbores = 0, sections = 0;
+  int64_t legacyPolyLines = 0, legacyTrimVertexes = 0;  // before version 14
+  int64_t referenceSurfaces = 0, lookups = 0;
+  int64_t modelPropertyGroups = 0;
+  int64_t colorTables = 0, geobodies = 0;
+  int64_t faultIntersections = 0;
+  int64_t globalGeometries = 0, globalGeometryPropertyGroups = 0;
+};
+
+// The code-version text that ends a main file. In the binary form the four
+// mark bytes stand 22, 18, 12 and 8 bytes before the text.
+struct Trailer {
+  std::string codeVersion;  // such as "37.0"; empty: the file has no trailer
+  uint8_t runCountMark = 0, runCountCompanion = 0;
+  uint8_t intMark = 0, intCompanion = 0;
+  std::string tail;  // bytes after the version text, normally none
+};
+
+struct Model {
+  int version = 37;  // 4 to 37 are readable; others are written as asked, for refusal tests
+  Form form = Form::Binary;
+  int32_t saveCounter = 0;  // from version 14
+  std::string name;
+  CoordinateSystem coordinateSystem;
+  std::vector<Unit> units;
+  std::vector<Horizon> horizons;
+  std::vector<NameValue> nameValuePairs;  // from version 8; keys expected in ascending byte order
+  std::vector<History> histories;         // from version 20
+  std::vector<EventDescr> eventDescriptions;  // from version 24
+  float rotation = 0;                         // from version 25
+  std::vector<Reservoir> reservoirs;          // from version 29
+  std::vector<Reference> logicalOrder;        // from version 30
+  std::vector<TaggedItem> items;              // version 37: the model's tagged items
+  OtherCounts counts;
+  Trailer trailer;
+};
+
+// How 64-bit integers (counts, sizes, ids) are stored in a binary file; the
+// code-version trailer decides it as a reader derives it.
+struct IntEncoding {
+  int width = 8;           // 4 or 8
+  bool bigEndian = true;   // false when the marks say the values are not byte-swapped
+};
+
+IntEncoding StoredIntEncoding(const Trailer& trailer);
+
+// The bytes of the main file. Throws std::invalid_argument for what cannot be
+// stored: a 64-bit value that does not fit a 4-byte stored integer, a string
+// too long for a binary string record.
+std::string WriteModelFile(const Model& model);
+
+// Writes the bytes to a file; answers false when it cannot be written.
+bool WriteModelFile(const Model& model, const std::string& path);
+
+// The text-file form of a string value: a space becomes '+', letters, digits
+// and '.' stay, every other byte becomes '%' and two lower-case hex digits.
+std::string EscapeForText(const std::string& text);
+
+}  // namespace modelfile
+
+#endif
