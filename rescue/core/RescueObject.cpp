@@ -211,7 +211,10 @@ int16_t RescueHistory::IsA(int32_t code) const { return code == R_HISTORY ? 1 : 
 
 void RescueHistory::Relink(RescueModel* model) {
   Model = model;
-  RescueObjectFinder* finder = RescueModelFinder(model);
+  RelinkThrough(RescueModelFinder(model));
+}
+
+void RescueHistory::RelinkThrough(RescueObjectFinder* finder) {
   if (ParentIds != nullptr && finder != nullptr) {
     for (int64_t i = 0; i < ParentIds->count; ++i) {
       RescueHistory* parent = finder->FindHistory(ParentIds->At(i));
@@ -223,7 +226,7 @@ void RescueHistory::Relink(RescueModel* model) {
   if (InputIds != nullptr) {
     for (int64_t i = 0; i < InputIds->count; ++i) {
       RescueHistoryObject* input =
-          RescueFindObject(model, static_cast<int32_t>(InputTypeCodes->At(i)), InputIds->At(i));
+          RescueFindObjectThrough(finder, static_cast<int32_t>(InputTypeCodes->At(i)), InputIds->At(i));
       if (input == nullptr) continue;
       Inputs->Add(input);
       input->AddInputHistory(this);
@@ -232,7 +235,7 @@ void RescueHistory::Relink(RescueModel* model) {
   if (OutputIds != nullptr) {
     for (int64_t i = 0; i < OutputIds->count; ++i) {
       RescueHistoryObject* output =
-          RescueFindObject(model, static_cast<int32_t>(OutputTypeCodes->At(i)), OutputIds->At(i));
+          RescueFindObjectThrough(finder, static_cast<int32_t>(OutputTypeCodes->At(i)), OutputIds->At(i));
       if (output == nullptr) continue;
       Outputs->Add(output);
       output->AddOutputHistory(this);
@@ -250,6 +253,10 @@ void RescueHistory::Write(FILE* stream) {
   RescueObjectFinder* finder = RescueModelFinder(Model);
   RescueContext* context = finder != nullptr ? finder->FinderContext() : nullptr;
   if (context == nullptr) RescueThrow("A history is written with its model's context: relink it with its model first.");
+  Write(context, stream);
+}
+
+void RescueHistory::Write(RescueContext* context, FILE* stream) {
   RescueWriteRecordComment(context, stream, "RescueHistory");
   RescueWriteInt64(context, stream, Id);
   WriteText(context, stream, ChangeDescription);
@@ -327,7 +334,10 @@ RescueIdIndex* LoadIndexFor(RescueContext* context, int32_t code) {
 }  // namespace
 
 RescueHistoryObject* RescueFindObject(RescueModel* model, int32_t code, int64_t id) {
-  RescueObjectFinder* finder = RescueModelFinder(model);
+  return RescueFindObjectThrough(RescueModelFinder(model), code, id);
+}
+
+RescueHistoryObject* RescueFindObjectThrough(RescueObjectFinder* finder, int32_t code, int64_t id) {
   if (finder == nullptr) return nullptr;
   RescueObject* found = nullptr;
   if (IsModelBacked(code)) {

@@ -20,7 +20,9 @@
 // RescueObjectFinder, and RescueModel.cpp defines
 //     RescueObjectFinder* RescueModelFinder(RescueModel* model) { return model; }
 // Until a program links that definition, a weak one answers null: no model
-// class, no model, so the model-backed look-ups answer null.
+// class, no model, so the model-backed look-ups answer null. Everything that
+// needs the model reaches it through RescueModelFinder; the ...Through forms
+// take the finder itself (what Relink and RescueFindObject run on).
 #ifndef RESCUE_OBJECT_H
 #define RESCUE_OBJECT_H
 
@@ -31,6 +33,7 @@ class RescueContext;
 class RescueHistory;
 class RescueIdList;
 class RescueModel;
+class RescueObjectFinder;
 class RescueObjectSet;
 class RescueString;
 
@@ -185,9 +188,16 @@ class RescueHistory : public RescueHistoryObject {
 
   int16_t IsA(int32_t code) const override;  // R_HISTORY, then the base
   ~RescueHistory() override;
+  // Model = model, then RelinkThrough the model's finder.
   void Relink(RescueModel* model) override;
   // The record, with the context of the model it was relinked with.
   virtual void Write(FILE* stream);
+
+  // Resolves the stored parents, inputs and outputs through a finder (none
+  // found without one) and deletes the id lists.
+  void RelinkThrough(RescueObjectFinder* finder);
+  // The record, with the context given.
+  void Write(RescueContext* context, FILE* stream);
 
   void DetachInput(RescueHistoryObject* object);
   void DetachOutput(RescueHistoryObject* object);
@@ -219,5 +229,7 @@ RescueObjectFinder* RescueModelFinder(RescueModel* model);
 // 45, 46, 56, 58) through the context's load indexes while they exist, null
 // for every other code and for anything not found.
 RescueHistoryObject* RescueFindObject(RescueModel* model, int32_t code, int64_t id);
+// The same look-up through a finder (RescueFindObject passes the model's).
+RescueHistoryObject* RescueFindObjectThrough(RescueObjectFinder* finder, int32_t code, int64_t id);
 
 #endif
