@@ -1,0 +1,187 @@
+#include "QuorvaneFrame.h"
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "PropertyListCtrl.h"
+#include "QuorvaneRescue.h"
+#include "QuorvaneTree.h"
+
+namespace {
+
+constexpr int kMinimumSash = 50;
+
+wxSashLayoutWindow* MakeSideWindow(wxWindow* parent, wxWindowID id, wxLayoutAlignment alignment) {
+  wxSashLayoutWindow* window = new wxSashLayoutWindow(parent, id, wxDefaultPosition, wxDefaultSize,
+                                                      wxSW_3D | wxCLIP_CHILDREN, "layoutWindow");
+  window->SetOrientation(wxLAYOUT_VERTICAL);
+  window->SetAlignment(alignment);
+  window->SetDefaultSize(wxSize(300, 300));
+  window->SetMinimumSizeX(kMinimumSash);
+  window->SetMinimumSizeY(kMinimumSash);
+  return window;
+}
+
+wxPanel* MakePanel(wxWindow* parent) {
+  return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+}
+
+// Library messages end up here only when a lower layer let one through; the
+// window that asked stays usable.
+template <typename Work>
+void GuardLibraryCall(Work work) {
+  try {
+    work();
+  } catch (const char* message) {
+    QuorvaneReportLibraryError(message);
+  }
+}
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(QuorvaneFrame, wxFrame);
+
+wxBEGIN_EVENT_TABLE(QuorvaneFrame, wxFrame)
+  EVT_MENU(ID_OPEN, QuorvaneFrame::OnOpen)
+  EVT_MENU(ID_RELOAD, QuorvaneFrame::OnReload)
+  EVT_MENU(ID_CLOSE, QuorvaneFrame::OnClose)
+  EVT_MENU(ID_ADD_VERTEX_COORDINATES, QuorvaneFrame::OnAddVertexCoordinates)
+  EVT_UPDATE_UI(ID_ADD_VERTEX_COORDINATES, QuorvaneFrame::OnUpdateAddVertexCoordinates)
+  EVT_MENU(ID_FIRST_LAST_ONLY, QuorvaneFrame::OnFirstLastOnly)
+  EVT_UPDATE_UI(ID_FIRST_LAST_ONLY, QuorvaneFrame::OnUpdateFirstLastOnly)
+  EVT_MENU(ID_ABOUT, QuorvaneFrame::OnAbout)
+  EVT_SASH_DRAGGED(ID_PROPERTY_WINDOW, QuorvaneFrame::OnSashDrag)
+  EVT_SIZE(QuorvaneFrame::OnSize)
+wxEND_EVENT_TABLE()
+
+QuorvaneFrame::QuorvaneFrame()
+    : tree(nullptr),
+      treeWindow(nullptr),
+      propertyWindow(nullptr),
+      delayGeometry(true),
+      delayProperty(false),
+      propertyList(nullptr) {}
+
+QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayGeometry, bool delayProperty,
+                             const wxString& version)
+    : wxFrame(parent, wxID_ANY, "Quorvane - " + file, wxDefaultPosition, wxSize(600, 600),
+              wxDEFAULT_FRAME_STYLE, "frame"),
+      tree(nullptr),
+      delayGeometry(delayGeometry),
+      delayProperty(delayProperty),
+      version(version),
+      propertyList(nullptr) {
+  wxMenu* fileMenu = new wxMenu;
+  fileMenu->Append(ID_OPEN, "&Open RESCUE file\tCtrl+O", "");
+  fileMenu->Append(ID_RELOAD, "&Reload current file\tCtrl+R", "");
+  fileMenu->AppendSeparator();
+  fileMenu->Append(ID_CLOSE, "&Close\tCtrl+Q", "");
+  wxMenu* viewMenu = new wxMenu;
+  viewMenu->AppendCheckItem(ID_ADD_VERTEX_COORDINATES, "&Add vertex coordinates to X,Y,Z values", "");
+  viewMenu->AppendCheckItem(ID_FIRST_LAST_ONLY, "&Show only first && last 5 items in corners of grid geometry", "");
+  wxMenu* helpMenu = new wxMenu;
+  helpMenu->Append(ID_ABOUT, "&About", "");
+  wxMenuBar* menuBar = new wxMenuBar;
+  menuBar->Append(fileMenu, "&File");
+  menuBar->Append(viewMenu, "&View");
+  menuBar->Append(helpMenu, "&Help");
+  SetMenuBar(menuBar);
+
+  treeWindow = MakeSideWindow(this, ID_TREE_WINDOW, wxLAYOUT_LEFT);
+  propertyWindow = MakeSideWindow(this, ID_PROPERTY_WINDOW, wxLAYOUT_RIGHT);
+  propertyWindow->SetSashVisible(wxSASH_LEFT, true);
+
+  // The list comes first: the tree opens the model as it is made and shows the model's rows at once.
+  wxPanel* propertyPanel = MakePanel(propertyWindow);
+  wxBoxSizer* propertySizer = new wxBoxSizer(wxVERTICAL);
+  propertyList = new PropertyListCtrl(propertyPanel, wxID_ANY);
+  propertySizer->Add(propertyList, 1, wxEXPAND);
+  propertyPanel->SetSizerAndFit(propertySizer);
+
+  wxPanel* treePanel = MakePanel(treeWindow);
+  wxBoxSizer* treeSizer = new wxBoxSizer(wxVERTICAL);
+  tree = new QuorvaneTree(treePanel, propertyList, file, delayGeometry, delayProperty, wxID_ANY, wxDefaultPosition,
+                          wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT,
+                          wxDefaultValidator, "treeCtrl");
+  treeSizer->Add(tree, 1, wxEXPAND);
+  treePanel->SetSizerAndFit(treeSizer);
+
+  wxLayoutAlgorithm().LayoutFrame(this);
+  SetDropTarget(new MyFileDropTarget(this));
+  CreateStatusBar(1, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+}
+
+QuorvaneFrame* QuorvaneFrame::OpenInNewFrame(const wxString& file) {
+  QuorvaneFrame* frame = new QuorvaneFrame(nullptr, file, delayGeometry, delayProperty, version);
+  frame->Show(true);
+  return frame;
+}
+
+bool QuorvaneFrame::OpenDroppedFiles(wxCoord x, wxCoord y, const wxArrayString& files) {
+  wxBusyCursor busy;
+  for (const wxString& file : files) GuardLibraryCall([&] { OpenInNewFrame(file); });
+  return true;
+}
+
+wxAboutDialogInfo QuorvaneFrame::MakeAboutInfo() const {
+  wxAboutDialogInfo info;
+  info.SetName("Quorvane");
+  info.SetVersion(version);
+  info.SetDescription("Browse a RESCUE model");
+  info.SetCopyright("Built by the Quorvane developers on wxWidgets");
+  return info;
+}
+
+void QuorvaneFrame::OnOpen(wxCommandEvent& event) {
+  wxFileDialog dialog(this, "Select RESCUE file", "", "", "RESCUE files (*.bin)|*.bin",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (dialog.ShowModal() != wxID_OK) return;
+  const wxString file = dialog.GetPath();
+  GuardLibraryCall([&] { OpenInNewFrame(file); });
+}
+
+void QuorvaneFrame::OnReload(wxCommandEvent& event) {
+  GuardLibraryCall([&] { tree->Reload(); });
+}
+
+void QuorvaneFrame::OnClose(wxCommandEvent& event) { Close(false); }
+
+void QuorvaneFrame::OnAddVertexCoordinates(wxCommandEvent& event) {
+  GuardLibraryCall([&] { tree->SetAddVertexCoordinates(event.IsChecked()); });
+}
+
+void QuorvaneFrame::OnUpdateAddVertexCoordinates(wxUpdateUIEvent& event) {
+  if (tree != nullptr) event.Check(tree->GetAddVertexCoordinates());
+}
+
+void QuorvaneFrame::OnFirstLastOnly(wxCommandEvent& event) {
+  GuardLibraryCall([&] { tree->SetFirstLastOnly(event.IsChecked()); });
+}
+
+void QuorvaneFrame::OnUpdateFirstLastOnly(wxUpdateUIEvent& event) {
+  if (tree != nullptr) event.Check(tree->GetFirstLastOnly());
+}
+
+void QuorvaneFrame::OnAbout(wxCommandEvent& event) { wxAboutBox(MakeAboutInfo(), this); }
+
+void QuorvaneFrame::OnSashDrag(wxSashEvent& event) {
+  const wxRect rect = event.GetDragRect();
+  if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE || rect.width < kMinimumSash ||
+      rect.height < kMinimumSash)
+    return;
+  propertyWindow->SetDefaultSize(wxSize(rect.width, rect.height));
+  // The tree window takes whatever the property window leaves.
+  wxLayoutAlgorithm().LayoutFrame(this, treeWindow);
+}
+
+void QuorvaneFrame::OnSize(wxSizeEvent& event) {
+  wxLayoutAlgorithm().LayoutFrame(this);
+  event.Skip();
+}
+
+bool MyFileDropTarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) {
+  return frame->OpenDroppedFiles(x, y, files);
+}

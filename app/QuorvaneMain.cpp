@@ -1,0 +1,3 @@
+#include "Quorvane.h"
+
+wxIMPLEMENT_APP(Quorvane);

@@ -1,0 +1,282 @@
+// The main frame: menus and identifiers, layout and sash drags, the View
+// options, new frames for Open and drops, Close, About and the status line.
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include "GuiTest.h"
+#include "PropertyListCtrl.h"
+#include "QuorvaneFrame.h"
+#include "QuorvaneTree.h"
+
+namespace {
+
+class FrameTest : public testing::Test {
+ protected:
+  void TearDown() override { DestroyAllTopLevelWindows(); }
+
+  QuorvaneFrame* MakeFrame(const wxString& file = "/models/first.bin", bool delayGeometry = false,
+                           bool delayProperty = true) {
+    QuorvaneFrame* frame = new QuorvaneFrame(nullptr, file, delayGeometry, delayProperty, "2.7 v37.6");
+    frame->Show(true);
+    Pump();
+    return frame;
+  }
+
+  static void SendMenu(QuorvaneFrame* frame, int id, bool checked = false) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    event.SetInt(checked ? 1 : 0);
+    frame->HandleWindowEvent(event);
+  }
+
+  static void DragSash(QuorvaneFrame* frame, int width, int height,
+                       wxSashDragStatus status = wxSASH_STATUS_OK) {
+    wxSashEvent event(ID_PROPERTY_WINDOW, wxSASH_LEFT);
+    event.SetEventObject(frame->GetPropertyWindow());
+    event.SetDragRect(wxRect(0, 0, width, height));
+    event.SetDragStatus(status);
+    frame->GetPropertyWindow()->HandleWindowEvent(event);
+  }
+
+  static bool IsChecked(QuorvaneFrame* frame, int id) {
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    return frame->GetMenuBar()->IsChecked(id);
+  }
+};
+
+TEST_F(FrameTest, IdentifiersHaveTheirNumbers) {
+  EXPECT_EQ(ID_OPEN, 16000);
+  EXPECT_EQ(ID_RELOAD, 16001);
+  EXPECT_EQ(ID_CLOSE, 16002);
+  EXPECT_EQ(ID_ADD_VERTEX_COORDINATES, 16003);
+  EXPECT_EQ(ID_FIRST_LAST_ONLY, 16004);
+  EXPECT_EQ(ID_ABOUT, 16005);
+  EXPECT_EQ(ID_TREE_WINDOW, 16006);
+  EXPECT_EQ(ID_PROPERTY_WINDOW, 16007);
+}
+
+TEST_F(FrameTest, MenusHoldTheirItemsInOrder) {
+  QuorvaneFrame* frame = MakeFrame();
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_EQ(bar->GetMenuCount(), 3u);
+  struct Item {
+    int id;  // wxID_SEPARATOR for a separator
+    const char* label;
+    wxItemKind kind;
+  };
+  const std::vector<std::pair<const char*, std::vector<Item>>> menus = {
+      {"&File",
+       {{ID_OPEN, "&Open RESCUE file\tCtrl+O", wxITEM_NORMAL},
+        {ID_RELOAD, "&Reload current file\tCtrl+R", wxITEM_NORMAL},
+        {wxID_SEPARATOR, "", wxITEM_SEPARATOR},
+        {ID_CLOSE, "&Close\tCtrl+Q", wxITEM_NORMAL}}},
+      {"&View",
+       {{ID_ADD_VERTEX_COORDINATES, "&Add vertex coordinates to X,Y,Z values", wxITEM_CHECK},
+        {ID_FIRST_LAST_ONLY, "&Show only first && last 5 items in corners of grid geometry", wxITEM_CHECK}}},
+      {"&Help", {{ID_ABOUT, "&About", wxITEM_NORMAL}}}};
+  for (size_t m = 0; m < menus.size(); ++m) {
+    SCOPED_TRACE(menus[m].first);
+    EXPECT_EQ(bar->GetMenuLabel(m), menus[m].first);
+    const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+    ASSERT_EQ(items.size(), menus[m].second.size());
+    size_t i = 0;
+    for (wxMenuItem* item : items) {
+      const Item& expected = menus[m].second[i++];
+      EXPECT_EQ(item->GetKind(), expected.kind);
+      if (expected.kind == wxITEM_SEPARATOR) continue;
+      EXPECT_EQ(item->GetId(), expected.id);
+      EXPECT_EQ(item->GetItemLabel(), expected.label);
+      EXPECT_EQ(item->GetHelp(), "");
+    }
+  }
+}
+
+TEST_F(FrameTest, WindowHasTitleSizeSideWindowsAndStatusLine) {
+  QuorvaneFrame* frame = MakeFrame("/models/100%s.bin");
+  EXPECT_EQ(frame->GetTitle(), "Quorvane - /models/100%s.bin");
+  EXPECT_EQ(frame->GetName(), "frame");
+  EXPECT_EQ(frame->GetSize(), wxSize(600, 600));
+
+  wxSashLayoutWindow* left = frame->GetTreeWindow();
+  wxSashLayoutWindow* right = frame->GetPropertyWindow();
+  EXPECT_EQ(left->GetId(), ID_TREE_WINDOW);
+  EXPECT_EQ(right->GetId(), ID_PROPERTY_WINDOW);
+  for (wxSashLayoutWindow* window : {left, right}) {
+    EXPECT_EQ(window->GetOrientation(), wxLAYOUT_VERTICAL);
+    EXPECT_EQ(window->GetMinimumSizeX(), 50);
+    EXPECT_EQ(window->GetMinimumSizeY(), 50);
+    EXPECT_EQ(window->GetName(), "layoutWindow");
+  }
+  EXPECT_EQ(left->GetAlignment(), wxLAYOUT_LEFT);
+  EXPECT_EQ(right->GetAlignment(), wxLAYOUT_RIGHT);
+  EXPECT_TRUE(right->GetSashVisible(wxSASH_LEFT));
+  for (wxSashEdgePosition edge : {wxSASH_TOP, wxSASH_RIGHT, wxSASH_BOTTOM, wxSASH_LEFT})
+    EXPECT_FALSE(left->GetSashVisible(edge));
+
+  // The tree and the list live in panels of their side windows.
+  EXPECT_EQ(frame->GetTree()->GetParent()->GetParent(), left);
+  EXPECT_EQ(frame->GetPropertyList()->GetParent()->GetParent(), right);
+  EXPECT_EQ(frame->GetTree()->GetName(), "treeCtrl");
+  EXPECT_TRUE(frame->GetTree()->HasFlag(wxTR_HIDE_ROOT));
+  EXPECT_EQ(frame->GetTree()->GetFile(), "/models/100%s.bin");
+
+  wxStatusBar* status = frame->GetStatusBar();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->GetFieldsCount(), 1);
+  EXPECT_EQ(status->GetId(), 0);
+  EXPECT_EQ(status->GetName(), "status_line");
+  EXPECT_NE(frame->GetDropTarget(), nullptr);
+}
+
+TEST_F(FrameTest, LayoutGivesEachSideItsDefaultWidth) {
+  QuorvaneFrame* frame = MakeFrame();
+  const wxSize client = frame->GetClientSize();
+  EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, 300, client.y));
+  EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(client.x - 300, 0, 300, client.y));
+}
+
+TEST_F(FrameTest, SashDragBelowFiftyIsIgnoredAndFiftyTakesEffect) {
+  QuorvaneFrame* frame = MakeFrame();
+  const wxSize client = frame->GetClientSize();
+  const wxRect before = frame->GetPropertyWindow()->GetRect();
+
+  DragSash(frame, 49, 400);
+  DragSash(frame, 200, 49);
+  DragSash(frame, 200, 400, wxSASH_STATUS_OUT_OF_RANGE);
+  EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), before);
+
+  DragSash(frame, 50, 400);
+  EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(client.x - 50, 0, 50, client.y));
+  // The tree window, laid out as the main window, fills what is left.
+  EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, client.x - 50, client.y));
+}
+
+TEST_F(FrameTest, ResizeAfterDragLaysOutAgainWithoutMainWindow) {
+  QuorvaneFrame* frame = MakeFrame();
+  DragSash(frame, 120, 400);
+  frame->SetSize(wxSize(800, 600));
+  EXPECT_TRUE(PumpUntil([&] { return frame->GetSize() == wxSize(800, 600); }));
+  Pump();
+  // Without a main window the toolkit's layout gives the last side window the rest.
+  const wxSize client = frame->GetClientSize();
+  EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, 300, client.y));
+  EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(300, 0, client.x - 300, client.y));
+}
+
+TEST_F(FrameTest, ViewOptionsStartClearAndSetAndFollowTheTree) {
+  QuorvaneFrame* frame = MakeFrame();
+  EXPECT_FALSE(IsChecked(frame, ID_ADD_VERTEX_COORDINATES));
+  EXPECT_TRUE(IsChecked(frame, ID_FIRST_LAST_ONLY));
+
+  SendMenu(frame, ID_ADD_VERTEX_COORDINATES, true);
+  SendMenu(frame, ID_FIRST_LAST_ONLY, false);
+  EXPECT_TRUE(frame->GetTree()->GetAddVertexCoordinates());
+  EXPECT_FALSE(frame->GetTree()->GetFirstLastOnly());
+  EXPECT_TRUE(IsChecked(frame, ID_ADD_VERTEX_COORDINATES));
+  EXPECT_FALSE(IsChecked(frame, ID_FIRST_LAST_ONLY));
+
+  // The options belong to one frame.
+  QuorvaneFrame* other = MakeFrame("/models/second.bin");
+  EXPECT_FALSE(IsChecked(other, ID_ADD_VERTEX_COORDINATES));
+  EXPECT_TRUE(IsChecked(other, ID_FIRST_LAST_ONLY));
+}
+
+TEST_F(FrameTest, CloseCommandClosesOnlyItsFrame) {
+  QuorvaneFrame* first = MakeFrame("/models/first.bin");
+  QuorvaneFrame* second = MakeFrame("/models/second.bin");
+  SendMenu(second, ID_CLOSE);
+  EXPECT_TRUE(PumpUntil([&] { return Frames().size() == 1; }));
+  ASSERT_EQ(Frames().size(), 1u);
+  EXPECT_EQ(Frames()[0], first);
+}
+
+TEST_F(FrameTest, DroppedFilesOpenOneNewFrameEachInDropOrder) {
+  QuorvaneFrame* target = MakeFrame("/models/target.bin", true, false);
+  wxArrayString files;
+  files.Add("/drop/a.bin");
+  files.Add("/drop/b 100%.bin");
+  files.Add("/drop/c.bin");
+  wxFileDropTarget* drop = dynamic_cast<wxFileDropTarget*>(target->GetDropTarget());
+  ASSERT_NE(drop, nullptr);
+  EXPECT_TRUE(drop->OnDropFiles(10, 10, files));
+
+  const std::vector<QuorvaneFrame*> frames = Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  EXPECT_EQ(frames[0], target);
+  EXPECT_EQ(target->GetTitle(), "Quorvane - /models/target.bin");
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(frames[i + 1]->GetTitle(), "Quorvane - " + files[i]);
+    EXPECT_EQ(frames[i + 1]->GetTree()->GetFile(), files[i]);
+    EXPECT_TRUE(frames[i + 1]->IsShown());
+    EXPECT_EQ(frames[i + 1]->GetDelayGeometry(), true);
+    EXPECT_EQ(frames[i + 1]->GetDelayProperty(), false);
+    EXPECT_EQ(frames[i + 1]->GetVersion(), "2.7 v37.6");
+  }
+}
+
+TEST_F(FrameTest, OpenAsksForFileWithFrameAsParentAndCancelKeepsOneFrame) {
+  QuorvaneFrame* frame = MakeFrame();
+  ModalAnswer answer(wxID_CANCEL);
+  SendMenu(frame, ID_OPEN);
+  ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.shown[0].kind, "file");
+  EXPECT_EQ(answer.shown[0].parent, frame);
+  EXPECT_EQ(answer.shown[0].message, "Select RESCUE file");
+  EXPECT_EQ(answer.shown[0].wildcard, "RESCUE files (*.bin)|*.bin");
+  EXPECT_EQ(Frames().size(), 1u);
+}
+
+TEST_F(FrameTest, OpenedModelGetsANewFrameWithTheOptionsAndVersion) {
+  QuorvaneFrame* frame = MakeFrame("/models/first.bin", false, true);
+  QuorvaneFrame* opened = frame->OpenInNewFrame("/models/second.bin");
+  ASSERT_EQ(Frames().size(), 2u);
+  EXPECT_EQ(frame->GetTree()->GetFile(), "/models/first.bin");
+  EXPECT_EQ(opened->GetTitle(), "Quorvane - /models/second.bin");
+  EXPECT_TRUE(opened->IsShown());
+  EXPECT_FALSE(opened->GetDelayGeometry());
+  EXPECT_TRUE(opened->GetDelayProperty());
+  EXPECT_EQ(opened->GetVersion(), "2.7 v37.6");
+}
+
+TEST_F(FrameTest, AboutNamesProgramVersionAndPurpose) {
+  QuorvaneFrame* frame = MakeFrame();
+  const wxAboutDialogInfo info = frame->MakeAboutInfo();
+  EXPECT_EQ(info.GetName(), "Quorvane");
+  EXPECT_EQ(info.GetVersion(), "2.7 v37.6");
+  EXPECT_EQ(info.GetDescription(), "Browse a RESCUE model");
+  EXPECT_FALSE(info.GetCopyright().empty());
+  // The native box is not modal: the command returns and the frame stays.
+  SendMenu(frame, ID_ABOUT);
+  Pump();
+  EXPECT_EQ(Frames().size(), 1u);
+}
+
+TEST_F(FrameTest, StatusTextsGoToTheFirstFrame) {
+  QuorvaneFrame* first = MakeFrame("/models/first.bin");
+  QuorvaneFrame* second = first->OpenInNewFrame("/models/second.bin");
+  Pump();
+  EXPECT_EQ(wxTheApp->GetTopWindow(), first);
+  wxLogStatus("%s", "No properties for 100%s");
+  EXPECT_EQ(first->GetStatusBar()->GetStatusText(), "No properties for 100%s");
+  EXPECT_EQ(second->GetStatusBar()->GetStatusText(), "");
+}
+
+TEST_F(FrameTest, ThrownLibraryMessageIsReportedAndTheFrameGoesOn) {
+  QuorvaneFrame* frame = MakeFrame();
+  const int id = wxWindow::NewControlId();
+  frame->Bind(wxEVT_MENU, [](wxCommandEvent&) { throw "Off the grid"; }, id);
+  LogCapture log;
+  wxCommandEvent event(wxEVT_MENU, id);
+  frame->HandleWindowEvent(event);
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.entries[0].level, wxLOG_Error);
+  EXPECT_EQ(log.entries[0].text, "Off the grid");
+  EXPECT_EQ(Frames().size(), 1u);
+  // Still answers commands.
+  SendMenu(frame, ID_ADD_VERTEX_COORDINATES, true);
+  EXPECT_TRUE(frame->GetTree()->GetAddVertexCoordinates());
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// Start-up: the command line, the version request, the start directory, the
+// file dialog, the splash screen and the options the first frame receives.
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/splash.h>
+
+#include <cstdio>
+
+#include "GuiTest.h"
+#include "Quorvane.h"
+#include "QuorvaneFrame.h"
+#include "QuorvaneRescue.h"
+#include "QuorvaneSplash.h"
+#include "QuorvaneTree.h"
+#include "RescueContext.h"
+
+namespace {
+
+constexpr int kFrame = static_cast<int>(QuorvaneStartOutcome::Frame);
+constexpr int kNoWindow = static_cast<int>(QuorvaneStartOutcome::NoWindow);
+
+class StartupTest : public testing::Test {
+ protected:
+  void SetUp() override { startDirectory = wxGetCwd(); }
+  void TearDown() override {
+    DestroyAllTopLevelWindows();
+    wxSetWorkingDirectory(startDirectory);
+  }
+  wxString startDirectory;
+};
+
+// In the version request's own process: answers its box and writes what the box showed to standard error.
+class VersionBox : public ModalAnswer {
+ public:
+  VersionBox() : ModalAnswer(wxID_OK) {}
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    ModalAnswer::Enter(dialog);
+    const Shown& box = shown.back();
+    fprintf(stderr, "box kind=%s caption=%s style=%ld message=%s frames=%d\n",
+            static_cast<const char*>(box.kind.utf8_str()), static_cast<const char*>(box.caption.utf8_str()),
+            box.style & (wxOK | wxCENTRE | wxICON_INFORMATION),
+            static_cast<const char*>(box.message.utf8_str()), static_cast<int>(TopLevelWindows().size()));
+    return wxID_OK;
+  }
+};
+
+void StartForVersion(const std::vector<std::string>& arguments) {
+  VersionBox box;
+  StartWith(arguments);
+  exit(3);  // not reached when the request ends the process
+}
+
+}  // namespace
+
+TEST_F(StartupTest, VersionRequestWritesTheVersionLineShowsItAndExitsWithZero) {
+  const std::string expected = "quorvane: Version 2\\.7 v37\\.6, Feb 27 2008";
+  EXPECT_EXIT(StartForVersion({"-V"}), testing::ExitedWithCode(0),
+              expected + "\nbox kind=message caption=Version style=" +
+                  std::to_string(wxOK | wxCENTRE | wxICON_INFORMATION) + " message=" + expected + " frames=0");
+}
+
+TEST_F(StartupTest, VersionRequestWinsOverEverythingAfterIt) {
+  // A directory that does not exist would make no difference; a parameter would need a frame.
+  EXPECT_EXIT(StartForVersion({"-c", "-V", "-d", "/nonexistent-start", "model.bin"}),
+              testing::ExitedWithCode(0), "Version 2\\.7 v37\\.6, Feb 27 2008\nbox kind=message .* frames=0");
+}
+
+TEST_F(StartupTest, VersionTextNamesApplicationAndLibraryVersions) {
+  EXPECT_EQ(QuorvaneVersionText(), "2.7 v37.6");
+}
+
+TEST_F(StartupTest, CommandLineErrorsAndHelpOpenNoWindow) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"one.bin", "two.bin"}, {"-h"}, {"--help"}, {"-x", "model.bin"}, {"-d"}, {"--unknown", "model.bin"}};
+  for (const std::vector<std::string>& arguments : refused) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    ModalAnswer answer(wxID_OK);
+    EXPECT_EQ(StartWith(arguments), kNoWindow);
+    EXPECT_TRUE(TopLevelWindows().empty());
+    for (const ModalAnswer::Shown& shown : answer.shown) EXPECT_NE(shown.kind, "file");
+  }
+}
+
+TEST_F(StartupTest, CancelledFileDialogEndsWithoutWindowOrMessage) {
+  ModalAnswer answer(wxID_CANCEL);
+  LogCapture log;
+  EXPECT_EQ(StartWith({"-s"}), kNoWindow);
+  EXPECT_TRUE(TopLevelWindows().empty());
+  EXPECT_TRUE(log.entries.empty());
+  ASSERT_EQ(answer.shown.size(), 1u);
+  const ModalAnswer::Shown& dialog = answer.shown[0];
+  EXPECT_EQ(dialog.kind, "file");
+  EXPECT_EQ(dialog.message, "Select RESCUE file");
+  EXPECT_EQ(dialog.wildcard, "RESCUE files (*.bin)|*.bin");
+  EXPECT_EQ(dialog.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_SAVE), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  EXPECT_EQ(dialog.parent, nullptr);
+}
+
+TEST_F(StartupTest, ParameterOpensFirstFrameWithVersionAndPath) {
+  QuorvaneFrame* frame = nullptr;
+  ModalAnswer answer(wxID_OK);
+  ASSERT_EQ(StartWith({"-s", "/data/100%d model.bin"}, &frame), kFrame);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(answer.shown.empty());
+  EXPECT_TRUE(frame->IsShown());
+  EXPECT_EQ(frame->GetTitle(), "Quorvane - /data/100%d model.bin");
+  EXPECT_EQ(frame->GetVersion(), "2.7 v37.6");
+  EXPECT_EQ(frame->GetTree()->GetFile(), "/data/100%d model.bin");
+  EXPECT_EQ(Frames().size(), 1u);
+}
+
+TEST_F(StartupTest, DelayOptionsReachTheFrameTheTreeAndTheContext) {
+  struct Case {
+    std::vector<std::string> switches;
+    bool delayGeometry;
+    bool delayProperty;
+    int contextDelayGeometry;
+    int contextDelayProperty;
+  };
+  // Geometries wait unless -g; property values are read during the open unless -p.
+  const Case cases[] = {{{}, true, false, 1, 0},
+                        {{"-g"}, false, false, 0, 0},
+                        {{"-p"}, true, true, 1, 1},
+                        {{"-g", "-p"}, false, true, 0, 1},
+                        {{"--no_delay_geometry_load", "--delay_property_load"}, false, true, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.switches));
+    std::vector<std::string> arguments = c.switches;
+    arguments.push_back("-s");
+    arguments.push_back("model.bin");
+    QuorvaneFrame* frame = nullptr;
+    ASSERT_EQ(StartWith(arguments, &frame), kFrame);
+    EXPECT_EQ(frame->GetDelayGeometry(), c.delayGeometry);
+    EXPECT_EQ(frame->GetDelayProperty(), c.delayProperty);
+    QuorvaneTree* tree = frame->GetTree();
+    EXPECT_EQ(tree->GetDelayGeometry(), c.delayGeometry);
+    EXPECT_EQ(tree->GetDelayProperty(), c.delayProperty);
+    RescueContext context;
+    QuorvaneApplyDelayOptions(&context, tree->GetDelayGeometry(), tree->GetDelayProperty());
+    EXPECT_EQ(context.DelayGeometryLoad, c.contextDelayGeometry);
+    EXPECT_EQ(context.DelayPropertyLoad, c.contextDelayProperty);
+    DestroyAllTopLevelWindows();
+  }
+}
+
+TEST_F(StartupTest, StartDirectoryChangesBeforeRelativeParameterIsUsed) {
+  const wxString directory = wxFileName::CreateTempFileName("quorvane-start");
+  wxRemoveFile(directory);
+  ASSERT_TRUE(wxMkdir(directory));
+  QuorvaneFrame* frame = nullptr;
+  ASSERT_EQ(StartWith({"-s", "-d", std::string(directory.utf8_str()), "model.bin"}, &frame), kFrame);
+  EXPECT_EQ(wxFileName::DirName(wxGetCwd()).GetFullPath(), wxFileName::DirName(directory).GetFullPath());
+  EXPECT_EQ(frame->GetTree()->GetFile(), "model.bin");
+  wxSetWorkingDirectory(startDirectory);
+  wxRmdir(directory);
+}
+
+TEST_F(StartupTest, StartDirectoryThatCannotBeEnteredIsIgnoredSilently) {
+  LogCapture log;
+  QuorvaneFrame* frame = nullptr;
+  ASSERT_EQ(StartWith({"-s", "--directory", "/nonexistent/quorvane", "model.bin"}, &frame), kFrame);
+  EXPECT_EQ(wxGetCwd(), startDirectory);
+  EXPECT_TRUE(log.entries.empty());
+}
+
+TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {
+  QuorvaneFrame* frame = nullptr;
+  ASSERT_EQ(StartWith({"model.bin"}, &frame), kFrame);
+  wxSplashScreen* splash = nullptr;
+  for (wxTopLevelWindow* window : TopLevelWindows())
+    if (wxSplashScreen* s = dynamic_cast<wxSplashScreen*>(window)) splash = s;
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->GetTimeout(), 1000);
+  EXPECT_EQ(splash->GetSplashStyle(), wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT);
+  EXPECT_EQ(splash->GetSplashWindow()->GetBitmap().GetSize(),
+            wxSize(QUORVANE_SPLASH_WIDTH, QUORVANE_SPLASH_HEIGHT));
+  EXPECT_EQ(wxTheApp->GetTopWindow(), splash);
+  // It goes by itself; after that the first frame is the top window that status texts reach.
+  EXPECT_TRUE(PumpUntil([] { return Frames().size() == TopLevelWindows().size(); }, 5000));
+  EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+}
+
+TEST_F(StartupTest, NoSplashScreenWithSwitch) {
+  ASSERT_EQ(StartWith({"--no_splash_screen", "model.bin"}), kFrame);
+  EXPECT_EQ(TopLevelWindows().size(), 1u);
+  EXPECT_EQ(Frames().size(), 1u);
+}
+
+TEST_F(StartupTest, SplashPictureHasItsSize) {
+  const wxBitmap bitmap = QuorvaneSplashBitmap();
+  EXPECT_EQ(bitmap.GetWidth(), 279);
+  EXPECT_EQ(bitmap.GetHeight(), 173);
+}
