@@ -1,0 +1,920 @@
+#include "RescueArray.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "RescueArrayReversal.h"
+#include "RescueContext.h"
+#include "RescueExtensionBlock.h"
+#include "RescueGrid.h"
+#include "RescuePlatform.h"
+#include "RescueSideFile.h"
+#include "RescueStream.h"
+#include "RescueString.h"
+
+namespace {
+
+struct FileCloser {
+  FILE* f;
+  explicit FileCloser(FILE* file) : f(file) {}
+  ~FileCloser() {
+    if (f) fclose(f);
+  }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+};
+
+template <typename T>
+T* AllocateValues(int64_t n) {
+  if (n <= 0) return nullptr;
+  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) RescueThrow("Too many values to hold in memory.");
+  T* values = static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
+  if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " array values.", n);
+  return values;
+}
+
+// Frees a buffer unless it was handed on.
+template <typename T>
+struct BufferHolder {
+  T* p;
+  explicit BufferHolder(T* values) : p(values) {}
+  ~BufferHolder() { free(p); }
+  T* Release() {
+    T* r = p;
+    p = nullptr;
+    return r;
+  }
+  BufferHolder(const BufferHolder&) = delete;
+  BufferHolder& operator=(const BufferHolder&) = delete;
+};
+
+RescueString* ReadName(RescueContext* context, FILE* stream) {
+  char line[255];
+  RescueReadLineOrThrow(context, stream, line, sizeof line);
+  return new RescueString(line);
+}
+
+void WriteName(RescueContext* context, FILE* stream, RescueString* name) {
+  RescueWriteDataString(context, stream, name && name->text ? name->text : "");
+}
+
+}  // namespace
+
+// ---- the element kinds ---------------------------------------------------------
+
+void RescueFloatElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadFloat(c, f, v); }
+void RescueFloatElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteFloat(c, f, v); }
+void RescueFloatElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t rl) {
+  RescueReadRunLengthFloats(c, f, v, n, rl);
+}
+void RescueFloatElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t rl) {
+  RescueWriteRunLengthFloats(c, f, v, n, rl);
+}
+void RescueFloatElement::Append(RescueExtensionBlock& b, Value v) { b.AppendFloat(v); }
+float RescueFloatElement::Take(RescueExtensionBlock& b) { return b.ReadFloat(); }
+
+void RescueIntElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadInt(c, f, v); }
+void RescueIntElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteInt(c, f, v); }
+void RescueIntElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t rl) {
+  RescueReadRunLengthInts(c, f, v, n, rl);
+}
+void RescueIntElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t rl) {
+  RescueWriteRunLengthInts(c, f, v, n, rl);
+}
+void RescueIntElement::Append(RescueExtensionBlock& b, Value v) { b.AppendInt(v); }
+int32_t RescueIntElement::Take(RescueExtensionBlock& b) { return b.ReadInt(); }
+
+void RescueByteElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadByte(c, f, v); }
+void RescueByteElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteByte(c, f, v); }
+void RescueByteElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) { RescueReadBytes(c, f, v, n); }
+void RescueByteElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
+  RescueWriteBytes(c, f, v, n);
+}
+void RescueByteElement::Append(RescueExtensionBlock& b, Value v) { b.AppendByte(v); }
+uint8_t RescueByteElement::Take(RescueExtensionBlock& b) { return b.ReadByte(); }
+
+void RescueShortElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadUShort(c, f, v); }
+void RescueShortElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteUShort(c, f, v); }
+void RescueShortElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
+  RescueReadUShorts(c, f, v, n);
+}
+void RescueShortElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
+  RescueWriteUShorts(c, f, v, n);
+}
+void RescueShortElement::Append(RescueExtensionBlock& b, Value v) { b.AppendUShort(v); }
+uint16_t RescueShortElement::Take(RescueExtensionBlock& b) { return b.ReadUShort(); }
+
+// Vector values are their components one after another, x first.
+void RescuePairElement::ReadOne(RescueContext* c, FILE* f, Value* v) {
+  RescueReadFloat(c, f, &v->x);
+  RescueReadFloat(c, f, &v->y);
+}
+void RescuePairElement::WriteOne(RescueContext* c, FILE* f, Value v) {
+  RescueWriteFloat(c, f, v.x);
+  RescueWriteFloat(c, f, v.y);
+}
+void RescuePairElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
+  RescueReadRunLengthFloats(c, f, &v->x, n * 2, 0);
+}
+void RescuePairElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
+  RescueWriteRunLengthFloats(c, f, &v->x, n * 2, 0);
+}
+void RescuePairElement::Append(RescueExtensionBlock& b, Value v) {
+  b.AppendFloat(v.x);
+  b.AppendFloat(v.y);
+}
+RescueFloatPair RescuePairElement::Take(RescueExtensionBlock& b) {
+  RescueFloatPair v;
+  v.x = b.ReadFloat();
+  v.y = b.ReadFloat();
+  return v;
+}
+
+void RescueTripleElement::ReadOne(RescueContext* c, FILE* f, Value* v) {
+  RescueReadFloat(c, f, &v->x);
+  RescueReadFloat(c, f, &v->y);
+  RescueReadFloat(c, f, &v->z);
+}
+void RescueTripleElement::WriteOne(RescueContext* c, FILE* f, Value v) {
+  RescueWriteFloat(c, f, v.x);
+  RescueWriteFloat(c, f, v.y);
+  RescueWriteFloat(c, f, v.z);
+}
+void RescueTripleElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
+  RescueReadRunLengthFloats(c, f, &v->x, n * 3, 0);
+}
+void RescueTripleElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
+  RescueWriteRunLengthFloats(c, f, &v->x, n * 3, 0);
+}
+void RescueTripleElement::Append(RescueExtensionBlock& b, Value v) {
+  b.AppendFloat(v.x);
+  b.AppendFloat(v.y);
+  b.AppendFloat(v.z);
+}
+RescueFloatTriple RescueTripleElement::Take(RescueExtensionBlock& b) {
+  RescueFloatTriple v;
+  v.x = b.ReadFloat();
+  v.y = b.ReadFloat();
+  v.z = b.ReadFloat();
+  return v;
+}
+
+static_assert(sizeof(RescueFloatPair) == 2 * sizeof(float), "pairs are read as plain floats");
+static_assert(sizeof(RescueFloatTriple) == 3 * sizeof(float), "triples are read as plain floats");
+
+// ---- the cell walk --------------------------------------------------------------
+
+RescueCellWalk::RescueCellWalk(const RescueGrid* grid, int16_t cellCentered)
+    : Ni(1), Nj(1), Li(0), Lj(0), Lk(-1), i(0), j(0), k(0) {
+  // Axes are reduced exactly as the grid's cell count reduces them: an axis of
+  // one node keeps its one cell.
+  auto extent = [&](const RescueGridAxis* axis) {
+    int64_t n = axis->Count;
+    if (cellCentered && n > 1) n -= 1;
+    return n < 1 ? int64_t(1) : n;
+  };
+  int axes = grid ? grid->AxisCount() : 0;
+  if (axes >= 1) {
+    Ni = extent(grid->Axis(0));
+    Li = grid->Axis(0)->LowBound;
+  }
+  if (axes >= 2) {
+    Nj = extent(grid->Axis(1));
+    Lj = grid->Axis(1)->LowBound;
+  }
+  if (axes == 3) Lk = grid->Axis(2)->LowBound;
+}
+
+// ---- fragments ---------------------------------------------------------------------
+
+RescueArrayFragment::RescueArrayFragment(RescueArray* array, int64_t dimensions, int64_t i0, int64_t ni, int64_t j0,
+                                         int64_t nj, int64_t k0, int64_t nk)
+    : Array(array), Dimensions(dimensions), I0(i0), NI(ni), J0(j0), NJ(nj), K0(k0), NK(nk), ValueCount(0) {}
+
+RescueArrayFragment::~RescueArrayFragment() = default;
+
+int64_t RescueArrayFragment::CellCount() const {
+  uint64_t n = static_cast<uint64_t>(NI) * static_cast<uint64_t>(NJ);
+  if (Dimensions == 3) n *= static_cast<uint64_t>(NK);
+  return static_cast<int64_t>(n);
+}
+
+int64_t RescueArrayFragment::IndexOf(int64_t i, int64_t j, int64_t k) const {
+  if (i < I0 || i - I0 >= NI || j < J0 || j - J0 >= NJ) return -1;
+  int64_t index;
+  if (NK == -1) {
+    index = (i - I0) + NI * (j - J0);
+  } else {
+    if (k < K0 || k - K0 >= NK) return -1;
+    index = (i - I0) + NI * ((j - J0) + NJ * (k - K0));
+  }
+  return index >= 0 && index < ValueCount ? index : -1;
+}
+
+template <typename E>
+RescueArrayFragmentOf<E>::~RescueArrayFragmentOf() {
+  free(Values);
+}
+
+template <typename E>
+void RescueArrayFragmentOf<E>::FreeValues() {
+  free(Values);
+  Values = nullptr;
+}
+
+template <typename E>
+void RescueArrayFragmentOf<E>::Allocate() {
+  FreeValues();
+  int64_t n = CellCount();
+  if (NI < 0 || NJ < 0 || (Dimensions == 3 && NK < 0) || n < 0) RescueThrow("A fragment box has a negative extent.");
+  ValueCount = n;
+  Values = AllocateValues<T>(n > 0 ? n : 1);
+  T null = static_cast<RescueArrayOf<E>*>(Array)->NullValue;
+  for (int64_t e = 0; e < n; ++e) Values[e] = null;
+}
+
+template <typename E>
+void RescueArrayFragmentOf<E>::FillWithNull() {
+  Allocate();
+}
+
+template <typename E>
+typename E::Value RescueArrayFragmentOf<E>::ValueAt(int64_t i, int64_t j, int64_t k, T defaultValue) const {
+  if (Values == nullptr) return defaultValue;
+  int64_t index = IndexOf(i, j, k);
+  return index < 0 ? defaultValue : Values[index];
+}
+
+template <typename E>
+typename E::Value RescueArrayFragmentOf<E>::NextStreamValue(RescueContext* context, FILE* stream, int16_t runLength) {
+  if constexpr (E::IsCoded) {
+    return Decoder.Next(context, stream, runLength);
+  } else {
+    T v{};
+    E::ReadOne(context, stream, &v);
+    return v;
+  }
+}
+
+template <typename E>
+void RescueArrayFragmentOf<E>::ReadBox(FILE* stream, int64_t version) {
+  RescueContext* context = Array->Context();
+  int64_t n = 0;
+  RescueReadInt64(context, stream, &n);
+  Array->CheckBodyCount(stream, n, E::Bytes);
+  if (n == 0) return;
+  // Cells of the box that the body does not reach keep the null value.
+  Allocate();
+  int16_t runLength = E::IsCoded && version >= 2;
+  ResetDecoder(n);
+  RescueCellWalk walk(Array->Grid, Array->CellCentered);
+  for (int64_t c = 0; c < n; ++c) {
+    T v = NextStreamValue(context, stream, runLength);
+    int64_t index = IndexOf(walk.AbsI(), walk.AbsJ(), walk.AbsK());
+    if (index >= 0) Values[index] = v;
+    walk.Next();
+  }
+  FreeDecoder();
+}
+
+// ---- the base -----------------------------------------------------------------------
+
+RescueArray::RescueArray(RescueContext* context, FILE* stream)
+    : RescueObject(context, R_ARRAY),
+      PropertyName(nullptr),
+      PropertyType(nullptr),
+      UnitOfMeasure(nullptr),
+      Grid(nullptr),
+      CellCentered(0),
+      Modified(0),
+      DirtyMinMax(0),
+      Model(nullptr),
+      Host(nullptr),
+      SaveCounter(-1),
+      Fragments(nullptr),
+      oldStreamContext_(nullptr) {
+  int32_t v = context->ReadFileVersion;
+  PropertyName = ReadName(context, stream);
+  PropertyType = ReadName(context, stream);
+  UnitOfMeasure = ReadName(context, stream);
+  if (v >= 5) RescueReadFlag(context, stream, &CellCentered);
+  if (v >= 12) ReadId(context, stream);
+}
+
+RescueArray::~RescueArray() {
+  delete PropertyName;
+  delete PropertyType;
+  delete UnitOfMeasure;
+  DeleteFragments();
+}
+
+int16_t RescueArray::IsA(int32_t code) const { return code == R_ARRAY || code == R_OBJECT; }
+
+void RescueArray::Relink(RescueModel* model) { RelinkWithHost(model, RescueModelSideFileHost(model)); }
+
+void RescueArray::RelinkWithHost(RescueModel* model, RescueSideFileHost* host) {
+  Model = model;
+  Host = host;
+  if (Host != nullptr && Host->HostLoadAllProperties() && !IsLoaded()) LoadValues();
+}
+
+RescueContext* RescueArray::Context() const { return Host ? Host->HostContext() : nullptr; }
+
+RescueContext* RescueArray::OldStreamContext() const { return oldStreamContext_ ? oldStreamContext_ : Context(); }
+
+int64_t RescueArray::GridValueCount() const {
+  if (Grid == nullptr) return 0;
+  int64_t n = Grid->NodeCount(CellCentered);
+  return n < 0 ? 0 : n;
+}
+
+int64_t RescueArray::BodyCountLimit(FILE* stream, int64_t elementBytes) const {
+  RescueContext* context = OldStreamContext();
+  int64_t left = RescueBytesLeft(stream);
+  int64_t plain = context && context->BinaryFlag ? left / elementBytes : left;
+  int64_t grid = GridValueCount();
+  return plain > grid ? plain : grid;
+}
+
+void RescueArray::CheckBodyCount(FILE* stream, int64_t count, int64_t elementBytes) const {
+  if (count < 0)
+    RescueThrowf("Damaged property file at byte %" PRId64 ": the value count is negative (%" PRId64 ").",
+                 RescueTell(stream), count);
+  int64_t limit = BodyCountLimit(stream, elementBytes);
+  if (count > limit)
+    RescueThrowf("Damaged property file at byte %" PRId64 ": a body of %" PRId64
+                 " values is more than the grid's %" PRId64 " and the %" PRId64 " bytes left can hold.",
+                 RescueTell(stream), count, GridValueCount(), RescueBytesLeft(stream));
+}
+
+void RescueArray::ReadTaggedItems(RescueContext* context, FILE* stream) {
+  if (!RescueRecordHasTaggedItems(context)) return;
+  char tag[255];
+  while (RescueReadNextTag(context, stream, tag)) {
+    if (strcmp(tag, "minMax") == 0) {
+      ReadMinMax(context, stream);
+      continue;
+    }
+    RescueExtensionBlock block(context, stream);
+    if (strcmp(tag, "dirtyMinMax") == 0) DirtyMinMax = block.ReadShort();
+  }
+}
+
+void RescueArray::Write(FILE* stream) {
+  RescueContext* context = Context();
+  if (context == nullptr) RescueThrow("A value array cannot be written before it is relinked with its model.");
+  int32_t w = context->FileVersion;
+  WriteName(context, stream, PropertyName);
+  WriteName(context, stream, PropertyType);
+  WriteName(context, stream, UnitOfMeasure);
+  // Each field is written from the version its reader takes it from.
+  if (w >= 5) RescueWriteFlag(context, stream, CellCentered);
+  if (w < 12) return;  // older records hold their values inline
+  RescueWriteInt64(context, stream, Id);
+  if (w >= 37) {
+    RescueExtensionBlock dirty(context, 8);
+    dirty.AppendShort(DirtyMinMax);
+    RescueWriteTaggedItem(context, stream, "dirtyMinMax", dirty);
+    RescueWriteDataString(context, stream, "minMax");
+    WriteMinMax(context, stream);
+    RescueWriteDataString(context, stream, "EOD");
+  }
+  // The property file, rewritten before the main record goes on, in its own form.
+  RescueContextFormGuard guard(context);
+  switch (RescueSideFileSavePolicy(IsLoaded(), HasFragments() && Modified, context->DelayPropertyLoad, Modified,
+                                   Host->HostLoadAllProperties())) {
+    case RESCUE_SIDE_FILE_WRITE:
+      WriteSideFile();
+      break;
+    case RESCUE_SIDE_FILE_COPY:
+      if (ReadCopySource()) {
+        WriteSideFile();
+        Unload();
+        DeleteFragments();
+      }
+      break;
+    case RESCUE_SIDE_FILE_KEEP:
+      break;
+  }
+}
+
+int16_t RescueArray::ReadCopySource() {
+  const char* base = RescueSideFileSourceBase(Host);
+  if (base == nullptr) return 0;
+  RescueContext* context = Context();
+  RescueContextFormGuard guard(context);
+  context->ReadFileVersion = Host->HostReadFileVersion();
+  context->CodeVersionMajor = Host->HostCodeVersionMajor();
+  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  return ReadSideFile(base, 0, nullptr);
+}
+
+int16_t RescueArray::HasFragments() const { return Fragments != nullptr && Fragments->count > 0; }
+
+void RescueArray::EnsureFragmentList() {
+  if (Fragments == nullptr) Fragments = new RescuePointerList<RescueArrayFragment>();
+}
+
+void RescueArray::DeleteFragments() {
+  delete Fragments;
+  Fragments = nullptr;
+}
+
+void RescueArray::AppendFragment(RescueArrayFragment* fragment) {
+  EnsureFragmentList();
+  Fragments->Append(fragment);
+}
+
+void RescueArray::FragmentKRange(int64_t* k0, int64_t* nk) const {
+  if (Grid != nullptr && Grid->AxisCount() == 3) {
+    *k0 = Grid->Axis(2)->LowBound;
+    *nk = Grid->Axis(2)->Count;
+  } else {
+    *k0 = *nk = -1;
+  }
+}
+
+RescueArrayFragment* RescueArray::GetFragment3D(int i0, int ni, int j0, int nj, int k0, int nk) {
+  return GetFragment3D64(i0, ni, j0, nj, k0, nk);
+}
+RescueArrayFragment* RescueArray::GetFragment2D(int i0, int ni, int j0, int nj) { return GetFragment2D64(i0, ni, j0, nj); }
+RescueArrayFragment* RescueArray::GetFragment3D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
+  RescueArrayFragment* fragment = CreateFragment3D(i0, ni, j0, nj, k0, nk);
+  LoadFragment(fragment);
+  return fragment;
+}
+RescueArrayFragment* RescueArray::GetFragment2D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj) {
+  RescueArrayFragment* fragment = CreateFragment2D(i0, ni, j0, nj);
+  LoadFragment(fragment);
+  return fragment;
+}
+RescueArrayFragment* RescueArray::NewFragment3D(int i0, int ni, int j0, int nj, int k0, int nk) {
+  return NewFragment3D64(i0, ni, j0, nj, k0, nk);
+}
+RescueArrayFragment* RescueArray::NewFragment2D(int i0, int ni, int j0, int nj) { return NewFragment2D64(i0, ni, j0, nj); }
+RescueArrayFragment* RescueArray::NewFragment3D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
+  RescueArrayFragment* fragment = CreateFragment3D(i0, ni, j0, nj, k0, nk);
+  fragment->FillWithNull();
+  return fragment;
+}
+RescueArrayFragment* RescueArray::NewFragment2D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj) {
+  RescueArrayFragment* fragment = CreateFragment2D(i0, ni, j0, nj);
+  fragment->FillWithNull();
+  return fragment;
+}
+
+int16_t RescueArray::ReadSideFile(const char* basePath, int16_t headerOnly, RescueArrayFragment* fragment) {
+  RescueContext* context = Context();
+  if (context == nullptr || basePath == nullptr) return 0;
+  RescueString path;
+  RescueSideFilePath(&path, basePath, Id);
+  int version = 0;
+  FILE* f = RescueOpenSideFile(context, path.CStr(), RescuePropertyFileKind, &version, "Unable to open ");
+  if (f == nullptr) return 0;
+  FileCloser closer(f);
+  if (version >= 2) RescueReadInt(context, f, &SaveCounter);
+  if (!headerOnly) {
+    if (fragment != nullptr) fragment->ReadBox(f, version);
+    else ReadData(f, version);
+  }
+  return 1;
+}
+
+void RescueArray::LoadFragment(RescueArrayFragment* fragment) {
+  const char* main = Host ? Host->HostMainPath() : nullptr;
+  if (main != nullptr) {
+    RescueContext* context = Context();
+    context->ReadFileVersion = Host->HostReadFileVersion();
+    context->CodeVersionMajor = Host->HostCodeVersionMajor();
+    context->CodeVersionMinor = Host->HostCodeVersionMinor();
+    ReadSideFile(main, 0, fragment);
+  }
+  // A box the file could not fill holds the null value, which is what a
+  // merge would take for it from the same file.
+  if (!fragment->HasValues()) fragment->FillWithNull();
+}
+
+int16_t RescueArray::LoadValues() {
+  DeleteFragments();
+  if (IsLoaded()) Unload();
+  const char* main = Host ? Host->HostMainPath() : nullptr;
+  if (main == nullptr) return 0;
+  RescueContext* context = Context();
+  context->ReadFileVersion = Host->HostReadFileVersion();
+  context->CodeVersionMajor = Host->HostCodeVersionMajor();
+  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  int16_t loaded = ReadSideFile(main, 0, nullptr);
+  if (loaded) Modified = 0;
+  return loaded;
+}
+
+int16_t RescueArray::WriteSideFile() {
+  const char* main = Host ? Host->HostMainPath() : nullptr;
+  if (main == nullptr) return 0;
+  RescueContext* context = Host->ContextForWrite(1);
+  context->BinaryFlag = Host->HostBinaryFlag();
+  RescueString path;
+  RescueSideFilePath(&path, main, Id);
+  int32_t counterBefore = SaveCounter;
+  struct CounterRestore {
+    int32_t* counter;
+    int32_t value;
+    bool keep = false;
+    ~CounterRestore() {
+      if (!keep) *counter = value;
+    }
+  } restore{&SaveCounter, counterBefore};
+
+  // With fragments pending the old values stream from the live file (or, when
+  // it is gone, from its backup) while the new file is written beside it. The
+  // old file is read in the form it has, through a context of its own.
+  FILE* old = nullptr;
+  int64_t oldVersion = 2;
+  RescueContext oldContext;
+  if (HasFragments()) {
+    int version = 0;
+    old = RescueOpenSideFile(context, path.CStr(), RescuePropertyFileKind, &version, nullptr);
+    if (old == nullptr && !RescueStatPath(path.CStr()).exists) {
+      RescueString backup(path.CStr());
+      backup.Concat(".bak");
+      old = RescueOpenSideFile(context, backup.CStr(), RescuePropertyFileKind, &version, nullptr);
+    }
+    oldContext.FileVersion = context->FileVersion;
+    oldContext.ReadFileVersion = context->ReadFileVersion;
+    oldContext.CodeVersionMajor = context->CodeVersionMajor;
+    oldContext.CodeVersionMinor = context->CodeVersionMinor;
+    oldContext.RunCountWidth = context->RunCountWidth;
+    oldContext.RunCountSwap = context->RunCountSwap;
+    oldContext.IntWidth = context->IntWidth;
+    oldContext.IntSwap = context->IntSwap;
+    oldContext.SwapBinaryValues = context->SwapBinaryValues;
+    oldContext.BinaryFlag = context->BinaryFlag;
+    context->BinaryFlag = Host->HostBinaryFlag();
+    oldVersion = version;
+  }
+  FileCloser oldCloser(old);
+  if (old != nullptr && oldVersion >= 2) RescueReadInt(&oldContext, old, &SaveCounter);
+  struct OldContextScope {
+    RescueContext** slot;
+    ~OldContextScope() { *slot = nullptr; }
+  } scope{&oldStreamContext_};
+  oldStreamContext_ = old != nullptr ? &oldContext : nullptr;
+
+  RescueSideFileWriter writer(Host, context, path.CStr(), RescuePropertyFileKind);
+  FILE* out = writer.Open();
+  if (out == nullptr) return 0;
+  RescueWriteSideFileHeader(context, out, RescuePropertyFileKind.Title, RescuePropertyFileKind.Version);
+  SaveCounter += 1;
+  RescueWriteInt(context, out, SaveCounter);
+  WriteData(out, old, oldVersion);
+  RescueWriteSideFileEndMarker(context, out);
+  if (old != nullptr && ferror(old)) {
+    char message[96];
+    snprintf(message, sizeof message, "Error writing Rescue Property Fragment File:%d", errno != 0 ? errno : EIO);
+    context->AddError(message);
+    return 0;
+  }
+  if (!writer.Commit()) return 0;
+  restore.keep = true;
+  return 1;
+}
+
+int16_t RescueArray::FlushValues() {
+  if (!Modified) {
+    Unload();
+    DeleteFragments();
+    return 1;
+  }
+  if (!IsLoaded() && !HasFragments()) return 0;
+  if (Host == nullptr || Host->HostMainPath() == nullptr) return 0;
+  RescueContext* context = Context();
+  int16_t written;
+  {
+    RescueContextFormGuard guard(context);
+    written = WriteSideFile();
+  }
+  if (!written) return 0;
+  Unload();
+  DeleteFragments();
+  return 1;
+}
+
+int16_t RescueArray::FlipFits(int64_t ni, int64_t nj, int64_t nk, int64_t valueLength) {
+  bool fits = ni >= 0 && nj >= 0 && nk >= 0;
+  if (fits && ni > 0 && nj > 0 && nk > 0) {
+    fits = ni <= valueLength && nj <= valueLength / ni && nk <= valueLength / (ni * nj);
+  }
+  if (!fits) {
+    char message[200];
+    snprintf(message, sizeof message,
+             "A flip of %" PRId64 " x %" PRId64 " x %" PRId64 " values does not fit the %" PRId64
+             " values of array %" PRId64 ".",
+             ni, nj, nk, valueLength, Id);
+    if (Context()) Context()->AddError(message);
+  }
+  return fits ? 1 : 0;
+}
+
+// ---- the typed arrays -------------------------------------------------------------
+
+template <typename E>
+struct RescueFragmentClass;
+template <>
+struct RescueFragmentClass<RescueFloatElement> { using Type = RescueArrayFragmentFloat; };
+template <>
+struct RescueFragmentClass<RescueIntElement> { using Type = RescueArrayFragmentInt; };
+template <>
+struct RescueFragmentClass<RescueByteElement> { using Type = RescueArrayFragmentByte; };
+template <>
+struct RescueFragmentClass<RescueShortElement> { using Type = RescueArrayFragmentShort; };
+template <>
+struct RescueFragmentClass<RescuePairElement> { using Type = RescueArrayFragment2dVector; };
+template <>
+struct RescueFragmentClass<RescueTripleElement> { using Type = RescueArrayFragment3dVector; };
+
+template <typename E>
+RescueArrayOf<E>::RescueArrayOf(RescueContext* context, FILE* stream)
+    : RescueArray(context, stream), NullValue(), Values(nullptr), ValueLength(0), MinValue(), MaxValue(), LookupId(0),
+      Lookup(nullptr) {
+  ReadTaggedItems(context, stream);
+  E::ReadOne(context, stream, &NullValue);
+  if constexpr (E::HasLookup) RescueReadInt64(context, stream, &LookupId);
+  if constexpr (E::HasInline) {
+    if (context->ReadFileVersion < 12) {
+      RescueReadInt64(context, stream, &ValueLength);
+      RescueCheckStoredCount(context, stream, ValueLength, E::Bytes, "inline value count");
+      if (ValueLength != 0) {
+        BufferHolder<T> values(AllocateValues<T>(ValueLength));
+        E::ReadMany(context, stream, values.p, ValueLength, 0);
+        Values = values.Release();
+      }
+    }
+  }
+  isA = E::Code;
+}
+
+template <typename E>
+RescueArrayOf<E>::~RescueArrayOf() {
+  free(Values);
+}
+
+template <typename E>
+int16_t RescueArrayOf<E>::IsA(int32_t code) const {
+  return code == E::Code || code == R_OBJECT;
+}
+
+template <typename E>
+void RescueArrayOf<E>::Unload() {
+  free(Values);
+  Values = nullptr;
+}
+
+template <typename E>
+void RescueArrayOf<E>::PutRunLength(FILE* stream, int16_t runLength, T value) {
+  if constexpr (E::IsCoded) RunLengthEncoder.Put(Context(), stream, runLength, value);
+  else E::WriteOne(Context(), stream, value);
+}
+
+template <typename E>
+void RescueArrayOf<E>::FlushRunLength(FILE* stream) {
+  if constexpr (E::IsCoded) RunLengthEncoder.Flush(Context(), stream);
+}
+
+template <typename E>
+void RescueArrayOf<E>::Write(FILE* stream) {
+  RescueArray::Write(stream);
+  RescueContext* context = Context();
+  E::WriteOne(context, stream, NullValue);
+  if constexpr (E::HasLookup) RescueWriteInt64(context, stream, LookupId);
+  if constexpr (E::HasInline) {
+    if (context->FileVersion < 12) WriteInline(stream);
+  }
+}
+
+template <typename E>
+void RescueArrayOf<E>::WriteInline(FILE* stream) {
+  RescueContext* context = Context();
+  bool loadedHere = false;
+  if (!IsLoaded()) loadedHere = ReadCopySource() && IsLoaded();
+  if (!IsLoaded()) {
+    RescueWriteInt64(context, stream, 0);
+    return;
+  }
+  int64_t n = Grid ? GridValueCount() : ValueLength;
+  RescueWriteInt64(context, stream, n);
+  int64_t held = ValueLength < n ? ValueLength : n;
+  E::WriteMany(context, stream, Values, held, 0);
+  for (int64_t e = held; e < n; ++e) E::WriteOne(context, stream, NullValue);
+  if (loadedHere) Unload();
+}
+
+template <typename E>
+int64_t RescueArrayOf<E>::MergeCount(FILE* old, int16_t* oldHasValues) {
+  *oldHasValues = 0;
+  int64_t n = 0;
+  if (old != nullptr) {
+    RescueReadInt64(OldStreamContext(), old, &n);
+    CheckBodyCount(old, n, E::Bytes);
+  }
+  // An old body of no values has none to stream: its end marker is not a value.
+  if (n != 0) *oldHasValues = 1;
+  else n = GridValueCount();
+  return n;
+}
+
+template <typename E>
+template <typename Visit>
+void RescueArrayOf<E>::WalkMerged(FILE* old, int64_t oldVersion, int64_t n, Visit&& visit) {
+  RescueContext* context = OldStreamContext();
+  Fragment* first = static_cast<Fragment*>(Fragments->At(0));
+  int16_t runLength = E::IsCoded && oldVersion >= 2;
+  if (old != nullptr) first->ResetDecoder(n);
+  RescueCellWalk walk(Grid, CellCentered);
+  int64_t fragments = Fragments->count;
+  for (int64_t c = 0; c < n; ++c) {
+    T v = old != nullptr ? first->NextStreamValue(context, old, runLength) : NullValue;
+    for (int64_t f = 0; f < fragments; ++f)
+      v = static_cast<Fragment*>(Fragments->items[f])->ValueAt(walk.AbsI(), walk.AbsJ(), walk.AbsK(), v);
+    visit(v);
+    walk.Next();
+  }
+  first->FreeDecoder();
+}
+
+template <typename E>
+void RescueArrayOf<E>::WriteData(FILE* out, FILE* old, int64_t oldVersion) {
+  RescueContext* context = Context();
+  if (IsLoaded()) {
+    int64_t n = Grid ? GridValueCount() : ValueLength;
+    RescueWriteInt64(context, out, n);
+    if (ValueLength >= n) {
+      E::WriteMany(context, out, Values, n, E::IsCoded ? 1 : 0);
+      return;
+    }
+    // Fewer values held than the grid has: the rest are written as the null value.
+    RunLengthEncoder.Empty();
+    for (int64_t e = 0; e < n; ++e) PutRunLength(out, E::IsCoded ? 1 : 0, e < ValueLength ? Values[e] : NullValue);
+    FlushRunLength(out);
+    RunLengthEncoder.FreeBuffer();
+    return;
+  }
+  if (!HasFragments()) {
+    RescueWriteInt64(context, out, 0);
+    return;
+  }
+  int16_t oldHasValues = 0;
+  int64_t n = MergeCount(old, &oldHasValues);
+  RescueWriteInt64(context, out, n);
+  if (n == 0) return;
+  RunLengthEncoder.Empty();
+  WalkMerged(oldHasValues ? old : nullptr, oldVersion, n, [&](const T& v) { PutRunLength(out, 1, v); });
+  FlushRunLength(out);
+  RunLengthEncoder.FreeBuffer();
+}
+
+template <typename E>
+void RescueArrayOf<E>::AddToMinMax(const T& v, bool* first) {
+  if (E::SkipsNull && E::IsNull(v, NullValue)) return;
+  if (*first) {
+    MinValue = MaxValue = v;
+    *first = false;
+    return;
+  }
+  E::Lower(MinValue, v);
+  E::Raise(MaxValue, v);
+}
+
+template <typename E>
+void RescueArrayOf<E>::ComputeMinMax(FILE* old, int64_t version) {
+  bool first = true;
+  if (IsLoaded()) {
+    int64_t n = Grid ? GridValueCount() : ValueLength;
+    for (int64_t e = 0; e < n; ++e) AddToMinMax(e < ValueLength ? Values[e] : NullValue, &first);
+    return;
+  }
+  ResetMinMax();
+  if (!HasFragments()) return;
+  int16_t oldHasValues = 0;
+  int64_t n = MergeCount(old, &oldHasValues);
+  if (n == 0) return;
+  WalkMerged(oldHasValues ? old : nullptr, version, n, [&](const T& v) { AddToMinMax(v, &first); });
+}
+
+template <typename E>
+void RescueArrayOf<E>::ReadData(FILE* stream, int64_t version) {
+  RescueContext* context = Context();
+  int64_t n = 0;
+  RescueReadInt64(context, stream, &n);
+  CheckBodyCount(stream, n, E::Bytes);
+  Unload();
+  ValueLength = n;
+  if (n == 0) return;
+  BufferHolder<T> values(AllocateValues<T>(n));
+  E::ReadMany(context, stream, values.p, n, E::IsCoded && version >= 2 ? 1 : 0);
+  Values = values.Release();
+}
+
+template <typename E>
+void RescueArrayOf<E>::WriteMinMax(RescueContext* context, FILE* stream) {
+  RescueExtensionBlock block(context, 32);
+  E::Append(block, MinValue);
+  E::Append(block, MaxValue);
+  block.Write(stream);
+}
+
+template <typename E>
+void RescueArrayOf<E>::ResetMinMax() {
+  MinValue = T();
+  MaxValue = T();
+}
+
+template <typename E>
+void RescueArrayOf<E>::ReadMinMax(RescueContext* context, FILE* stream) {
+  RescueExtensionBlock block(context, stream);
+  MinValue = E::Take(block);
+  MaxValue = E::Take(block);
+}
+
+template <typename E>
+int16_t RescueArrayOf<E>::ReverseValues() {
+  if (!IsLoaded()) LoadValues();
+  if (Values != nullptr) RescueReverseElements(Values, ValueLength);
+  Modified = 1;
+  DirtyMinMax = 1;
+  return FlushValues();
+}
+
+template <typename E>
+int16_t RescueArrayOf<E>::FlipValues3D(bool flipI, int64_t ni, bool flipJ, int64_t nj, bool flipK, int64_t nk) {
+  if (!IsLoaded()) LoadValues();
+  if (Values != nullptr) {
+    if (!FlipFits(ni, nj, nk, ValueLength)) return 0;
+    RescueFlipElements3D(Values, flipI, ni, flipJ, nj, flipK, nk);
+  }
+  Modified = 1;
+  DirtyMinMax = 1;
+  return FlushValues();
+}
+
+template <typename E>
+int16_t RescueArrayOf<E>::FlipValues2D(bool flipI, int64_t ni, bool flipJ, int64_t nj) {
+  if (!IsLoaded()) LoadValues();
+  if (Values != nullptr) {
+    if (!FlipFits(ni, nj, 1, ValueLength)) return 0;
+    RescueFlipElements2D(Values, flipI, ni, flipJ, nj);
+  }
+  Modified = 1;
+  DirtyMinMax = 1;
+  return FlushValues();
+}
+
+template <typename E>
+RescueArrayFragment* RescueArrayOf<E>::CreateFragment3D(int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0,
+                                                        int64_t nk) {
+  RescueArrayFragment* fragment = new typename RescueFragmentClass<E>::Type(this, 3, i0, ni, j0, nj, k0, nk);
+  AppendFragment(fragment);
+  return fragment;
+}
+
+template <typename E>
+RescueArrayFragment* RescueArrayOf<E>::CreateFragment2D(int64_t i0, int64_t ni, int64_t j0, int64_t nj) {
+  int64_t k0, nk;
+  FragmentKRange(&k0, &nk);
+  RescueArrayFragment* fragment =
+      new typename RescueFragmentClass<E>::Type(this, nk == -1 ? 2 : 3, i0, ni, j0, nj, k0, nk);
+  AppendFragment(fragment);
+  return fragment;
+}
+
+template class RescueArrayFragmentOf<RescueFloatElement>;
+template class RescueArrayFragmentOf<RescueIntElement>;
+template class RescueArrayFragmentOf<RescueByteElement>;
+template class RescueArrayFragmentOf<RescueShortElement>;
+template class RescueArrayFragmentOf<RescuePairElement>;
+template class RescueArrayFragmentOf<RescueTripleElement>;
+template class RescueArrayOf<RescueFloatElement>;
+template class RescueArrayOf<RescueIntElement>;
+template class RescueArrayOf<RescueByteElement>;
+template class RescueArrayOf<RescueShortElement>;
+template class RescueArrayOf<RescuePairElement>;
+template class RescueArrayOf<RescueTripleElement>;
+
+RescueArrayFloat::RescueArrayFloat(RescueContext* context, FILE* stream) : RescueArrayOf(context, stream) {}
+RescueArrayInt::RescueArrayInt(RescueContext* context, FILE* stream) : RescueArrayOf(context, stream) {}
+RescueArrayByte::RescueArrayByte(RescueContext* context, FILE* stream) : RescueArrayOf(context, stream) {}
+RescueArrayShort::RescueArrayShort(RescueContext* context, FILE* stream) : RescueArrayOf(context, stream) {}
+RescueArray2dVector::RescueArray2dVector(RescueContext* context, FILE* stream) : RescueArrayOf(context, stream) {}
+RescueArray3dVector::RescueArray3dVector(RescueContext* context, FILE* stream) : RescueArrayOf(context, stream) {}
+
+RescueArray* RescueReadArray(RescueContext* context, FILE* stream, int32_t typeCode) {
+  switch (typeCode) {
+    case R_ARRAY_INT: return new RescueArrayInt(context, stream);
+    case R_ARRAY_BYTE: return new RescueArrayByte(context, stream);
+    case R_ARRAY_SHORT: return new RescueArrayShort(context, stream);
+    case R_ARRAY_2D_VECTOR: return new RescueArray2dVector(context, stream);
+    case R_ARRAY_3D_VECTOR: return new RescueArray3dVector(context, stream);
+    default: return new RescueArrayFloat(context, stream);
+  }
+}

@@ -1,0 +1,239 @@
+// The run-length code of value arrays, one value at a time: the encoder cuts
+// a stream of values into the same groups as RescueWriteRunLengthFloats and
+// friends, the decoder hands the values of a coded body out one by one. Both
+// keep only the pending group in memory, so a body of any size can be merged.
+#ifndef RESCUE_RUN_LENGTH_CODER_H
+#define RESCUE_RUN_LENGTH_CODER_H
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "RescuePlatform.h"
+#include "RescueStream.h"
+
+class RescueContext;
+
+// How the coded element kinds are read and written.
+template <typename T>
+struct RescueCodedElement;
+
+template <>
+struct RescueCodedElement<float> {
+  static void WriteOne(RescueContext* c, FILE* f, float v) { RescueWriteFloat(c, f, v); }
+  static void WritePlain(RescueContext* c, FILE* f, const float* v, int64_t n) { RescueWriteRunLengthFloats(c, f, v, n, 0); }
+  static void ReadOne(RescueContext* c, FILE* f, float* v) { RescueReadFloat(c, f, v); }
+  static void ReadPlain(RescueContext* c, FILE* f, float* v, int64_t n) { RescueReadRunLengthFloats(c, f, v, n, 0); }
+};
+
+template <>
+struct RescueCodedElement<int32_t> {
+  static void WriteOne(RescueContext* c, FILE* f, int32_t v) { RescueWriteInt(c, f, v); }
+  static void WritePlain(RescueContext* c, FILE* f, const int32_t* v, int64_t n) { RescueWriteRunLengthInts(c, f, v, n, 0); }
+  static void ReadOne(RescueContext* c, FILE* f, int32_t* v) { RescueReadInt(c, f, v); }
+  static void ReadPlain(RescueContext* c, FILE* f, int32_t* v, int64_t n) { RescueReadRunLengthInts(c, f, v, n, 0); }
+};
+
+template <typename T>
+class RescueRunLengthEncoder {
+ public:
+  T* LiteralBuffer;
+  int64_t LiteralCount;
+  int64_t LiteralCapacity;
+  int64_t RunCount;
+  T RunValue;
+  int State;  // 0 empty, 1 run pending, 2 literal list pending
+
+  RescueRunLengthEncoder() : LiteralBuffer(nullptr), LiteralCount(0), LiteralCapacity(0), RunCount(0), RunValue(), State(0) {}
+  ~RescueRunLengthEncoder() { free(LiteralBuffer); }
+  RescueRunLengthEncoder(const RescueRunLengthEncoder&) = delete;
+  RescueRunLengthEncoder& operator=(const RescueRunLengthEncoder&) = delete;
+
+  void Empty() {
+    FreeBuffer();
+    LiteralCount = RunCount = 0;
+    State = 0;
+  }
+
+  void FreeBuffer() {
+    free(LiteralBuffer);
+    LiteralBuffer = nullptr;
+    LiteralCapacity = 0;
+  }
+
+  // Room for one more literal, in steps of 250 elements.
+  void Grow() {
+    if (LiteralCount + 1 < LiteralCapacity) return;
+    int64_t capacity = LiteralCapacity + 250;
+    T* grown = static_cast<T*>(realloc(LiteralBuffer, static_cast<size_t>(capacity) * sizeof(T)));
+    if (grown == nullptr) RescueThrow("Out of memory while run-length coding values.");
+    LiteralBuffer = grown;
+    LiteralCapacity = capacity;
+  }
+
+  void Put(RescueContext* c, FILE* f, int16_t runLength, T x) {
+    if (!runLength) {
+      RescueCodedElement<T>::WriteOne(c, f, x);
+      return;
+    }
+    switch (State) {
+      case 0:
+        RunValue = x;
+        RunCount = 1;
+        State = 1;
+        return;
+      case 1:
+        if (x == RunValue) {
+          ++RunCount;
+        } else if (RunCount != 1) {
+          Flush(c, f);
+          RunValue = x;
+          RunCount = 1;
+        } else {
+          LiteralCount = 0;
+          Grow();
+          LiteralBuffer[LiteralCount++] = RunValue;
+          State = 2;
+          Grow();
+          LiteralBuffer[LiteralCount++] = x;
+        }
+        return;
+      default:
+        if (x == LiteralBuffer[LiteralCount - 1]) {
+          --LiteralCount;
+          Flush(c, f);
+          RunValue = x;
+          RunCount = 2;
+          State = 1;
+        } else {
+          Grow();
+          LiteralBuffer[LiteralCount++] = x;
+        }
+        return;
+    }
+  }
+
+  // Writes the pending group; the state stays as it was.
+  void Flush(RescueContext* c, FILE* f) {
+    if (State == 1) {
+      if (RunCount <= 250) {
+        RescueWriteByte(c, f, static_cast<uint8_t>(RunCount));
+      } else {
+        RescueWriteByte(c, f, 255);
+        RescueWriteRunCount(c, f, static_cast<uint64_t>(RunCount));
+      }
+      RescueCodedElement<T>::WriteOne(c, f, RunValue);
+    } else if (State == 2) {
+      if (LiteralCount == 1) {
+        RescueWriteByte(c, f, 1);
+      } else if (LiteralCount <= 250) {
+        RescueWriteByte(c, f, 253);
+        RescueWriteByte(c, f, static_cast<uint8_t>(LiteralCount));
+      } else {
+        RescueWriteByte(c, f, 254);
+        RescueWriteRunCount(c, f, static_cast<uint64_t>(LiteralCount));
+      }
+      RescueCodedElement<T>::WritePlain(c, f, LiteralBuffer, LiteralCount);
+    }
+  }
+};
+
+template <typename T>
+class RescueRunLengthDecoder {
+ public:
+  T* BlockBuffer;        // literals of the current group, read a chunk at a time
+  int64_t BlockCapacity;
+  int64_t BlockLength;
+  int64_t Position;
+  int64_t RunLeft;       // values of the current run still to hand out
+  T RunValue;
+  int64_t LiteralLeft;   // literals of the current group not read yet
+  int64_t Left;          // values the body still holds; no group may pass it
+
+  RescueRunLengthDecoder()
+      : BlockBuffer(nullptr), BlockCapacity(0), BlockLength(0), Position(0), RunLeft(0), RunValue(), LiteralLeft(0), Left(0) {}
+  ~RescueRunLengthDecoder() { Free(); }
+  RescueRunLengthDecoder(const RescueRunLengthDecoder&) = delete;
+  RescueRunLengthDecoder& operator=(const RescueRunLengthDecoder&) = delete;
+
+  // Starts a body of `values` values.
+  void Reset(int64_t values) {
+    Free();
+    BlockLength = Position = RunLeft = LiteralLeft = 0;
+    Left = values;
+  }
+
+  void Free() {
+    free(BlockBuffer);
+    BlockBuffer = nullptr;
+    BlockCapacity = 0;
+  }
+
+  T Next(RescueContext* c, FILE* f, int16_t runLength) {
+    if (Left <= 0) RescueThrowf("Damaged value body at byte %" PRId64 ": more values asked for than it holds.", RescueTell(f));
+    --Left;
+    T value{};
+    if (!runLength) {
+      RescueCodedElement<T>::ReadOne(c, f, &value);
+      return value;
+    }
+    for (;;) {
+      if (Position < BlockLength) return BlockBuffer[Position++];
+      if (RunLeft > 0) {
+        --RunLeft;
+        return RunValue;
+      }
+      if (LiteralLeft > 0) {
+        ReadLiterals(c, f);
+        continue;
+      }
+      ReadGroup(c, f);
+    }
+  }
+
+ private:
+  static constexpr int64_t kChunk = 4096;
+
+  void ReadLiterals(RescueContext* c, FILE* f) {
+    int64_t take = LiteralLeft < kChunk ? LiteralLeft : kChunk;
+    if (BlockCapacity < take) {
+      T* grown = static_cast<T*>(realloc(BlockBuffer, static_cast<size_t>(take) * sizeof(T)));
+      if (grown == nullptr) RescueThrow("Out of memory while decoding run-length values.");
+      BlockBuffer = grown;
+      BlockCapacity = take;
+    }
+    RescueCodedElement<T>::ReadPlain(c, f, BlockBuffer, take);
+    LiteralLeft -= take;
+    BlockLength = take;
+    Position = 0;
+  }
+
+  void ReadGroup(RescueContext* c, FILE* f) {
+    uint8_t code = 0;
+    RescueReadByte(c, f, &code);
+    uint64_t n = code;
+    bool literal = code == 253 || code == 254;
+    if (code == 253) {
+      uint8_t small = 0;
+      RescueReadByte(c, f, &small);
+      n = small;
+    } else if (code >= 254) {
+      RescueReadRunCount(c, f, &n);
+    }
+    // The value just handed out is already taken off Left.
+    if (n > static_cast<uint64_t>(Left) + 1)
+      RescueThrowf("Damaged run-length data at byte %" PRId64 ": a group of %" PRIu64
+                   " values passes the %" PRId64 " values still to be filled.",
+                   RescueTell(f), n, Left + 1);
+    if (literal) {
+      LiteralLeft = static_cast<int64_t>(n);
+    } else {
+      // A run of 0 carries its value all the same; it hands nothing out.
+      RescueCodedElement<T>::ReadOne(c, f, &RunValue);
+      RunLeft = static_cast<int64_t>(n);
+    }
+  }
+};
+
+#endif
