@@ -1,0 +1,125 @@
+// The property list over one row of ten million floats: how long until the
+// list shows and how much memory that takes, and how long opening a row of
+// items takes as the row grows. Needs a display (run it under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "PropertyListCtrl.h"
+#include "PropertySet.h"
+
+namespace {
+
+constexpr int kTenMillion = 10 * 1000 * 1000;
+
+wxFrame* frame = nullptr;
+PropertyListCtrl* list = nullptr;
+
+double ResidentMegabytes() {
+  long pages = 0, resident = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  fclose(statm);
+  return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+  }
+  list->Update();
+}
+
+// The values belong to the shown object, as a loaded array's do.
+const std::vector<float>& Values() {
+  static const std::vector<float> values = [] {
+    std::vector<float> v(kTenMillion);
+    for (int i = 0; i < kTenMillion; ++i) v[i] = i * 0.25f;
+    return v;
+  }();
+  return values;
+}
+
+void BM_ShowTenMillionFloats(benchmark::State& state) {
+  const float* values = Values().data();
+  list->SetProperties(PropertySet());
+  Pump();
+  const double before = ResidentMegabytes();
+  double extra = 0;
+  for (auto _ : state) {
+    PropertySet set;
+    set.AddString("PropertyName", "Porosity");
+    set.AddInt("ValueLength", kTenMillion);
+    set.AddFloatArray("Value", values, kTenMillion, 0.0);
+    list->SetProperties(set);
+    Pump();
+    extra = ResidentMegabytes() - before;
+  }
+  state.counters["extra_MB"] = extra;
+}
+BENCHMARK(BM_ShowTenMillionFloats)->Unit(benchmark::kMillisecond);
+
+// Opening the row makes one item row per value.
+void BM_OpenFloatRow(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const float* values = Values().data();
+  double extra = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PropertySet set;
+    set.AddFloatArray("Value", values, count, 0.0);
+    list->SetProperties(set);
+    Pump();
+    const wxTreeListItem row = list->GetFirstChild(list->GetRootItem());
+    const double before = ResidentMegabytes();
+    state.ResumeTiming();
+    list->Expand(row);
+    while (!list->IsExpanded(row)) Pump();
+    Pump();
+    state.PauseTiming();
+    extra = ResidentMegabytes() - before;
+    list->SetProperties(PropertySet());
+    Pump();
+    state.ResumeTiming();
+  }
+  state.counters["extra_MB"] = extra;
+}
+BENCHMARK(BM_OpenFloatRow)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (getenv("DISPLAY") == nullptr) {
+    printf("bench_property_list: skipped, no display (run it under xvfb-run)\n");
+    return 0;
+  }
+  wxApp::SetInstance(new wxApp);
+  int toolkitArgc = 1;
+  if (!wxEntryStart(toolkitArgc, argv)) {
+    printf("bench_property_list: skipped, the display cannot be opened\n");
+    return 0;
+  }
+  wxTheApp->CallOnInit();
+  frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(600, 600));
+  wxPanel* panel = new wxPanel(frame);
+  list = new PropertyListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(580, 560));
+  frame->Show(true);
+  Values();
+  Pump();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  frame->Destroy();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return 0;
+}
