@@ -1,0 +1,62 @@
+// The model's wireframe set: every wireframe of the model, the links that old
+// files queue while they are read, and the flat line work of old files before
+// it is given to wireframes. Wireframe records cannot be read yet, so a set
+// read from a file is always empty; a model without a wireframe file simply
+// keeps its empty set.
+#ifndef RESCUE_WIREFRAME_SET_H
+#define RESCUE_WIREFRAME_SET_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "RescuePointerList.h"
+
+class RescueContext;
+class RescueModel;
+class RescueObject;
+class RescuePolyLine;
+class RescueTrimVertex;
+class RescueWireframe;
+
+// An edge set or trim loop that an old file held inside its owner, the owner
+// whose wireframe must receive it, and the stub through which the owner names it.
+struct RescuePendingWireframeLink {
+  RescueObject* Object;
+  RescueObject* Owner;
+  RescueObject* Stub;
+};
+
+class cSetRescueWireframe {
+ public:
+  int64_t PendingCapacity;
+  int64_t PendingCount;
+  RescuePendingWireframeLink* PendingLinks;
+  int64_t Capacity;
+  int64_t Count;
+  RescueWireframe** Wireframes;  // owned
+  RescuePointerList<RescuePolyLine>* LegacyPolyLines;      // null unless an old file held them
+  RescuePointerList<RescueTrimVertex>* LegacyTrimVertexes;  // likewise
+
+  cSetRescueWireframe();
+  ~cSetRescueWireframe();
+  cSetRescueWireframe(const cSetRescueWireframe&) = delete;
+  cSetRescueWireframe& operator=(const cSetRescueWireframe&) = delete;
+
+  void Add(RescueWireframe* wireframe);
+  void DeleteAll();
+  RescueWireframe* FindById(int64_t id) const;
+  RescueWireframe* At(int64_t index) const;
+  int CountAsInt() const { return static_cast<int>(Count); }
+
+  // The wireframe records of the model wireframe file: a count and the records.
+  void Read(RescueContext* context, FILE* stream);
+  void ReadLegacyPolyLines(RescueContext* context, FILE* stream);
+  void ReadLegacyTrimVertexes(RescueContext* context, FILE* stream);
+
+  void AddPendingLink(RescueObject* object, RescueObject* owner, RescueObject* stub);
+  // Relinks every wireframe, then gives queued and legacy line work to wireframes.
+  void Relink(RescueModel* model);
+  void ResolvePendingLinks();
+};
+
+#endif
