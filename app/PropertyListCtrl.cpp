@@ -38,6 +38,13 @@ PropertyListCtrl::PropertyListCtrl(wxWindow* parent, wxWindowID id, const wxPoin
 
 void PropertyListCtrl::SetProperties(const PropertySet& set) {
   ++generation;
+  // The native view answers each added row with a walk over all its siblings;
+  // filling the model while the view is detached keeps long sets fast.
+  wxDataViewCtrl* view = GetDataView();
+  wxDataViewModel* model = view->GetModel();
+  model->IncRef();
+  view->AssociateModel(nullptr);
+
   DeleteAllItems();
   const wxTreeListItem root = GetRootItem();
   // Appending after a known item avoids a walk over the siblings per row.
@@ -48,6 +55,9 @@ void PropertyListCtrl::SetProperties(const PropertySet& set) {
     SetItemText(previous, 1, set.GetValue(i));
     if (pending != nullptr) AppendItem(previous, wxString());
   }
+
+  view->AssociateModel(model);
+  model->DecRef();
 }
 
 void PropertyListCtrl::OnSize(wxSizeEvent& event) {
@@ -78,9 +88,8 @@ void PropertyListCtrl::MakeItems(wxTreeListItem row) {
   std::shared_ptr<const PropertyItems> source = pending->source;
   SetItemData(row, nullptr);
 
-  // The native view answers each added row with a walk over all its siblings,
-  // so the rows are added with the view detached from the model and the view
-  // is attached again afterwards. Attaching closes every row; reopen them.
+  // Added with the view detached, as in SetProperties. Attaching again closes
+  // every row, so the rows that were open are opened again.
   std::vector<wxTreeListItem> open;
   for (wxTreeListItem item = GetFirstChild(GetRootItem()); item.IsOk(); item = GetNextSibling(item))
     if (item != row && IsExpanded(item)) open.push_back(item);

@@ -67,6 +67,18 @@ void BM_ShowTenMillionFloats(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowTenMillionFloats)->Unit(benchmark::kMillisecond);
 
+// Views with many scalar rows: every row is made when the list is filled.
+void BM_ShowScalarRows(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  PropertySet set;
+  for (int i = 0; i < count; ++i) set.AddInt(wxString::Format("IsRegular (%d)", i), i);
+  for (auto _ : state) {
+    list->SetProperties(set);
+    Pump();
+  }
+}
+BENCHMARK(BM_ShowScalarRows)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Opening the row makes one item row per value.
 void BM_OpenFloatRow(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
