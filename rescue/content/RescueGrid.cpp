@@ -1,10 +1,10 @@
 #include "RescueGrid.h"
 
 #include "RescueContext.h"
+#include "RescueCoordinateSystem.h"
 #include "RescueExtensionBlock.h"
 #include "RescueIdIndex.h"
 #include "RescueSideFile.h"
-#include "RescuePlatform.h"
 #include "RescueStream.h"
 
 namespace {
@@ -53,7 +53,7 @@ int16_t RescueGridAxis::IsA(int32_t code) const { return code == R_GRID_AXIS || 
 
 void RescueGridAxis::Write(RescueContext* context, FILE* stream) {
   RescueWriteRecordComment(context, stream, "Grid Axis");
-  RescueWriteInt64(context, stream, CoordinateSystemAxis ? reinterpret_cast<RescueObject*>(CoordinateSystemAxis)->Id : 0);
+  RescueWriteInt64(context, stream, CoordinateSystemAxis ? CoordinateSystemAxis->Id : 0);
   RescueWriteInt64(context, stream, LowBound);
   RescueWriteInt64(context, stream, Count);
   RescueWriteFloat(context, stream, Origin);
@@ -63,7 +63,7 @@ void RescueGridAxis::Write(RescueContext* context, FILE* stream) {
 
 void RescueGridAxis::Relink(RescueGrid* grid, RescueCoordinateSystem* coordinateSystem) {
   Grid = grid;
-  CoordinateSystemAxis = nullptr;  // resolved once coordinate systems are read
+  CoordinateSystemAxis = coordinateSystem ? coordinateSystem->FindAxis(CoordinateSystemAxisId) : nullptr;
 }
 
 int RescueGridAxis::AxisIndex() const {
@@ -83,6 +83,15 @@ float RescueGridAxis::CoordinateAt(int64_t index) const {
 
 RescueGrid::RescueGrid(RescueContext* context, FILE* stream)
     : RescueHistoryObject(context, R_GRID), Orientation(0), Axes(new RescuePointerList<RescueGridAxis>()) {
+  try {
+    ReadRecord(context, stream);
+  } catch (...) {
+    delete Axes;  // the destructor does not run for a record cut short
+    throw;
+  }
+}
+
+void RescueGrid::ReadRecord(RescueContext* context, FILE* stream) {
   int32_t v = context->ReadFileVersion;
   ReadId(context, stream);
   if (v < 32) {
@@ -96,10 +105,12 @@ RescueGrid::RescueGrid(RescueContext* context, FILE* stream)
   if (v >= 5 && v < 32) {
     int64_t presence = 0;
     RescueReadInt64(context, stream, &presence);
-    if (presence == 1) RescueThrow("A grid record with a legacy origin vertex cannot be read yet.");
+    // Read and dropped, with the coordinate systems nested in it: nobody else owns them.
+    if (presence == 1) RescueDeleteDetached(new RescueVertex(context, stream));
   }
-  if (context->GridIndex != nullptr) context->GridIndex->Insert(this);
   DropTaggedItems(context, stream);
+  // Registered once the whole record is read, so a record cut short leaves nothing in the index.
+  if (context->GridIndex != nullptr) context->GridIndex->Insert(this);
 }
 
 RescueGrid::RescueGrid(RescueContext* context, int32_t orientation, int64_t lowBound, int64_t count)

@@ -62,6 +62,9 @@ class RescueGrid : public RescueHistoryObject {
   int16_t IsRegular(int64_t axisIndex) const;
   int AxisCount() const { return Axes->CountAsInt(); }
   RescueGridAxis* Axis(int64_t index) const { return Axes->At(index); }
+
+ private:
+  void ReadRecord(RescueContext* context, FILE* stream);
 };
 
 #endif

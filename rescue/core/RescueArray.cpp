@@ -9,6 +9,8 @@
 #include "RescueContext.h"
 #include "RescueExtensionBlock.h"
 #include "RescueGrid.h"
+#include "RescueModel.h"
+#include "RescuePlaceholders.h"
 #include "RescuePlatform.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
@@ -296,11 +298,19 @@ RescueArray::RescueArray(RescueContext* context, FILE* stream)
       Fragments(nullptr),
       oldStreamContext_(nullptr) {
   int32_t v = context->ReadFileVersion;
-  PropertyName = ReadName(context, stream);
-  PropertyType = ReadName(context, stream);
-  UnitOfMeasure = ReadName(context, stream);
-  if (v >= 5) RescueReadFlag(context, stream, &CellCentered);
-  if (v >= 12) ReadId(context, stream);
+  try {
+    PropertyName = ReadName(context, stream);
+    PropertyType = ReadName(context, stream);
+    UnitOfMeasure = ReadName(context, stream);
+    if (v >= 5) RescueReadFlag(context, stream, &CellCentered);
+    if (v >= 12) ReadId(context, stream);
+  } catch (...) {
+    // A record cut short: the destructor will not run for a half-made object.
+    delete PropertyName;
+    delete PropertyType;
+    delete UnitOfMeasure;
+    throw;
+  }
 }
 
 RescueArray::~RescueArray() {
@@ -666,6 +676,12 @@ int16_t RescueArrayOf<E>::IsA(int32_t code) const {
 }
 
 template <typename E>
+void RescueArrayOf<E>::RelinkWithHost(RescueModel* model, RescueSideFileHost* host) {
+  if constexpr (E::HasLookup) Lookup = model ? model->FindLookup(LookupId) : nullptr;
+  RescueArray::RelinkWithHost(model, host);
+}
+
+template <typename E>
 void RescueArrayOf<E>::Unload() {
   free(Values);
   Values = nullptr;
@@ -687,7 +703,8 @@ void RescueArrayOf<E>::Write(FILE* stream) {
   RescueArray::Write(stream);
   RescueContext* context = Context();
   E::WriteOne(context, stream, NullValue);
-  if constexpr (E::HasLookup) RescueWriteInt64(context, stream, LookupId);
+  // A lookup id that named no lookup of the model is written back as it was read.
+  if constexpr (E::HasLookup) RescueWriteInt64(context, stream, Lookup ? Lookup->Id : LookupId);
   if constexpr (E::HasInline) {
     if (context->FileVersion < 12) WriteInline(stream);
   }

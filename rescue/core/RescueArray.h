@@ -319,13 +319,13 @@ class RescueArrayOf : public RescueArray {
   T MinValue;
   T MaxValue;
   RescueRunLengthEncoder<typename E::Coded> RunLengthEncoder;  // used by the coded kinds
-  // Byte and 16-bit arrays: the lookup named by id. The lookup kind comes
-  // later; until then Lookup stays null and LookupId is written back as read.
-  int64_t LookupId;
-  RescueLookup* Lookup;  // not owned
+  int64_t LookupId;      // byte and 16-bit arrays
+  RescueLookup* Lookup;  // byte and 16-bit arrays: the model's lookup of that id; not owned
 
   int16_t IsA(int32_t code) const override;
   ~RescueArrayOf() override;
+  // The byte and 16-bit arrays resolve their lookup first.
+  void RelinkWithHost(RescueModel* model, RescueSideFileHost* host) override;
   int16_t IsLoaded() const override { return Values != nullptr; }
   void Write(FILE* stream) override;
   void WriteData(FILE* out, FILE* old, int64_t oldVersion) override;
