@@ -122,19 +122,17 @@ void FormatLine(char* buffer, T value) {
 }
 }  // namespace
 
-void RescueExtensionBlock::AppendInt(int32_t value) {
+template <typename T, typename TextT>
+void RescueExtensionBlock::AppendValue(T value, TextT textValue) {
   if (context->BinaryFlag) return AppendBinary(value);
   char line[32];
-  FormatLine(line, value);
+  FormatLine(line, textValue);
   AppendLine(line);
 }
 
-void RescueExtensionBlock::AppendUInt(uint32_t value) {
-  if (context->BinaryFlag) return AppendBinary(value);
-  char line[32];
-  FormatLine(line, value);
-  AppendLine(line);
-}
+void RescueExtensionBlock::AppendInt(int32_t value) { AppendValue(value, value); }
+
+void RescueExtensionBlock::AppendUInt(uint32_t value) { AppendValue(value, value); }
 
 void RescueExtensionBlock::AppendInt64(int64_t value) {
   if (!context->BinaryFlag) {
@@ -157,26 +155,11 @@ void RescueExtensionBlock::AppendInt64(int64_t value) {
   }
 }
 
-void RescueExtensionBlock::AppendByte(uint8_t value) {
-  if (context->BinaryFlag) return AppendBytes(&value, 1);
-  char line[32];
-  FormatLine(line, static_cast<unsigned>(value));
-  AppendLine(line);
-}
+void RescueExtensionBlock::AppendByte(uint8_t value) { AppendValue(value, static_cast<unsigned>(value)); }
 
-void RescueExtensionBlock::AppendUShort(uint16_t value) {
-  if (context->BinaryFlag) return AppendBinary(value);
-  char line[32];
-  FormatLine(line, static_cast<unsigned>(value));
-  AppendLine(line);
-}
+void RescueExtensionBlock::AppendUShort(uint16_t value) { AppendValue(value, static_cast<unsigned>(value)); }
 
-void RescueExtensionBlock::AppendShort(int16_t value) {
-  if (context->BinaryFlag) return AppendBinary(value);
-  char line[32];
-  FormatLine(line, static_cast<int>(value));
-  AppendLine(line);
-}
+void RescueExtensionBlock::AppendShort(int16_t value) { AppendValue(value, static_cast<int>(value)); }
 
 void RescueExtensionBlock::AppendFloat(float value) {
   if (context->BinaryFlag) return AppendBinary(value);
@@ -210,13 +193,17 @@ int64_t RescueExtensionBlock::TakeLine(const char** start) {
   return n;
 }
 
-int64_t RescueExtensionBlock::ReadTextInteger() {
+void RescueExtensionBlock::TakeNumberLine(char* line, int64_t size) {
   const char* start;
   int64_t n = TakeLine(&start);
-  char line[64];
-  int64_t take = n < 63 ? n : 63;
+  int64_t take = n < size - 1 ? n : size - 1;
   memcpy(line, start, static_cast<size_t>(take));
   line[take] = '\0';
+}
+
+int64_t RescueExtensionBlock::ReadTextInteger() {
+  char line[64];
+  TakeNumberLine(line, sizeof line);
   return strtoll(line, nullptr, 10);
 }
 
@@ -271,12 +258,8 @@ int16_t RescueExtensionBlock::ReadShort() {
 
 float RescueExtensionBlock::ReadFloat() {
   if (context->BinaryFlag) return ReadBinary<float>(context->SwapBinaryValues);
-  const char* start;
-  int64_t n = TakeLine(&start);
   char line[64];
-  int64_t take = n < 63 ? n : 63;
-  memcpy(line, start, static_cast<size_t>(take));
-  line[take] = '\0';
+  TakeNumberLine(line, sizeof line);
   return strtof(line, nullptr);
 }
 

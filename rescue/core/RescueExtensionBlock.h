@@ -51,6 +51,8 @@ class RescueExtensionBlock {
   void AppendBytes(const void* bytes, int64_t n);
   void AppendLine(const char* text);
   template <typename T> void AppendBinary(T value);
+  template <typename T, typename TextT> void AppendValue(T value, TextT textValue);
+  void TakeNumberLine(char* line, int64_t size);
   template <typename T> T ReadBinary(bool swap);
   int64_t TakeLine(const char** start);
   int64_t ReadTextInteger();
