@@ -72,15 +72,15 @@ RescueTripletArray::RescueTripletArray(RescueContext* context, FILE* stream)
       CellRows(0),
       CellColumns(0),
       CellBlocks(nullptr),
-      held_{0, 0, 0} {
+      computed_{0, 0, 0} {
   int32_t v = context->ReadFileVersion;
   try {
     RescueReadFloat(context, stream, &MissingValue);
     if (v < 14) {
       // Up to version 13 the coordinates stand in the record, plainly.
-      XValue = ReadCoordinates(context, stream, &XValueLength, 0, &held_[0]);
-      YValue = ReadCoordinates(context, stream, &YValueLength, 0, &held_[1]);
-      ZValue = ReadCoordinates(context, stream, &ZValueLength, 0, &held_[2]);
+      XValue = ReadCoordinates(context, stream, &XValueLength, 0);
+      YValue = ReadCoordinates(context, stream, &YValueLength, 0);
+      ZValue = ReadCoordinates(context, stream, &ZValueLength, 0);
       Loaded = 1;
     } else {
       ReadId(context, stream);
@@ -105,7 +105,7 @@ void RescueTripletArray::FreeBuffers() {
   free(ZValue);
   XValue = YValue = ZValue = nullptr;
   XValueLength = YValueLength = ZValueLength = 0;
-  held_[0] = held_[1] = held_[2] = 0;
+  computed_[0] = computed_[1] = computed_[2] = 0;
 }
 
 void RescueTripletArray::DeleteCellBlocks() {
@@ -136,8 +136,14 @@ void RescueTripletArray::RelinkWithHost(RescueModel* model, RescueSideFileHost* 
 
 // ---- the side file ----------------------------------------------------------------------
 
-float* RescueTripletArray::ReadCoordinates(RescueContext* context, FILE* stream, int64_t* length, int16_t runLength,
-                                           int64_t* held) {
+int64_t RescueTripletArray::Held(int coordinate) const {
+  const int64_t lengths[3] = {XValueLength, YValueLength, ZValueLength};
+  const float* buffers[3] = {XValue, YValue, ZValue};
+  if (buffers[coordinate] == nullptr) return 0;
+  return lengths[coordinate] > 0 ? lengths[coordinate] : computed_[coordinate];
+}
+
+float* RescueTripletArray::ReadCoordinates(RescueContext* context, FILE* stream, int64_t* length, int16_t runLength) {
   int64_t n = 0;
   RescueReadInt64(context, stream, &n);
   if (n < 0)
@@ -151,7 +157,6 @@ float* RescueTripletArray::ReadCoordinates(RescueContext* context, FILE* stream,
                  " nodes and the %" PRId64 " bytes left can hold.",
                  RescueTell(stream), n, NodeCountOf(Grid), left);
   *length = n;
-  *held = 0;
   if (n == 0) return nullptr;
   float* values = AllocateFloats(n);
   try {
@@ -160,7 +165,6 @@ float* RescueTripletArray::ReadCoordinates(RescueContext* context, FILE* stream,
     free(values);
     throw;
   }
-  *held = n;
   return values;
 }
 
@@ -169,9 +173,9 @@ void RescueTripletArray::ReadData(FILE* stream, int64_t version) {
   FreeBuffers();
   DeleteCellBlocks();
   int16_t runLength = version >= 2 ? 1 : 0;
-  XValue = ReadCoordinates(context, stream, &XValueLength, runLength, &held_[0]);
-  YValue = ReadCoordinates(context, stream, &YValueLength, runLength, &held_[1]);
-  ZValue = ReadCoordinates(context, stream, &ZValueLength, runLength, &held_[2]);
+  XValue = ReadCoordinates(context, stream, &XValueLength, runLength);
+  YValue = ReadCoordinates(context, stream, &YValueLength, runLength);
+  ZValue = ReadCoordinates(context, stream, &ZValueLength, runLength);
   if (version >= 3) {
     int64_t rows = 0;
     RescueReadInt64(context, stream, &rows);
@@ -226,9 +230,9 @@ void RescueTripletArray::WriteCoordinates(RescueContext* context, FILE* stream, 
 
 void RescueTripletArray::WriteData(FILE* stream) {
   RescueContext* context = Context();
-  WriteCoordinates(context, stream, XValue, held_[0], 1);
-  WriteCoordinates(context, stream, YValue, held_[1], 1);
-  WriteCoordinates(context, stream, ZValue, held_[2], 1);
+  WriteCoordinates(context, stream, XValue, Held(0), 1);
+  WriteCoordinates(context, stream, YValue, Held(1), 1);
+  WriteCoordinates(context, stream, ZValue, Held(2), 1);
   if (CellBlocks != nullptr && CellRows > 0) {
     RescueWriteInt64(context, stream, CellRows);
     RescueWriteInt64(context, stream, CellColumns);
@@ -304,9 +308,9 @@ void RescueTripletArray::WriteInline(FILE* stream) {
     RescueContextFormGuard guard(context);
     loadedHere = ReadSideFile(RescueSideFileSourceBase(Host), 0);
   }
-  WriteCoordinates(context, stream, XValue, held_[0], 0);
-  WriteCoordinates(context, stream, YValue, held_[1], 0);
-  WriteCoordinates(context, stream, ZValue, held_[2], 0);
+  WriteCoordinates(context, stream, XValue, Held(0), 0);
+  WriteCoordinates(context, stream, YValue, Held(1), 0);
+  WriteCoordinates(context, stream, ZValue, Held(2), 0);
   if (loadedHere) Unload();
 }
 
@@ -394,7 +398,7 @@ float* RescueTripletArray::ComputeAxisValues(float** buffer, int coordinate) {
     values[node] = static_cast<float>(static_cast<double>(axis->Origin) + static_cast<double>(p) * axis->Step);
   }
   int index = buffer == &XValue ? 0 : buffer == &YValue ? 1 : 2;
-  held_[index] = n;
+  computed_[index] = n;
   *buffer = values;
   return values;
 }
@@ -403,10 +407,10 @@ float* RescueTripletArray::ComputeAxisValues(float** buffer, int coordinate) {
 
 void RescueTripletArray::ReverseValues() {
   if (!Loaded) Load();
-  float* buffers[3] = {XValue, YValue, ZValue};
-  int64_t lengths[3] = {XValueLength, YValueLength, ZValueLength};
-  for (int b = 0; b < 3; ++b)
-    if (buffers[b]) RescueReverseFloatArray(buffers[b], lengths[b] < held_[b] ? lengths[b] : held_[b]);
+  // Over the stored count: a computed buffer (stored count 0) stays as it is.
+  RescueReverseFloatArray(XValue, XValue ? XValueLength : 0);
+  RescueReverseFloatArray(YValue, YValue ? YValueLength : 0);
+  RescueReverseFloatArray(ZValue, ZValue ? ZValueLength : 0);
   Modified = 1;
 }
 
@@ -422,11 +426,11 @@ void RescueTripletArray::FlipValues2D(bool flipI, bool flipJ) {
   float* buffers[3] = {XValue, YValue, ZValue};
   for (int b = 0; b < 3; ++b) {
     if (buffers[b] == nullptr || ni <= 0 || nj <= 0 || nk <= 0 || axes > 3) continue;
-    if (held_[b] < nodes) {
+    if (Held(b) < nodes) {
       char message[160];
       snprintf(message, sizeof message,
                "Triplet array %" PRId64 " holds %" PRId64 " values for %" PRId64 " grid nodes: it is not flipped.", Id,
-               held_[b], nodes);
+               Held(b), nodes);
       if (Context()) Context()->AddError(message);
       continue;
     }
@@ -438,7 +442,7 @@ void RescueTripletArray::FlipValues2D(bool flipI, bool flipJ) {
 // ---- the quadruplet -------------------------------------------------------------------------------
 
 RescueQuadrupletArray::RescueQuadrupletArray(RescueContext* context, FILE* stream)
-    : RescueTripletArray(context, stream), MDValue(nullptr), MDValueLength(0), heldMD_(0) {
+    : RescueTripletArray(context, stream), MDValue(nullptr), MDValueLength(0) {
   isA = R_QUADRUPLET_ARRAY;
 }
 
@@ -452,17 +456,17 @@ void RescueQuadrupletArray::Unload() {
   RescueTripletArray::Unload();
   free(MDValue);
   MDValue = nullptr;
-  MDValueLength = heldMD_ = 0;
+  MDValueLength = 0;
 }
 
 void RescueQuadrupletArray::ReadData(FILE* stream, int64_t version) {
   free(MDValue);
   MDValue = nullptr;
-  MDValueLength = heldMD_ = 0;
+  MDValueLength = 0;
   RescueTripletArray::ReadData(stream, version);
   RescueContext* context = Context();
   if (context->ReadFileVersion >= 30) {
-    MDValue = ReadCoordinates(context, stream, &MDValueLength, 1, &heldMD_);
+    MDValue = ReadCoordinates(context, stream, &MDValueLength, 1);
     DropTaggedItems(context, stream);
   }
 }
@@ -471,12 +475,12 @@ void RescueQuadrupletArray::WriteData(FILE* stream) {
   RescueTripletArray::WriteData(stream);
   RescueContext* context = Context();
   if (context->FileVersion >= 30) {
-    WriteCoordinates(context, stream, MDValue, heldMD_, 1);
+    WriteCoordinates(context, stream, MDValue, MDValueLength, 1);
     RescueWriteEndOfRecord(context, stream);
   }
 }
 
 void RescueQuadrupletArray::ReverseValues() {
   RescueTripletArray::ReverseValues();
-  if (MDValue) RescueReverseFloatArray(MDValue, MDValueLength < heldMD_ ? MDValueLength : heldMD_);
+  RescueReverseFloatArray(MDValue, MDValue ? MDValueLength : 0);
 }

@@ -76,10 +76,12 @@ class RescueTripletArray : public RescueObject {
   RescueContext* Context() const;
 
  protected:
-  // Floats each buffer holds: its stored count, or the node count once computed.
-  int64_t held_[3];
+  // Floats a computed buffer holds (its stored count stays 0).
+  int64_t computed_[3];
+  // Floats buffer 0 (X), 1 (Y) or 2 (Z) holds: its stored count, or what was computed.
+  int64_t Held(int coordinate) const;
   // Reads a coordinate buffer of a body: a count, then that many floats.
-  float* ReadCoordinates(RescueContext* context, FILE* stream, int64_t* length, int16_t runLength, int64_t* held);
+  float* ReadCoordinates(RescueContext* context, FILE* stream, int64_t* length, int16_t runLength);
   // Writes a buffer under the grid's node count (plain or coded); the null buffer as the count 0.
   void WriteCoordinates(RescueContext* context, FILE* stream, const float* values, int64_t held, int16_t runLength);
   void WriteInline(FILE* stream);
@@ -99,9 +101,6 @@ class RescueQuadrupletArray : public RescueTripletArray {
   void ReadData(FILE* stream, int64_t version) override;
   void Unload() override;
   void ReverseValues() override;
-
- private:
-  int64_t heldMD_;
 };
 
 #endif
