@@ -1,35 +1,343 @@
 #include "QuorvaneTree.h"
 
-#include "PropertyListCtrl.h"
+#include <wx/eventfilter.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "QuorvaneRescue.h"
+#include "RescueCoordinateSystem.h"
+#include "RescueDocumentList.h"
+#include "RescueFramework.h"
+#include "RescueModel.h"
+#include "RescueObject.h"
+#include "RescuePlaceholders.h"
+#include "RescueString.h"
+
+QuorvaneTreeItemData::QuorvaneTreeItemData(const wxString& label, const wxString& secondary, RescueObject* object)
+    : label(label), secondary(secondary), context(nullptr), object(object), radialGrid(nullptr), cellPair(nullptr) {}
+
+QuorvaneTreeItemData::QuorvaneTreeItemData(const wxString& label, RescueContext* context)
+    : label(label), context(context), object(nullptr), radialGrid(nullptr), cellPair(nullptr) {}
+
+QuorvaneTreeItemData::QuorvaneTreeItemData(const wxString& label, const wxString& secondary,
+                                           RescueRadialGrid* radialGrid)
+    : label(label),
+      secondary(secondary),
+      context(nullptr),
+      object(nullptr),
+      radialGrid(radialGrid),
+      cellPair(nullptr) {}
+
+QuorvaneTreeItemData::QuorvaneTreeItemData(const wxString& label, const wxString& secondary,
+                                           RescueIJKCellPair* cellPair)
+    : label(label), secondary(secondary), context(nullptr), object(nullptr), radialGrid(nullptr), cellPair(cellPair) {}
+
+ProgressMonitor::ProgressMonitor(wxProgressDialog* dialog) : dialog(dialog), counter(0), context(nullptr) {}
+
+// An open cut short by a thrown message still takes its dialog down.
+ProgressMonitor::~ProgressMonitor() {
+  if (context != nullptr && context->ProgressReporter == this) context->SetProgressReporter(nullptr);
+  delete dialog;
+}
+
+void ProgressMonitor::Attach(RescueContext* target) {
+  context = target;
+  context->SetProgressReporter(this);
+}
+
+// The bar says only that reading goes on: it runs 1 to 99 and starts again.
+void ProgressMonitor::Report(const char* message) {
+  if (dialog == nullptr) return;
+  counter = counter >= 99 ? 0 : counter + 1;
+  dialog->Update(counter, QuorvaneText(message));
+}
+
+void ProgressMonitor::Finish() {
+  if (context != nullptr && context->ProgressReporter == this) context->SetProgressReporter(nullptr);
+  context = nullptr;
+  if (dialog == nullptr) return;
+  dialog->Update(100, wxEmptyString);
+  delete dialog;
+  dialog = nullptr;
+}
+
+const char* QuorvaneOrientationName(int orientation) {
+  static const char* const names[] = {"LUF", "LUB", "LDF", "LDB", "RUF", "RUB", "RDF", "RDB"};
+  return orientation >= 0 && orientation < 8 ? names[orientation] : "Unknown";
+}
+
+namespace {
+
+// Deleting nodes may move the selection; no view may run on a model that is
+// about to go, nor fill the list with rows that point into it.
+void DeleteAllNodes(wxTreeCtrl* tree) {
+  wxEventBlocker blocker(tree, wxEVT_TREE_SEL_CHANGED);
+  tree->DeleteAllItems();
+}
+
+template <typename Kind>
+bool ShowAs(QuorvaneTree* tree, RescueObject* object, void (QuorvaneTree::*view)(Kind*)) {
+  Kind* typed = dynamic_cast<Kind*>(object);
+  if (typed == nullptr) return false;
+  (tree->*view)(typed);
+  return true;
+}
+
+}  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(QuorvaneTree, wxTreeCtrl);
 
+wxBEGIN_EVENT_TABLE(QuorvaneTree, wxTreeCtrl)
+  EVT_TREE_SEL_CHANGED(wxID_ANY, QuorvaneTree::OnSelectionChanged)
+wxEND_EVENT_TABLE()
+
 QuorvaneTree::QuorvaneTree()
-    : propertyList(nullptr), addVertexCoordinates(false), firstLastOnly(true), delayGeometry(true),
+    : context(nullptr),
+      model(nullptr),
+      addVertexCoordinates(false),
+      firstLastOnly(true),
+      delayGeometry(true),
       delayProperty(false) {}
 
 QuorvaneTree::QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, const wxString& file,
                            bool delayGeometry, bool delayProperty, wxWindowID id, const wxPoint& pos,
                            const wxSize& size, long style, const wxValidator& validator, const wxString& name)
     : wxTreeCtrl(parent, id, pos, size, style, validator, name),
+      context(nullptr),
+      model(nullptr),
       propertyList(propertyList),
       addVertexCoordinates(false),
       firstLastOnly(true),
       file(file),
       delayGeometry(delayGeometry),
       delayProperty(delayProperty) {
-  if (!file.empty()) ShowPath();
+  if (!file.empty()) OpenModel(file);
 }
 
-void QuorvaneTree::Reload() { ShowPath(); }
+QuorvaneTree::~QuorvaneTree() { ReleaseModel(); }
 
-void QuorvaneTree::SetAddVertexCoordinates(bool on) { addVertexCoordinates = on; }
+void QuorvaneTree::ReleaseModel() {
+  if (propertyList) propertyList->SetProperties(PropertySet());
+  DeleteAllNodes(this);
+  delete model;
+  model = nullptr;
+  delete context;
+  context = nullptr;
+}
 
-void QuorvaneTree::SetFirstLastOnly(bool on) { firstLastOnly = on; }
+void QuorvaneTree::OpenModel(const wxString& path) {
+  file = path;
+  context = new RescueContext;
+  QuorvaneApplyDelayOptions(context, delayGeometry, delayProperty);
 
-void QuorvaneTree::ShowPath() {
-  DeleteAllItems();
+  wxString thrown;
+  bool threw = false;
+  {
+    ProgressMonitor monitor(new wxProgressDialog("Loading " + file, "Starting to read " + file, 100, nullptr,
+                                                 wxPD_APP_MODAL | wxPD_AUTO_HIDE));
+    monitor.Attach(context);
+    try {
+      const wxCharBuffer libraryPath = QuorvanePathToLibrary(file);
+      // A path the file-name encoding cannot hold names no file.
+      model = libraryPath.data() != nullptr ? RescueOpenModel(context, libraryPath.data()) : nullptr;
+    } catch (const char* message) {
+      model = nullptr;
+      threw = true;
+      thrown = QuorvaneText(message);
+    }
+    monitor.Finish();
+  }
+
+  if (model == nullptr) {
+    wxLogError("Unable to open RESCUE model %s", file);
+    if (threw) wxLogError("%s", thrown);
+    file.clear();
+    delete context;
+    context = nullptr;
+  }
+
+  try {
+    RebuildTree();
+  } catch (const char* message) {
+    // The nodes made so far stay: each carries an object of the model.
+    QuorvaneReportLibraryError(message);
+  }
+
+  if (model == nullptr) {
+    ShowNothing(wxString());
+    return;
+  }
+  try {
+    ShowModel(model);
+  } catch (const char* message) {
+    ShowMessage(QuorvaneText(message));
+  }
+}
+
+void QuorvaneTree::Reload() {
+  const wxString path = file;
+  ReleaseModel();
+  OpenModel(path);
+}
+
+void QuorvaneTree::RebuildTree() {
+  DeleteAllNodes(this);
   const wxTreeItemId root = AddRoot("Root");
-  AppendItem(root, file);
-  propertyList->SetProperties(PropertySet());
+  if (context != nullptr) AddContextNode(root, context);
+  if (model != nullptr) AddModelNode(root, model);
+}
+
+wxTreeItemId QuorvaneTree::AppendObjectItem(const wxTreeItemId& parent, const wxString& label,
+                                            const wxString& secondary, RescueObject* object) {
+  wxString text = label;
+  if (!secondary.empty()) text += wxString::Format(" (%s)", secondary);
+  return AppendItem(parent, text, -1, -1, new QuorvaneTreeItemData(label, secondary, object));
+}
+
+wxTreeItemId QuorvaneTree::AppendNamedObjectItem(const wxTreeItemId& parent, const wxString& label,
+                                                 const RescueString* name, RescueObject* object) {
+  return AppendObjectItem(parent, label, QuorvaneText(name), object);
+}
+
+void QuorvaneTree::OnSelectionChanged(wxTreeEvent& event) {
+  if (event.GetItem().IsOk()) ShowItem(event.GetItem());
+}
+
+void QuorvaneTree::ShowItem(const wxTreeItemId& item) {
+  wxLogStatus("%s", "");
+  if (!item.IsOk()) return;
+  const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(GetItemData(item));
+  if (data == nullptr) return;
+  const wxString label = data->label;
+  try {
+    if (data->object != nullptr) {
+      wxBusyCursor busy;
+      ShowObject(data->object, label);
+    } else if (data->context != nullptr) {
+      ShowContext(data->context);
+    } else if (data->radialGrid != nullptr || data->cellPair != nullptr) {
+      // Their views come with the geometry and stair-stepped fault readers.
+      ShowNothing(label);
+    } else {
+      ShowMessage(wxString::Format("No object found for this %s", label));
+    }
+  } catch (const char* message) {
+    // A view cut short must not leave the previous object's rows behind.
+    ShowMessage(QuorvaneText(message));
+  }
+}
+
+void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
+  const int32_t code = object->isA;
+  if (code <= R_TOMBSTONE) {
+    ShowMessage("RescueObject is invalid (isA <= R_TOMBSTONE)");
+    return;
+  }
+  if (code >= R_LAST_OBJECT_TYPE) {
+    ShowMessage("RescueObject is invalid (isA >= R_LAST_OBJECT_TYPE)");
+    return;
+  }
+  bool shown = false;
+  switch (code) {
+    case R_MODEL:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowModel);
+      break;
+    case R_UNIT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowUnit);
+      break;
+    case R_HORIZON:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowHorizon);
+      break;
+    case R_COORDINATE_SYSTEM_AXIS:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowCoordinateSystemAxis);
+      break;
+    case R_VERTEX:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowVertex);
+      break;
+    case R_COORDINATE_SYSTEM:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowCoordinateSystem);
+      break;
+    case R_HISTORY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowHistory);
+      break;
+    case R_EVENT_DESCR:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowEventDescr);
+      break;
+    case R_WIREFRAME:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowWireframe);
+      break;
+    case R_RESERVOIR:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowReservoir);
+      break;
+    case R_DOCUMENT_LIST:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowDocumentList);
+      break;
+    // These kinds have views of their own, which come with their readers;
+    // until then they show nothing, like the codes without a view.
+    case R_BLOCK:
+    case R_SECTION:
+    case R_BLOCK_UNIT:
+    case R_BLOCK_UNIT_SIDE:
+    case R_PROPERTY:
+    case R_PROPERTY_GROUP:
+    case R_BLOCK_UNIT_HORIZON_SURFACE:
+    case R_WELLBORE:
+    case R_WELLBORE_PROPERTY:
+    case R_GRID:
+    case R_GRID_AXIS:
+    case R_TRIPLET_ARRAY:
+    case R_SURFACE:
+    case R_TRIM_VERTEX:
+    case R_EDGE_SET:
+    case R_POLY_LINE:
+    case R_GEOMETRY:
+    case R_REFERENCE_SURFACE:
+    case R_LOOKUP:
+    case R_LOOKUP_STRING:
+    case R_LOOKUP_TABLE:
+    case R_ARRAY_BYTE:
+    case R_ARRAY_SHORT:
+    case R_TRIM_LOOP:
+    case R_ARRAY_FLOAT:
+    case R_MACRO_VOLUME:
+    case R_MODEL_PROPERTY_GROUP:
+    case R_TIME_STEP_GROUP:
+    case R_ARRAY_2D_VECTOR:
+    case R_ARRAY_3D_VECTOR:
+    case R_GEOBODY:
+    case R_IJ_SURFACE:
+    case R_FAULT_INTERSECTION:
+    case R_ARRAY_INT:
+    case R_GEOMETRY_UNIT:
+    case R_QUADRUPLET_ARRAY:
+    case R_STAIR_STEPPED_FAULT:
+    case R_DOCUMENT:
+    default:
+      break;
+  }
+  if (!shown) ShowNothing(label);
+}
+
+void QuorvaneTree::ShowProperties(const PropertySet& set) {
+  if (propertyList) propertyList->SetProperties(set);
+}
+
+void QuorvaneTree::ShowNothing(const wxString& label) {
+  if (!label.empty()) wxLogStatus("No properties for %s", label);
+  ShowProperties(PropertySet());
+}
+
+void QuorvaneTree::ShowMessage(const wxString& text) {
+  wxLogStatus("%s", text);
+  ShowProperties(PropertySet());
+}
+
+void QuorvaneTree::SetAddVertexCoordinates(bool on) {
+  addVertexCoordinates = on;
+  ShowItem(GetSelection());
+}
+
+void QuorvaneTree::SetFirstLastOnly(bool on) {
+  firstLastOnly = on;
+  ShowItem(GetSelection());
 }

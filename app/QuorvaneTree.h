@@ -1,23 +1,105 @@
-// The left pane of a frame. For now it keeps what the frame gives it and shows
-// the model's path; the model tree proper replaces this file, keeping the
-// members below that the frame uses.
+// The left pane of a frame: it owns the context and the model of its window,
+// opens the model behind a progress dialog, turns it into a tree of nodes and
+// shows the selected node's object in the property list.
+//
+// The Add...Node builders and Show... views of each kind live in the app's
+// Show<Kind>.cpp files; this file holds the tree's own machinery.
 #ifndef QUORVANE_TREE_H
 #define QUORVANE_TREE_H
 
+#include <wx/progdlg.h>
 #include <wx/treectrl.h>
+#include <wx/weakref.h>
 
-class PropertyListCtrl;
+#include "PropertyListCtrl.h"
+#include "RescueContext.h"
+
+class RescueCoordinateSystem;
+class RescueCoordinateSystemAxis;
+class RescueDocumentList;
+class RescueEventDescr;
+class RescueHistory;
+class RescueHorizon;
+class RescueIJKCellPair;
+class RescueModel;
+class RescueObject;
+class RescueRadialGrid;
+class RescueReservoir;
+class RescueString;
+class RescueUnit;
+class RescueVertex;
+class RescueWireframe;
+
+// What a node stands for: its kind, the name in its text and exactly one of
+// the four pointers. The pointed-to objects belong to the model (the context
+// to the tree).
+class QuorvaneTreeItemData : public wxTreeItemData {
+ public:
+  QuorvaneTreeItemData(const wxString& label, const wxString& secondary, RescueObject* object);
+  QuorvaneTreeItemData(const wxString& label, RescueContext* context);
+  QuorvaneTreeItemData(const wxString& label, const wxString& secondary, RescueRadialGrid* radialGrid);
+  QuorvaneTreeItemData(const wxString& label, const wxString& secondary, RescueIJKCellPair* cellPair);
+
+  wxString label;
+  wxString secondary;
+  RescueContext* context;
+  RescueObject* object;
+  RescueRadialGrid* radialGrid;
+  RescueIJKCellPair* cellPair;
+};
+
+// Feeds the library's progress texts to the dialog of one open. Attached to a
+// context, it takes itself off that context when its dialog goes, so no later
+// report (a view loading a side file, say) reaches a monitor that is gone.
+class ProgressMonitor : public RescueProgressReporter {
+ public:
+  explicit ProgressMonitor(wxProgressDialog* dialog);
+  ~ProgressMonitor() override;
+  ProgressMonitor(const ProgressMonitor&) = delete;
+  ProgressMonitor& operator=(const ProgressMonitor&) = delete;
+
+  void Attach(RescueContext* context);
+  void Report(const char* message) override;
+  // Moves the bar to its end and deletes the dialog.
+  void Finish();
+
+  wxProgressDialog* GetDialog() const { return dialog; }
+  int GetCounter() const { return counter; }
+
+ private:
+  wxProgressDialog* dialog;
+  int counter;
+  RescueContext* context;
+};
+
+// "LUF" ... "RDB" for 0 to 7, "Unknown" for any other code.
+const char* QuorvaneOrientationName(int orientation);
 
 class QuorvaneTree : public wxTreeCtrl {
  public:
   QuorvaneTree();
-  // Must not let a thrown library message out: the frame is half built while
-  // this runs, and a window whose construction fails cannot be taken back.
+  // Lets no thrown library message out: the frame is half built while this
+  // runs, and a window whose construction fails cannot be taken back.
   QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, const wxString& file, bool delayGeometry,
                bool delayProperty, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                const wxValidator& validator, const wxString& name);
+  ~QuorvaneTree() override;
 
+  void OpenModel(const wxString& path);
   void Reload();
+  void RebuildTree();
+
+  wxTreeItemId AppendObjectItem(const wxTreeItemId& parent, const wxString& label, const wxString& secondary,
+                                RescueObject* object);
+  wxTreeItemId AppendNamedObjectItem(const wxTreeItemId& parent, const wxString& label, const RescueString* name,
+                                     RescueObject* object);
+
+  void OnSelectionChanged(wxTreeEvent& event);
+  void ShowItem(const wxTreeItemId& item);
+  void ShowProperties(const PropertySet& set);
+  void ShowNothing(const wxString& label);
+  void ShowMessage(const wxString& text);
+
   void SetAddVertexCoordinates(bool on);
   void SetFirstLastOnly(bool on);
   bool GetAddVertexCoordinates() const { return addVertexCoordinates; }
@@ -26,11 +108,47 @@ class QuorvaneTree : public wxTreeCtrl {
   const wxString& GetFile() const { return file; }
   bool GetDelayGeometry() const { return delayGeometry; }
   bool GetDelayProperty() const { return delayProperty; }
+  RescueContext* GetContext() const { return context; }
+  RescueModel* GetModel() const { return model; }
+
+  // Builders, one node per object and then its children.
+  void AddContextNode(const wxTreeItemId& parent, RescueContext* context);
+  void AddModelNode(const wxTreeItemId& parent, RescueModel* model);
+  void AddCoordinateSystemNode(const wxTreeItemId& parent, RescueCoordinateSystem* coordinateSystem);
+  void AddCoordinateSystemAxisNode(const wxTreeItemId& parent, RescueCoordinateSystemAxis* axis);
+  void AddVertexNode(const wxTreeItemId& parent, RescueVertex* vertex);
+  void AddUnitNode(const wxTreeItemId& parent, RescueUnit* unit);
+  void AddHorizonNode(const wxTreeItemId& parent, RescueHorizon* horizon);
+  void AddHistoryNode(const wxTreeItemId& parent, RescueHistory* history);
+  void AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr);
+  void AddReservoirNode(const wxTreeItemId& parent, RescueReservoir* reservoir);
+  void AddWireframeNode(const wxTreeItemId& parent, RescueWireframe* wireframe);
+  void AddDocumentListNode(const wxTreeItemId& parent, RescueDocumentList* documentList);
+
+  // Views, each filling the list with the object's rows.
+  void ShowContext(RescueContext* context);
+  void ShowModel(RescueModel* model);
+  void ShowCoordinateSystem(RescueCoordinateSystem* coordinateSystem);
+  void ShowCoordinateSystemAxis(RescueCoordinateSystemAxis* axis);
+  void ShowVertex(RescueVertex* vertex);
+  void ShowUnit(RescueUnit* unit);
+  void ShowHorizon(RescueHorizon* horizon);
+  void ShowHistory(RescueHistory* history);
+  void ShowEventDescr(RescueEventDescr* eventDescr);
+  void ShowReservoir(RescueReservoir* reservoir);
+  void ShowWireframe(RescueWireframe* wireframe);
+  void ShowDocumentList(RescueDocumentList* documentList);
 
  private:
-  void ShowPath();
+  // The object goes to the view of its type code.
+  void ShowObject(RescueObject* object, const wxString& label);
+  // Clears the list and the tree, then deletes the model and the context.
+  void ReleaseModel();
 
-  PropertyListCtrl* propertyList;
+  RescueContext* context;
+  RescueModel* model;
+  // Weak: the list may be destroyed before the tree when the frame goes.
+  wxWeakRef<PropertyListCtrl> propertyList;
   bool addVertexCoordinates;
   bool firstLastOnly;
   wxString file;
@@ -38,6 +156,7 @@ class QuorvaneTree : public wxTreeCtrl {
   bool delayProperty;
 
   wxDECLARE_DYNAMIC_CLASS(QuorvaneTree);
+  wxDECLARE_EVENT_TABLE();
 };
 
 #endif

@@ -77,6 +77,13 @@ LogCapture::LogCapture() : previous(wxLog::SetActiveTarget(this)) {}
 
 LogCapture::~LogCapture() { wxLog::SetActiveTarget(previous); }
 
+std::vector<wxString> LogCapture::Errors() const {
+  std::vector<wxString> texts;
+  for (const Entry& entry : entries)
+    if (entry.level == wxLOG_Error) texts.push_back(entry.text);
+  return texts;
+}
+
 void LogCapture::DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) {
   entries.push_back({level, text});
 }

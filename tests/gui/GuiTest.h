@@ -60,6 +60,8 @@ class LogCapture : public wxLog {
     wxString text;
   };
   std::vector<Entry> entries;
+  // The texts logged as errors, in order.
+  std::vector<wxString> Errors() const;
 
  protected:
   void DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) override;

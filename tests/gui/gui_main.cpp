@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/modalhook.h>
 
 #include "Quorvane.h"
 
@@ -12,6 +13,14 @@ namespace {
 class GuiTestApp : public Quorvane {
  public:
   bool OnInit() override { return true; }
+};
+
+// Boxes that no test answers itself, such as the error box of a frame opened
+// on a path that holds no model, are cancelled here so the run never waits.
+// Hooks registered later are asked first.
+class CancelUnansweredDialogs : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog*) override { return wxID_CANCEL; }
 };
 
 }  // namespace
@@ -29,6 +38,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
+  CancelUnansweredDialogs cancel;
+  cancel.Register();
   const int status = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();

@@ -93,6 +93,7 @@ TEST_F(FrameTest, MenusHoldTheirItemsInOrder) {
 }
 
 TEST_F(FrameTest, WindowHasTitleSizeSideWindowsAndStatusLine) {
+  LogCapture log;
   QuorvaneFrame* frame = MakeFrame("/models/100%s.bin");
   EXPECT_EQ(frame->GetTitle(), "Quorvane - /models/100%s.bin");
   EXPECT_EQ(frame->GetName(), "frame");
@@ -119,7 +120,8 @@ TEST_F(FrameTest, WindowHasTitleSizeSideWindowsAndStatusLine) {
   EXPECT_EQ(frame->GetPropertyList()->GetParent()->GetParent(), right);
   EXPECT_EQ(frame->GetTree()->GetName(), "treeCtrl");
   EXPECT_TRUE(frame->GetTree()->HasFlag(wxTR_HIDE_ROOT));
-  EXPECT_EQ(frame->GetTree()->GetFile(), "/models/100%s.bin");
+  // The tree was given the path (there is no model behind it).
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /models/100%s.bin"});
 
   wxStatusBar* status = frame->GetStatusBar();
   ASSERT_NE(status, nullptr);
@@ -199,7 +201,10 @@ TEST_F(FrameTest, DroppedFilesOpenOneNewFrameEachInDropOrder) {
   files.Add("/drop/c.bin");
   wxFileDropTarget* drop = dynamic_cast<wxFileDropTarget*>(target->GetDropTarget());
   ASSERT_NE(drop, nullptr);
+  LogCapture log;
   EXPECT_TRUE(drop->OnDropFiles(10, 10, files));
+  // None is a model: each new frame's tree names its path, in drop order.
+  ASSERT_EQ(log.Errors().size(), 3u);
 
   const std::vector<QuorvaneFrame*> frames = Frames();
   ASSERT_EQ(frames.size(), 4u);
@@ -208,7 +213,7 @@ TEST_F(FrameTest, DroppedFilesOpenOneNewFrameEachInDropOrder) {
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(files[i]);
     EXPECT_EQ(frames[i + 1]->GetTitle(), "Quorvane - " + files[i]);
-    EXPECT_EQ(frames[i + 1]->GetTree()->GetFile(), files[i]);
+    EXPECT_EQ(log.Errors()[i], "Unable to open RESCUE model " + files[i]);
     EXPECT_TRUE(frames[i + 1]->IsShown());
     EXPECT_EQ(frames[i + 1]->GetDelayGeometry(), true);
     EXPECT_EQ(frames[i + 1]->GetDelayProperty(), false);
@@ -230,9 +235,12 @@ TEST_F(FrameTest, OpenAsksForFileWithFrameAsParentAndCancelKeepsOneFrame) {
 
 TEST_F(FrameTest, OpenedModelGetsANewFrameWithTheOptionsAndVersion) {
   QuorvaneFrame* frame = MakeFrame("/models/first.bin", false, true);
+  LogCapture log;
   QuorvaneFrame* opened = frame->OpenInNewFrame("/models/second.bin");
   ASSERT_EQ(Frames().size(), 2u);
-  EXPECT_EQ(frame->GetTree()->GetFile(), "/models/first.bin");
+  // Only the new frame's tree opens anything.
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /models/second.bin"});
+  EXPECT_EQ(frame->GetTitle(), "Quorvane - /models/first.bin");
   EXPECT_EQ(opened->GetTitle(), "Quorvane - /models/second.bin");
   EXPECT_TRUE(opened->IsShown());
   EXPECT_FALSE(opened->GetDelayGeometry());

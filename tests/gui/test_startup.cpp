@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "GuiTest.h"
+#include "ModelFileWriter.h"
 #include "Quorvane.h"
 #include "QuorvaneFrame.h"
 #include "QuorvaneRescue.h"
@@ -102,13 +103,15 @@ TEST_F(StartupTest, CancelledFileDialogEndsWithoutWindowOrMessage) {
 TEST_F(StartupTest, ParameterOpensFirstFrameWithVersionAndPath) {
   QuorvaneFrame* frame = nullptr;
   ModalAnswer answer(wxID_OK);
+  LogCapture log;
   ASSERT_EQ(StartWith({"-s", "/data/100%d model.bin"}, &frame), kFrame);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(answer.shown.empty());
   EXPECT_TRUE(frame->IsShown());
   EXPECT_EQ(frame->GetTitle(), "Quorvane - /data/100%d model.bin");
   EXPECT_EQ(frame->GetVersion(), "2.7 v37.6");
-  EXPECT_EQ(frame->GetTree()->GetFile(), "/data/100%d model.bin");
+  // The tree was given the path (there is no model behind it).
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /data/100%d model.bin"});
   EXPECT_EQ(Frames().size(), 1u);
 }
 
@@ -150,11 +153,17 @@ TEST_F(StartupTest, StartDirectoryChangesBeforeRelativeParameterIsUsed) {
   const wxString directory = wxFileName::CreateTempFileName("quorvane-start");
   wxRemoveFile(directory);
   ASSERT_TRUE(wxMkdir(directory));
+  modelfile::Model model;
+  model.name = "Started";
+  ASSERT_TRUE(modelfile::WriteModelFile(model, std::string(directory.fn_str()) + "/model.bin"));
   QuorvaneFrame* frame = nullptr;
   ASSERT_EQ(StartWith({"-s", "-d", std::string(directory.utf8_str()), "model.bin"}, &frame), kFrame);
   EXPECT_EQ(wxFileName::DirName(wxGetCwd()).GetFullPath(), wxFileName::DirName(directory).GetFullPath());
   EXPECT_EQ(frame->GetTree()->GetFile(), "model.bin");
+  EXPECT_NE(frame->GetTree()->GetModel(), nullptr);
+  DestroyAllTopLevelWindows();
   wxSetWorkingDirectory(startDirectory);
+  wxRemoveFile(directory + "/model.bin");
   wxRmdir(directory);
 }
 
@@ -163,7 +172,9 @@ TEST_F(StartupTest, StartDirectoryThatCannotBeEnteredIsIgnoredSilently) {
   QuorvaneFrame* frame = nullptr;
   ASSERT_EQ(StartWith({"-s", "--directory", "/nonexistent/quorvane", "model.bin"}, &frame), kFrame);
   EXPECT_EQ(wxGetCwd(), startDirectory);
-  EXPECT_TRUE(log.entries.empty());
+  // Nothing about the directory; only the open of a path that holds no model.
+  ASSERT_EQ(log.entries.size(), 1u);
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model model.bin"});
 }
 
 TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {

@@ -1,0 +1,48 @@
+// The stratigraphic framework: units, horizons, event descriptions and reservoirs.
+#include "QuorvaneTree.h"
+#include "RescueFramework.h"
+
+// Property-group nodes under units and block-unit horizon surfaces under
+// horizons come with those readers; both lists are always empty until then.
+void QuorvaneTree::AddUnitNode(const wxTreeItemId& parent, RescueUnit* unit) {
+  AppendNamedObjectItem(parent, "Unit", unit->UnitName, unit);
+}
+
+void QuorvaneTree::AddHorizonNode(const wxTreeItemId& parent, RescueHorizon* horizon) {
+  AppendNamedObjectItem(parent, "Horizon", horizon->HorizonName, horizon);
+}
+
+void QuorvaneTree::AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr) {
+  AppendNamedObjectItem(parent, "EventDescr", eventDescr->EventDescrName, eventDescr);
+}
+
+void QuorvaneTree::AddReservoirNode(const wxTreeItemId& parent, RescueReservoir* reservoir) {
+  AppendNamedObjectItem(parent, "Reservoir", reservoir->ReservoirName, reservoir);
+}
+
+void QuorvaneTree::ShowUnit(RescueUnit* unit) {
+  PropertySet set;
+  set.AddRescueString("UnitName", unit->UnitName);
+  set.AddInt("PropertyGroupCount", unit->PropertyGroups != nullptr ? unit->PropertyGroups->CountAsInt() : 0);
+  ShowProperties(set);
+}
+
+void QuorvaneTree::ShowHorizon(RescueHorizon* horizon) {
+  PropertySet set;
+  set.AddRescueString("HorizonName", horizon->HorizonName);
+  set.AddInt("BlockUnitHorizonSurfaceCount",
+             horizon->BlockUnitHorizonSurfaces != nullptr ? horizon->BlockUnitHorizonSurfaces->CountAsInt() : 0);
+  ShowProperties(set);
+}
+
+void QuorvaneTree::ShowEventDescr(RescueEventDescr* eventDescr) {
+  PropertySet set;
+  set.AddRescueString("EventDescrName", eventDescr->EventDescrName);
+  ShowProperties(set);
+}
+
+void QuorvaneTree::ShowReservoir(RescueReservoir* reservoir) {
+  PropertySet set;
+  set.AddRescueString("ReservoirName", reservoir->ReservoirName);
+  ShowProperties(set);
+}

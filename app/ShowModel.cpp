@@ -1,0 +1,59 @@
+// The "Model" node with the model's whole hierarchy, and the model's rows.
+#include <memory>
+
+#include "QuorvaneRescue.h"
+#include "QuorvaneTree.h"
+#include "RescueCoordinateSystem.h"
+#include "RescueDocumentList.h"
+#include "RescueFramework.h"
+#include "RescueModel.h"
+#include "RescueString.h"
+#include "RescueWireframeSet.h"
+
+namespace {
+
+template <typename Kind, typename Add>
+void AddEach(const RescuePointerList<Kind>* list, Add add) {
+  if (list == nullptr) return;
+  for (int i = 0; i < list->CountAsInt(); ++i)
+    if (Kind* element = list->At(i)) add(element);
+}
+
+}  // namespace
+
+// Blocks, wellbores, sections, global geometries, property groups, geobodies,
+// reference surfaces, lookups and fault intersections take their places in
+// this order once the library reads their records; until then their lists
+// are always empty.
+void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
+  const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
+  if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
+  AddEach(model->Units, [&](RescueUnit* unit) { AddUnitNode(node, unit); });
+  AddEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
+  AddEach(model->Histories, [&](RescueHistory* history) { AddHistoryNode(node, history); });
+  AddEach(model->EventDescriptions, [&](RescueEventDescr* eventDescr) { AddEventDescrNode(node, eventDescr); });
+  AddEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });
+  if (cSetRescueWireframe* wireframes = model->Wireframes) {
+    for (int i = 0; i < wireframes->CountAsInt(); ++i)
+      if (RescueWireframe* wireframe = wireframes->At(i)) AddWireframeNode(node, wireframe);
+  }
+  if (RescueDocumentList* documents = model->GetDocumentList()) AddDocumentListNode(node, documents);
+  Expand(node);
+}
+
+void QuorvaneTree::ShowModel(RescueModel* model) {
+  // The creator-record fields are made for the caller.
+  const std::unique_ptr<RescueString> vendorName(model->VendorName());
+  const std::unique_ptr<RescueString> vendorVersion(model->VendorVersion());
+  const std::unique_ptr<RescueString> modelDate(model->ModelDate());
+  const std::unique_ptr<RescueString> userName(model->UserName());
+  PropertySet set;
+  set.AddRescueString("ModelName", model->Name);
+  set.AddRescueString("VendorName", vendorName.get());
+  set.AddRescueString("VendorVersion", vendorVersion.get());
+  set.AddRescueString("ModelDate", modelDate.get());
+  set.AddRescueString("UserName", userName.get());
+  set.AddFloat("Rotation", model->Rotation);
+  set.AddCString("IJKPreference", model->IJKPreference());
+  ShowProperties(set);
+}

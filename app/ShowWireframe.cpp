@@ -1,0 +1,11 @@
+// Wireframes of the model's wireframe set.
+#include "QuorvaneTree.h"
+#include "RescuePlaceholders.h"
+
+// The poly-line, trim-vertex, edge-set and trim-loop nodes come with the
+// wireframe reader; until then the model's wireframe set is always empty.
+void QuorvaneTree::AddWireframeNode(const wxTreeItemId& parent, RescueWireframe* wireframe) {
+  AppendObjectItem(parent, "Wireframe", wxString(), wireframe);
+}
+
+void QuorvaneTree::ShowWireframe(RescueWireframe* wireframe) { ShowProperties(PropertySet()); }

@@ -1,0 +1,587 @@
+// The model tree: opening behind the progress dialog, the nodes of a model,
+// the rows each node shows, selection dispatch and its messages, Reload, the
+// View options, and what a failed or interrupted open leaves behind.
+#include <gtest/gtest.h>
+#include <wx/progdlg.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GuiTest.h"
+#include "ModelFileWriter.h"
+#include "PropertyListCtrl.h"
+#include "QuorvaneFrame.h"
+#include "QuorvaneTree.h"
+#include "RescueContext.h"
+#include "RescueModel.h"
+#include "RescueObject.h"
+#include "TestFiles.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// Node texts depth first, two spaces per level; an expanded node ends in " +".
+void CollectNodes(wxTreeCtrl* tree, const wxTreeItemId& parent, int depth, Lines* lines) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+       item = tree->GetNextChild(parent, cookie)) {
+    std::string line = std::string(2 * depth, ' ') + Utf8(tree->GetItemText(item));
+    if (tree->IsExpanded(item)) line += " +";
+    lines->push_back(line);
+    CollectNodes(tree, item, depth + 1, lines);
+  }
+}
+
+Lines Nodes(wxTreeCtrl* tree) {
+  Lines lines;
+  if (tree->GetRootItem().IsOk()) CollectNodes(tree, tree->GetRootItem(), 0, &lines);
+  return lines;
+}
+
+void CollectItems(wxTreeCtrl* tree, const wxTreeItemId& parent, std::vector<wxTreeItemId>* items) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+       item = tree->GetNextChild(parent, cookie)) {
+    items->push_back(item);
+    CollectItems(tree, item, items);
+  }
+}
+
+std::vector<wxTreeItemId> AllItems(wxTreeCtrl* tree) {
+  std::vector<wxTreeItemId> items;
+  if (tree->GetRootItem().IsOk()) CollectItems(tree, tree->GetRootItem(), &items);
+  return items;
+}
+
+// The node reached through these texts from the hidden root; invalid when there is none.
+wxTreeItemId FindNode(wxTreeCtrl* tree, const Lines& path) {
+  wxTreeItemId node = tree->GetRootItem();
+  for (const std::string& text : path) {
+    wxTreeItemIdValue cookie;
+    wxTreeItemId child = tree->GetFirstChild(node, cookie);
+    while (child.IsOk() && Utf8(tree->GetItemText(child)) != text) child = tree->GetNextChild(node, cookie);
+    if (!child.IsOk()) return child;
+    node = child;
+  }
+  return node;
+}
+
+// "name=value" per row of the list.
+Lines Rows(PropertyListCtrl* list) {
+  Lines rows;
+  for (wxTreeListItem item = list->GetFirstChild(list->GetRootItem()); item.IsOk(); item = list->GetNextSibling(item))
+    rows.push_back(Utf8(list->GetItemText(item, 0)) + "=" + Utf8(list->GetItemText(item, 1)));
+  return rows;
+}
+
+// The toolkit's tree makes its hidden root current when nothing else is.
+bool NothingSelected(wxTreeCtrl* tree) {
+  const wxTreeItemId selection = tree->GetSelection();
+  return !selection.IsOk() || selection == tree->GetRootItem();
+}
+
+wxString StatusOf(QuorvaneFrame* frame) { return frame->GetStatusBar()->GetStatusText(); }
+
+bool AnyProgressDialog() {
+  for (wxTopLevelWindow* window : TopLevelWindows())
+    if (dynamic_cast<wxGenericProgressDialog*>(window) != nullptr) return true;
+  return false;
+}
+
+// An object of any type code, for the selection messages.
+class FakeObject : public RescueObject {
+ public:
+  FakeObject(RescueContext* context, int32_t code) : RescueObject(context, code) {}
+};
+
+const Lines kExampleModelRows = {"ModelName=Example",
+                                 "VendorName=Quorvane",
+                                 "VendorVersion=37.6",
+                                 "ModelDate=2026-01-15T09:30:00 Z",
+                                 "UserName=example",
+                                 "Rotation=12.5",
+                                 "IJKPreference=IJK"};
+
+class TreeTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    examples = new TempDir;
+    const std::string command =
+        std::string("\"") + QUORVANE_EXAMPLE_MODEL_MAKER + "\" \"" + examples->path() + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete examples;
+    examples = nullptr;
+  }
+  void TearDown() override { DestroyAllTopLevelWindows(); }
+
+  static std::string Example() { return examples->File("Example/Example.bin"); }
+  static std::string ExampleText() { return examples->File("ExampleText/ExampleText.txt"); }
+
+  QuorvaneFrame* Open(const std::string& path, bool delayGeometry = true, bool delayProperty = false) {
+    QuorvaneFrame* frame =
+        new QuorvaneFrame(nullptr, wxString::FromUTF8(path.c_str()), delayGeometry, delayProperty, "2.7 v37.6");
+    frame->Show(true);
+    Pump();
+    return frame;
+  }
+
+  // Selects the node and answers the rows it shows.
+  static Lines Select(QuorvaneFrame* frame, const Lines& path) {
+    const wxTreeItemId node = FindNode(frame->GetTree(), path);
+    EXPECT_TRUE(node.IsOk()) << testing::PrintToString(path);
+    if (!node.IsOk()) return {};
+    frame->GetTree()->SelectItem(node);
+    return Rows(frame->GetPropertyList());
+  }
+
+  static TempDir* examples;
+};
+
+TempDir* TreeTest::examples = nullptr;
+
+TEST_F(TreeTest, ExampleModelShowsItsTreeAndTheModelRows) {
+  struct Case {
+    std::string path;
+    std::string modelNode;
+    std::string binaryFlag;
+  };
+  const Case cases[] = {{Example(), "Model (Example) +", "BinaryFlag=true"},
+                        {ExampleText(), "Model (Example Text) +", "BinaryFlag=false"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    QuorvaneFrame* frame = Open(c.path);
+    QuorvaneTree* tree = frame->GetTree();
+    ASSERT_NE(tree->GetModel(), nullptr);
+    EXPECT_EQ(Nodes(tree), (Lines{"Context",
+                                  c.modelNode,
+                                  "  CoordinateSystem (ED50 UTM 31N)",
+                                  "    Vertex (Origin)",
+                                  "    CoordinateSystemAxis (Easting)",
+                                  "    CoordinateSystemAxis (Northing)",
+                                  "    CoordinateSystemAxis (Depth)",
+                                  "  Unit (Upper Sand)",
+                                  "  Unit (Lower Sand)",
+                                  "  Horizon (Top Reservoir)",
+                                  "  Horizon (Intra Shale)",
+                                  "  Horizon (Base Reservoir)",
+                                  "  History",
+                                  "  EventDescr (Channel Erosion)",
+                                  "  EventDescr (Late Faulting)",
+                                  "  Reservoir (Main Reservoir)",
+                                  "  DocumentList"}));
+    Lines modelRows = kExampleModelRows;
+    if (c.path == ExampleText()) modelRows[0] = "ModelName=Example Text";
+    EXPECT_EQ(Rows(frame->GetPropertyList()), modelRows);
+    EXPECT_EQ(Select(frame, {"Context"}),
+              (Lines{c.binaryFlag, "ReadFileVersion=37", "FileVersion=37", "LibraryVersion=37",
+                     "LibrarySubVersion=6"}));
+    // The open is over: its dialog is gone and the library reports to nobody.
+    EXPECT_FALSE(AnyProgressDialog());
+    EXPECT_EQ(tree->GetContext()->ProgressReporter, nullptr);
+    DestroyAllTopLevelWindows();
+  }
+}
+
+TEST_F(TreeTest, EachNodeShowsItsRowsInOrder) {
+  QuorvaneFrame* frame = Open(Example());
+  struct Case {
+    Lines path;
+    Lines rows;
+  };
+  const std::string model = "Model (Example)";
+  const std::string cs = "CoordinateSystem (ED50 UTM 31N)";
+  const Case cases[] = {
+      {{model}, kExampleModelRows},
+      {{model, cs},
+       {"Name=ED50 UTM 31N", "Orientation=LUF", "InSys=0", "InZone=31", "InUnit=0", "InSpheroid=0",
+        "SemiMajorAxis=6378388.000000", "EccentricityOrSemiMinorAxis=0.081992", "StandardLat=0.000000",
+        "SecondLat=0.000000", "CentralLong=3.000000", "LatOrigin=0.000000", "FalseEasting=500000.000000",
+        "FalseNorthing=0.000000"}},
+      {{model, cs, "Vertex (Origin)"},
+       {"VertexName=Origin", "X=452000.500000", "Y=6780000.250000", "Z=0.000000"}},
+      {{model, cs, "CoordinateSystemAxis (Easting)"}, {"Name=Easting", "UnitOfMeasure=m"}},
+      {{model, cs, "CoordinateSystemAxis (Depth)"}, {"Name=Depth", "UnitOfMeasure=m"}},
+      {{model, "Unit (Lower Sand)"}, {"UnitName=Lower Sand", "PropertyGroupCount=0"}},
+      {{model, "Horizon (Intra Shale)"}, {"HorizonName=Intra Shale", "BlockUnitHorizonSurfaceCount=0"}},
+      {{model, "History"},
+       {"ChangeDescription=Rescue Creator Record: example model set",
+        "ParsableDescription=<vendor>Quorvane</vendor><version>37.6</version><date>2026-01-15T09:30:00 "
+        "Z</date><user>example</user>",
+        "TimeStamp=2026-01-15T09:30:00 Z"}},
+      {{model, "EventDescr (Late Faulting)"}, {"EventDescrName=Late Faulting"}},
+      {{model, "Reservoir (Main Reservoir)"}, {"ReservoirName=Main Reservoir"}},
+      {{model, "DocumentList"}, {"Count=0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    wxLogStatus("%s", "left over");
+    EXPECT_EQ(Select(frame, c.path), c.rows);
+    // A node with a view leaves the status line empty.
+    EXPECT_EQ(StatusOf(frame), "");
+  }
+}
+
+// Names and paths are 8-bit texts: Latin-1 bytes show as their letters and a
+// "%" is shown, never read as a format.
+TEST_F(TreeTest, NamesShowAsLatin1AndPercentSignsStayText) {
+  TempDir dir;
+  dir.MakeDir("100%s models");
+  const std::string path = dir.File("100%s models/m.bin");
+  modelfile::Model m;
+  m.name = "Mod\xE8le 100%s";
+  m.coordinateSystem.name = "%d%n";
+  m.coordinateSystem.orientation = 8;
+  m.coordinateSystem.axes[0] = {2, "\xD8st", "%", {}};
+  modelfile::Vertex origin;
+  origin.name = "Nested";
+  modelfile::CoordinateSystem own;
+  own.name = "Own";
+  own.orientation = 7;
+  origin.coordinateSystem.push_back(own);
+  m.coordinateSystem.originVertex.push_back(origin);
+  m.units = {{10, "Gr\xE5 %s", 0, 0, 0, 0, 0, {}}};
+  ASSERT_TRUE(modelfile::WriteModelFile(m, path));
+
+  QuorvaneFrame* frame = Open(path);
+  ASSERT_NE(frame->GetTree()->GetModel(), nullptr);
+  EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(("Quorvane - " + path).c_str()));
+  // Axes without a name show no parentheses; the vertex shows its own system.
+  EXPECT_EQ(Nodes(frame->GetTree()), (Lines{"Context",
+                                            "Model (Mod\xC3\xA8le 100%s) +",
+                                            "  CoordinateSystem (%d%n)",
+                                            "    Vertex (Nested)",
+                                            "      CoordinateSystem (Own)",
+                                            "        CoordinateSystemAxis",
+                                            "        CoordinateSystemAxis",
+                                            "        CoordinateSystemAxis",
+                                            "    CoordinateSystemAxis (\xC3\x98st)",
+                                            "    CoordinateSystemAxis",
+                                            "    CoordinateSystemAxis",
+                                            "  Unit (Gr\xC3\xA5 %s)",
+                                            "  DocumentList"}));
+  // Without a creator record or an orientation pair the texts are "(null)".
+  EXPECT_EQ(Rows(frame->GetPropertyList()),
+            (Lines{"ModelName=Mod\xC3\xA8le 100%s", "VendorName=(null)", "VendorVersion=(null)", "ModelDate=(null)",
+                   "UserName=(null)", "Rotation=0", "IJKPreference=(null)"}));
+  const std::string model = "Model (Mod\xC3\xA8le 100%s)";
+  EXPECT_EQ(Select(frame, {model, "CoordinateSystem (%d%n)"})[1], "Orientation=Unknown");
+  EXPECT_EQ(Select(frame, {model, "CoordinateSystem (%d%n)", "Vertex (Nested)", "CoordinateSystem (Own)"})[1],
+            "Orientation=RDB");
+  EXPECT_EQ(Select(frame, {model, "CoordinateSystem (%d%n)", "CoordinateSystemAxis (\xC3\x98st)"}),
+            (Lines{"Name=\xC3\x98st", "UnitOfMeasure=%"}));
+  EXPECT_EQ(Select(frame, {model, "Unit (Gr\xC3\xA5 %s)"}), (Lines{"UnitName=Gr\xC3\xA5 %s", "PropertyGroupCount=0"}));
+}
+
+TEST_F(TreeTest, FailedOpenLogsThePathAndLeavesAnEmptyUsableFrame) {
+  LogCapture log;
+  QuorvaneFrame* frame = Open("/nonexistent/100%s.bin");
+  QuorvaneTree* tree = frame->GetTree();
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /nonexistent/100%s.bin"});
+  EXPECT_EQ(tree->GetFile(), "");
+  EXPECT_EQ(tree->GetContext(), nullptr);
+  EXPECT_EQ(tree->GetModel(), nullptr);
+  EXPECT_TRUE(Nodes(tree).empty());
+  EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
+  EXPECT_FALSE(AnyProgressDialog());
+
+  // Reload tries the emptied path and fails the same way; the options still answer.
+  tree->Reload();
+  ASSERT_EQ(log.Errors().size(), 2u);
+  EXPECT_EQ(log.Errors()[1], "Unable to open RESCUE model ");
+  tree->SetAddVertexCoordinates(true);
+  EXPECT_TRUE(tree->GetAddVertexCoordinates());
+  EXPECT_EQ(Frames().size(), 1u);
+}
+
+TEST_F(TreeTest, ModelWhoseReadingThrowsIsReportedAndTheFrameStaysUsable) {
+  TempDir dir;
+  const std::string path = dir.File("blocks.bin");
+  modelfile::Model m;
+  m.name = "Has Blocks";
+  m.counts.blocks = 1;  // a kind the library refuses to read
+  ASSERT_TRUE(modelfile::WriteModelFile(m, path));
+
+  // What the library throws for it.
+  wxString thrown;
+  {
+    RescueContext context;
+    try {
+      delete RescueOpenModel(&context, path.c_str());
+    } catch (const char* message) {
+      thrown = message;
+    }
+  }
+  ASSERT_FALSE(thrown.empty());
+
+  LogCapture log;
+  QuorvaneFrame* frame = Open(path);
+  EXPECT_EQ(log.Errors(), (std::vector<wxString>{"Unable to open RESCUE model " + wxString(path), thrown}));
+  EXPECT_EQ(frame->GetTree()->GetModel(), nullptr);
+  EXPECT_EQ(frame->GetTree()->GetContext(), nullptr);
+  EXPECT_TRUE(Nodes(frame->GetTree()).empty());
+  EXPECT_FALSE(AnyProgressDialog());
+
+  // The window still opens models.
+  QuorvaneFrame* other = frame->OpenInNewFrame(Example());
+  Pump();
+  EXPECT_NE(other->GetTree()->GetModel(), nullptr);
+  EXPECT_EQ(Frames().size(), 2u);
+}
+
+TEST_F(TreeTest, MessageThrownWhileTheTreeIsBuiltKeepsTheNodesMade) {
+  TempDir dir;
+  const std::string path = dir.File("documents.txt");
+  modelfile::Model m;
+  m.form = modelfile::Form::Text;
+  m.name = "Documents";
+  m.units = {{10, "Only Unit", 0, 0, 0, 0, 0, {}}};
+  m.items = {{"documents", {modelfile::ItemValue::Int64(900)}}};
+  ASSERT_TRUE(modelfile::WriteModelFile(m, path));
+  // A document file that holds a document, which the library cannot read yet.
+  dir.Write("documents.txt.900", std::string("Rescue Document File Version 1\n1\n1\n"));
+
+  LogCapture log;
+  QuorvaneFrame* frame = Open(path);
+  QuorvaneTree* tree = frame->GetTree();
+  ASSERT_NE(tree->GetModel(), nullptr);
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_FALSE(log.Errors()[0].empty());
+  EXPECT_EQ(Nodes(tree), (Lines{"Context", "Model (Documents)", "  CoordinateSystem", "    CoordinateSystemAxis",
+                                "    CoordinateSystemAxis", "    CoordinateSystemAxis", "  Unit (Only Unit)"}));
+  EXPECT_EQ(Rows(frame->GetPropertyList())[0], "ModelName=Documents");
+  EXPECT_FALSE(AnyProgressDialog());
+
+  // The nodes made still show their objects, and Reload goes the same way.
+  EXPECT_EQ(Select(frame, {"Model (Documents)", "Unit (Only Unit)"}),
+            (Lines{"UnitName=Only Unit", "PropertyGroupCount=0"}));
+  tree->Reload();
+  EXPECT_EQ(log.Errors().size(), 2u);
+  EXPECT_EQ(Nodes(tree).size(), 7u);
+}
+
+TEST_F(TreeTest, ReloadRebuildsTheTreeWithFreshObjects) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  const Lines before = Nodes(tree);
+  Select(frame, {"Model (Example)", "CoordinateSystem (ED50 UTM 31N)", "Vertex (Origin)"});
+  tree->Expand(FindNode(tree, {"Model (Example)", "CoordinateSystem (ED50 UTM 31N)"}));
+
+  tree->Reload();
+  // From scratch: expansion and selection are gone, the model node is open again.
+  EXPECT_EQ(Nodes(tree), before);
+  EXPECT_TRUE(NothingSelected(tree));
+  EXPECT_EQ(Rows(frame->GetPropertyList()), kExampleModelRows);
+  EXPECT_EQ(tree->GetFile(), wxString(Example()));
+  EXPECT_FALSE(AnyProgressDialog());
+  EXPECT_EQ(tree->GetContext()->ProgressReporter, nullptr);
+  // Every node carries a live object of the new model.
+  for (const wxTreeItemId& item : AllItems(tree)) tree->ShowItem(item);
+  EXPECT_EQ(Select(frame, {"Model (Example)", "Unit (Upper Sand)"}),
+            (Lines{"UnitName=Upper Sand", "PropertyGroupCount=0"}));
+}
+
+TEST_F(TreeTest, ViewOptionsShowTheSelectionAgain) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  ASSERT_TRUE(NothingSelected(tree));
+
+  // With nothing selected only the status line is cleared.
+  wxLogStatus("%s", "before");
+  tree->SetAddVertexCoordinates(true);
+  EXPECT_EQ(StatusOf(frame), "");
+  EXPECT_EQ(Rows(frame->GetPropertyList()), kExampleModelRows);
+
+  const Lines vertex = {"Model (Example)", "CoordinateSystem (ED50 UTM 31N)", "Vertex (Origin)"};
+  const Lines vertexRows = Select(frame, vertex);
+  // The rows of the kinds shown so far do not depend on the options.
+  frame->GetPropertyList()->SetProperties(PropertySet());
+  tree->SetFirstLastOnly(false);
+  EXPECT_EQ(Rows(frame->GetPropertyList()), vertexRows);
+  frame->GetPropertyList()->SetProperties(PropertySet());
+  tree->SetAddVertexCoordinates(false);
+  EXPECT_EQ(Rows(frame->GetPropertyList()), vertexRows);
+
+  // A node without a view says so again.
+  RescueContext context;
+  FakeObject block(&context, R_BLOCK);
+  tree->SelectItem(tree->AppendObjectItem(FindNode(tree, {"Model (Example)"}), "Block", "B", &block));
+  EXPECT_EQ(StatusOf(frame), "No properties for Block");
+  wxLogStatus("%s", "before");
+  tree->SetFirstLastOnly(true);
+  EXPECT_EQ(StatusOf(frame), "No properties for Block");
+  tree->DeleteAllItems();
+}
+
+TEST_F(TreeTest, SelectionDispatchesEveryTypeCode) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  const wxTreeItemId model = FindNode(tree, {"Model (Example)"});
+  RescueContext context;
+
+  // Every valid code shows nothing on a plain object: the codes without a
+  // view, those whose views come later, and those whose class it is not.
+  struct Case {
+    int code;
+    std::string label;
+    std::string status;
+  };
+  std::vector<Case> cases;
+  for (int code = 1; code <= 84; ++code) cases.push_back({code, "Kind" + std::to_string(code), ""});
+  for (Case& c : cases) c.status = "No properties for " + c.label;
+  cases.push_back({0, "Zero", "RescueObject is invalid (isA <= R_TOMBSTONE)"});
+  cases.push_back({-3, "Negative", "RescueObject is invalid (isA <= R_TOMBSTONE)"});
+  cases.push_back({85, "Last", "RescueObject is invalid (isA >= R_LAST_OBJECT_TYPE)"});
+  cases.push_back({1000, "Far", "RescueObject is invalid (isA >= R_LAST_OBJECT_TYPE)"});
+  cases.push_back({7, "100%s", "No properties for 100%s"});
+
+  std::vector<std::unique_ptr<FakeObject>> objects;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    objects.push_back(std::make_unique<FakeObject>(&context, c.code));
+    const wxTreeItemId node = tree->AppendObjectItem(model, c.label, "", objects.back().get());
+    frame->GetPropertyList()->SetProperties(PropertySet());
+    tree->ShowModel(tree->GetModel());
+    tree->SelectItem(node);
+    EXPECT_EQ(StatusOf(frame), wxString::FromUTF8(c.status.c_str()));
+    EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
+  }
+
+  // A node that carries nothing.
+  const wxTreeItemId empty = tree->AppendItem(model, "Missing", -1, -1, 
+                                             new QuorvaneTreeItemData("Missing", "", static_cast<RescueObject*>(nullptr)));
+  tree->SelectItem(empty);
+  EXPECT_EQ(StatusOf(frame), "No object found for this Missing");
+  EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
+  tree->DeleteAllItems();
+}
+
+TEST_F(TreeTest, NodeTextsJoinLabelAndSecondary) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  RescueContext context;
+  FakeObject object(&context, R_BLOCK);
+  const wxTreeItemId root = tree->GetRootItem();
+  const wxTreeItemId named = tree->AppendObjectItem(root, "Block", "100%s", &object);
+  const wxTreeItemId plain = tree->AppendObjectItem(root, "Block", "", &object);
+  const wxTreeItemId none = tree->AppendNamedObjectItem(root, "Block", nullptr, &object);
+  EXPECT_EQ(tree->GetItemText(named), "Block (100%s)");
+  EXPECT_EQ(tree->GetItemText(plain), "Block");
+  EXPECT_EQ(tree->GetItemText(none), "Block");
+  const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(tree->GetItemData(named));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->label, "Block");
+  EXPECT_EQ(data->secondary, "100%s");
+  EXPECT_EQ(data->object, &object);
+  tree->DeleteAllItems();
+}
+
+TEST_F(TreeTest, StatusTextsOfEveryWindowGoToTheFirst) {
+  QuorvaneFrame* first = Open(Example());
+  QuorvaneFrame* second = first->OpenInNewFrame(ExampleText());
+  Pump();
+  ASSERT_EQ(Frames().size(), 2u);
+  // Each window has its own model.
+  EXPECT_NE(second->GetTree()->GetModel(), first->GetTree()->GetModel());
+  EXPECT_EQ(Utf8(first->GetTree()->GetItemText(FindNode(first->GetTree(), {"Model (Example)"}))),
+            "Model (Example)");
+  EXPECT_TRUE(FindNode(second->GetTree(), {"Model (Example Text)"}).IsOk());
+
+  RescueContext context;
+  FakeObject object(&context, R_LOOKUP);
+  QuorvaneTree* tree = second->GetTree();
+  tree->SelectItem(tree->AppendObjectItem(tree->GetRootItem(), "Lookup", "", &object));
+  EXPECT_EQ(StatusOf(first), "No properties for Lookup");
+  EXPECT_EQ(StatusOf(second), "");
+  tree->DeleteAllItems();
+}
+
+// Records every Update the monitor makes.
+class RecordingDialog : public wxProgressDialog {
+ public:
+  RecordingDialog() : wxProgressDialog("Loading", "Starting", 100, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE) {}
+  ~RecordingDialog() override { *deleted = true; }
+  bool Update(int value, const wxString& message, bool* skip) override {
+    values->push_back(value);
+    messages->push_back(Utf8(message));
+    return wxProgressDialog::Update(value, message, skip);
+  }
+  std::shared_ptr<std::vector<int>> values = std::make_shared<std::vector<int>>();
+  std::shared_ptr<Lines> messages = std::make_shared<Lines>();
+  std::shared_ptr<bool> deleted = std::make_shared<bool>(false);
+};
+
+TEST(ProgressMonitorTest, BarRunsToNinetyNineAndStartsAgainThenFinishes) {
+  RecordingDialog* dialog = new RecordingDialog;
+  const auto values = dialog->values;
+  const auto messages = dialog->messages;
+  const auto deleted = dialog->deleted;
+  RescueContext context;
+  ProgressMonitor monitor(dialog);
+  monitor.Attach(&context);
+  EXPECT_EQ(context.ProgressReporter, &monitor);
+
+  context.Report("Gr\xE5 %s");
+  context.Report(nullptr);
+  for (int i = 0; i < 99; ++i) context.Report("Units");
+  ASSERT_EQ(values->size(), 101u);
+  EXPECT_EQ((*messages)[0], "Gr\xC3\xA5 %s");
+  EXPECT_EQ((*messages)[1], "");
+  EXPECT_EQ((*values)[0], 1);
+  EXPECT_EQ((*values)[98], 99);
+  EXPECT_EQ((*values)[99], 0);
+  EXPECT_EQ((*values)[100], 1);
+
+  monitor.Finish();
+  EXPECT_EQ(values->back(), 100);
+  EXPECT_EQ(messages->back(), "");
+  EXPECT_TRUE(*deleted);
+  EXPECT_EQ(monitor.GetDialog(), nullptr);
+  EXPECT_EQ(context.ProgressReporter, nullptr);
+  // Nothing reaches the gone dialog.
+  monitor.Report("late");
+  EXPECT_EQ(values->size(), 102u);
+}
+
+TEST(ProgressMonitorTest, MonitorThatGoesWithoutFinishingTakesItsDialogAndLeavesTheContext) {
+  RecordingDialog* dialog = new RecordingDialog;
+  const auto deleted = dialog->deleted;
+  RescueContext context;
+  {
+    ProgressMonitor monitor(dialog);
+    monitor.Attach(&context);
+  }
+  EXPECT_TRUE(*deleted);
+  EXPECT_EQ(context.ProgressReporter, nullptr);
+  context.Report("after");
+}
+
+TEST_F(TreeTest, ProgressDialogReceivesTheLibraryTexts) {
+  RecordingDialog* dialog = new RecordingDialog;
+  const auto values = dialog->values;
+  const auto messages = dialog->messages;
+  RescueContext context;
+  ProgressMonitor monitor(dialog);
+  monitor.Attach(&context);
+  std::unique_ptr<RescueModel> model(RescueOpenModel(&context, Example().c_str()));
+  ASSERT_NE(model, nullptr);
+  monitor.Finish();
+
+  ASSERT_GE(messages->size(), 3u);
+  EXPECT_EQ(messages->front(), "Coordinate System");
+  for (const char* text : {"Upper Sand", "Histories", "Event Descriptions", "Relinking units", "Relinking histories"})
+    EXPECT_NE(std::find(messages->begin(), messages->end(), text), messages->end()) << text;
+  EXPECT_EQ((*messages)[messages->size() - 2], "Relinking global geometry property groups");
+  for (size_t i = 0; i + 1 < values->size(); ++i) EXPECT_EQ((*values)[i], static_cast<int>(i + 1));
+  EXPECT_EQ(values->back(), 100);
+}
+
+}  // namespace
