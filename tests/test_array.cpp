@@ -273,6 +273,29 @@ TEST_F(ArrayTest, RecordsReadBackAtTheVersionTheyWereWritten) {
   }
 }
 
+TEST_F(ArrayTest, RecordBytesAtVersion37InBothForms) {
+  auto a = ReadText<RescueArrayFloat>(Record(7, "-999"));
+  a->RelinkWithHost(nullptr, &host);
+  a->DirtyMinMax = 1;
+  a->MinValue = 1;
+  a->MaxValue = 2;
+  c.IntWidth = 4;
+  c.BinaryFlag = 1;
+  TempStream binary;
+  a->Write(binary.get());
+  Bytes expected = Cat({HexBytes("00 09"), Text("pressure"), HexBytes("00 00 09"), Text("PRESSURE"), HexBytes("00 00 04"),
+                        Text("bar"), HexBytes("00  00 00  00 00 00 07"),              // cell-centred flag, id
+                        HexBytes("00 0C"), Text("dirtyMinMax"), HexBytes("00  00 00 00 02  00 01"),
+                        HexBytes("00 07"), Text("minMax"), HexBytes("00  00 00 00 08  3F 80 00 00  40 00 00 00"),
+                        HexBytes("00 04"), Text("EOD"), HexBytes("00  C4 79 C0 00")});  // the null value
+  EXPECT_EQ(HexString(binary.Contents()), HexString(expected));
+  c.BinaryFlag = 0;
+  TempStream text;
+  a->Write(text.get());
+  EXPECT_EQ(text.Text(), "pressure\nPRESSURE\nbar\n0\n7\ndirtyMinMax\n1\n2\n1\nminMax\n2\n4\n1\n2\nEOD\n-999\n");
+  EXPECT_FALSE(RescueStatPath(SidePath(7).c_str()).exists);  // nothing in memory, nothing to copy
+}
+
 TEST_F(ArrayTest, ByteRecordAtVersionNineHoldsItsValuesInline) {
   auto a = ReadText<RescueArrayByte>(Record(30, "255") + "88\n");
   a->Grid = MakeGrid({{0, 3}});
@@ -550,7 +573,11 @@ TEST_F(ArrayTest, WriteFollowsTheSavePolicy) {
   dir.Write("src.bin.61", std::string("Rescue Property File Version 2\n3\n2\n2\n6\nabracadabra jump jump\n"));
   b->RelinkWithHost(nullptr, &host);
   host.loadAllProperties = 1;
+  c.BinaryFlag = 0;  // a text record, while the model's side files are binary
+  c.ReadFileVersion = 25;
   b->Write(record.get());
+  EXPECT_EQ(c.BinaryFlag, 0);  // the copy read the side file in its own form and gave the context back
+  EXPECT_EQ(c.ReadFileVersion, 25);
   EXPECT_FALSE(b->IsLoaded());
   ASSERT_EQ(b->LoadValues(), 1);
   EXPECT_EQ(Held(b.get()), (std::vector<float>{6, 6}));
