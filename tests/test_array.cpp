@@ -309,6 +309,20 @@ TEST_F(ArrayTest, ByteRecordAtVersionNineHoldsItsValuesInline) {
   EXPECT_FALSE(a->IsLoaded());  // read only for the copy
 }
 
+TEST_F(ArrayTest, StoredTypeCodesPickTheKind) {
+  const std::pair<int32_t, int32_t> cases[] = {{43, 43}, {75, 75}, {40, 40}, {41, 41}, {51, 51},
+                                               {52, 52}, {39, 43}, {16, 43}, {0, 43}, {99, 43}};
+  for (const auto& k : cases) {
+    std::string lookup = k.second == 40 || k.second == 41 ? "0\n" : "";
+    std::string null = k.second == 51 ? "0\n0" : k.second == 52 ? "0\n0\n0" : "0";
+    TempStream s(Record(1, null) + lookup);
+    c.BinaryFlag = 0;
+    std::unique_ptr<RescueArray> a(RescueReadArray(&c, s.get(), k.first));
+    EXPECT_EQ(a->isA, k.second) << k.first;
+    EXPECT_TRUE(a->IsA(k.second) && a->IsA(R_OBJECT) && !a->IsA(R_ARRAY)) << k.first;
+  }
+}
+
 TEST_F(ArrayTest, TaggedItemsRestoreEveryComponent) {
   auto a = ReadText<RescueArray3dVector>(Record(40, "0\n0\n0"));
   a->RelinkWithHost(nullptr, &host);

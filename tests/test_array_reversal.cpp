@@ -42,7 +42,8 @@ TEST_P(Flip2D, MovesRowsAndColumns) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Flip2D,
                          ::testing::Values(Flip2DCase{false, false, "abcdef"}, Flip2DCase{true, false, "cbafed"},
-                                           Flip2DCase{false, true, "defabc"}, Flip2DCase{true, true, "fedcba"}));
+                                           Flip2DCase{false, true, "defabc"}, Flip2DCase{true, true, "fedcba"}),
+                         [](const ::testing::TestParamInfo<Flip2DCase>& info) { return std::string(info.param.expected); });
 
 TEST(ArrayReversal, FlipKExchangesLayersOnly) {
   std::vector<int32_t> v{0, 1, 2, 3, 10, 11, 12, 13};  // ni = nj = nk = 2
