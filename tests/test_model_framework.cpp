@@ -69,7 +69,26 @@ TEST_P(LogicalOrderBuild, OldFilesBuildTheOrderFromTheNeighbourIds) {
     auto opened = WriteAndOpen(dir, m);
     ASSERT_NE(opened->model, nullptr) << opened->thrown;
     EXPECT_EQ(OrderIds(opened->model->LogicalOrder), b.order);
+    EXPECT_EQ(opened->model->LogicalOrder->Capacity, 20);  // the first insertion's growth
   }
+}
+
+// An order that already holds entries is built on with its own editing operations.
+TEST(LogicalOrderBuildOnto, AnOrderThatHoldsEntriesIsExtended) {
+  modelfile::Model m = SampleModel(29, Form::Binary);
+  m.units = {U(1, 101, 100), U(2, 102, 101), U(3, 103, 102)};
+  m.horizons = {H(100, 0, 1), H(101, 1, 2), H(102, 2, 3), H(103, 3, 0)};
+  m.eventDescriptions.clear();
+  m.histories.clear();
+  m.reservoirs.clear();
+  TempDir dir;
+  auto opened = WriteAndOpen(dir, m);
+  ASSERT_NE(opened->model, nullptr) << opened->thrown;
+  RescueLogicalOrder order(opened->context.get());
+  order.Append(opened->model->Horizons->At(3));
+  // With H103 placed first, U3 goes first and U2 and U1 follow on later passes.
+  order.BuildFromModel(opened->model.get());
+  EXPECT_EQ(OrderIds(&order), (std::vector<int64_t>{100, 1, 101, 2, 102, 3, 103}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

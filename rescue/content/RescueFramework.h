@@ -135,6 +135,7 @@ class RescueLogicalOrder : public RescueHistoryObject {
 
   // Editing. An entry is never held twice: every insertion takes it out of its old place first.
   void Grow();
+  void Append(RescueLogicalOrderEntry* entry);  // at the end, as it stands
   int16_t Remove(RescueLogicalOrderEntry* entry);
   void InsertFirst(RescueLogicalOrderEntry* entry);
   int16_t InsertAfter(RescueLogicalOrderEntry* anchor, RescueLogicalOrderEntry* entry);
@@ -153,16 +154,18 @@ class RescueLogicalOrder : public RescueHistoryObject {
 
  private:
   // How many slots hold each entry, so that membership, and the position of
-  // an entry held once (searched from the end, where building works), cost
-  // little however long the order is.
-  RescueBTree<uintptr_t, int64_t> slotCounts_;
+  // an entry held once (searched from the end, where editing mostly works),
+  // cost little however long the order is. Made on the first question, so an
+  // order that is only read never pays for it.
+  mutable RescueBTree<uintptr_t, int64_t>* slotCounts_;
 
-  void Append(RescueLogicalOrderEntry* entry);
   void InsertAt(int64_t position, RescueLogicalOrderEntry* entry);
   int64_t SlotsHolding(const RescueLogicalOrderEntry* entry) const;
   void CountSlot(const RescueLogicalOrderEntry* entry, int64_t delta);
   RescueLogicalOrderEntry* Walk(const RescueLogicalOrderEntry* from, int step, int32_t wanted,
                                 int32_t stopCode) const;
+  template <typename Editor>
+  void PlaceEntries(RescueModel* model, Editor& editor);
 };
 
 #endif
