@@ -90,7 +90,7 @@ TEST_F(ArrayTest, BinaryFloatFileInBothWidths) {
             BinaryMarker()})},
   };
   for (const LayoutCase& k : cases) {
-    c.IntWidth = c.RunCountWidth = k.width;
+    host.intWidth = host.runCountWidth = k.width;
     auto a = ReadText<RescueArrayFloat>(Record(7, "-999"));
     a->Grid = MakeGrid({{0, 2}, {0, 2}});
     a->RelinkWithHost(nullptr, &host);
@@ -103,8 +103,8 @@ TEST_F(ArrayTest, BinaryFloatFileInBothWidths) {
 }
 
 TEST_F(ArrayTest, IntLongRunUsesTheRunCountWidth) {
-  c.IntWidth = 8;
-  c.RunCountWidth = 4;
+  host.intWidth = 8;
+  host.runCountWidth = 4;
   auto a = ReadText<RescueArrayInt>(Record(3, "0"));
   a->Grid = MakeGrid({{1, 301}});
   a->RelinkWithHost(nullptr, &host);
@@ -613,9 +613,12 @@ TEST_F(ArrayTest, WriteMergesModifiedFragmentsWithoutLoadAll) {
 }
 
 TEST_F(ArrayTest, RewriteReadsBackWithTheModelsWidths) {
-  // A model whose trailer gave 4-byte, unswapped integers.
-  c.IntWidth = c.RunCountWidth = 4;
-  c.IntSwap = c.RunCountSwap = 0;
+  // A model whose trailer gave 4-byte, unswapped integers, on a context that
+  // another file left with other settings.
+  host.intWidth = host.runCountWidth = 4;
+  host.intSwap = host.runCountSwap = 0;
+  c.IntWidth = c.RunCountWidth = 8;
+  c.IntSwap = c.RunCountSwap = 1;
   auto a = ReadText<RescueArrayFloat>(Record(63, "0"));
   a->Grid = MakeGrid({{0, 300}});
   a->RelinkWithHost(nullptr, &host);
@@ -623,6 +626,8 @@ TEST_F(ArrayTest, RewriteReadsBackWithTheModelsWidths) {
   ASSERT_EQ(a->WriteSideFile(), 1);
   Bytes b = ReadFileBytes(SidePath(63));
   EXPECT_EQ(HexString(Bytes(b.begin() + 25, b.begin() + 29)), "2C 01 00 00");  // the count in the model's order
+  c.IntWidth = c.RunCountWidth = 8;
+  c.IntSwap = c.RunCountSwap = 1;
   ASSERT_EQ(a->LoadValues(), 1);
   EXPECT_EQ(Held(a.get()), std::vector<float>(300, 2.5f));
 }

@@ -75,6 +75,21 @@ TEST_F(TripletTest, SideFileLayoutInBothForms) {
             "Rescue Triplet File Version 3\n2\n4\n3\n1\n1\n2\n4\n4\n5\n0\n0\nEOD\nabracadabra jump jump\n");
 }
 
+TEST_F(TripletTest, RewriteUsesTheWidthsItsReaderRestores) {
+  host.intWidth = host.runCountWidth = 4;
+  host.intSwap = host.runCountSwap = 0;  // the model's; the context holds 8 and swapped
+  auto a = Make(16, MakeGrid({{0, 2}}));
+  Set(&a->XValue, &a->XValueLength, {1, 2});
+  a->Loaded = 1;
+  ASSERT_TRUE(a->WriteSideFile());
+  Bytes b = ReadFileBytes(SidePath(16));
+  EXPECT_EQ(HexString(Bytes(b.begin() + 24, b.begin() + 28)), "02 00 00 00");
+  c.IntWidth = c.RunCountWidth = 8;
+  c.IntSwap = c.RunCountSwap = 1;
+  ASSERT_TRUE(a->Load());
+  EXPECT_EQ(Floats(a->XValue, a->XValueLength), (std::vector<float>{1, 2}));
+}
+
 TEST_F(TripletTest, QuadrupletAddsMeasuredDepthFromVersionThirty) {
   auto q = Make<RescueQuadrupletArray>(18, MakeGrid({{0, 2}}));
   Set(&q->XValue, &q->XValueLength, {1, 2});

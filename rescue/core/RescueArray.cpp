@@ -478,6 +478,9 @@ RescueArrayFragment* RescueArray::NewFragment2D64(int64_t i0, int64_t ni, int64_
 int16_t RescueArray::ReadSideFile(const char* basePath, int16_t headerOnly, RescueArrayFragment* fragment) {
   RescueContext* context = Context();
   if (context == nullptr || basePath == nullptr) return 0;
+  // Property files are read and written in the widths of the model's main file,
+  // whatever another file read with this context left in it.
+  Host->RestoreContextWidths();
   RescueString path;
   RescueSideFilePath(&path, basePath, Id);
   int version = 0;
@@ -524,6 +527,7 @@ int16_t RescueArray::WriteSideFile() {
   const char* main = Host ? Host->HostMainPath() : nullptr;
   if (main == nullptr) return 0;
   RescueContext* context = Host->ContextForWrite(1);
+  Host->RestoreContextWidths();
   context->BinaryFlag = Host->HostBinaryFlag();
   RescueString path;
   RescueSideFilePath(&path, main, Id);

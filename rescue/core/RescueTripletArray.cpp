@@ -284,6 +284,8 @@ bool RescueTripletArray::WriteSideFile() {
   const char* main = Host ? Host->HostMainPath() : nullptr;
   if (main == nullptr) return false;
   RescueContext* context = Host->ContextForWrite(1);
+  // Written in the widths its reader restores, so that it reads back for this model.
+  Host->RestoreContextWidths();
   RescueString path;
   RescueSideFilePath(&path, main, Id);
   RescueSideFileWriter writer(Host, context, path.CStr(), RescueTripletFileKind);
