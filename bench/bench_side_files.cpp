@@ -166,6 +166,23 @@ void BM_SaveProperty(benchmark::State& state) {
   a.Unload();
 }
 
+// A small fragment merged into the file of 10 million values: the old body is
+// streamed through the decoder and the new one through the streaming encoder.
+template <typename A>
+void BM_MergeFragment(benchmark::State& state) {
+  bool runs = state.range(0);
+  A& a = Prepared<A>(true, runs);
+  a.Unload();
+  int64_t start = StartPeak();
+  for (auto _ : state) {
+    RescueArrayFragment* box = a.NewFragment2D64(1000, 100, 0, 1);
+    benchmark::DoNotOptimize(box);
+    a.Modified = 1;
+    if (!a.FlushValues()) state.SkipWithError("merge failed");
+  }
+  ReportPeak(state, start, kCount * 4);
+}
+
 // The bound: the same bytes read into a buffer of their size with one fread.
 void FreadWhole(benchmark::State& state, const std::string& path, int64_t valueBytes) {
   int64_t start = StartPeak();
@@ -320,6 +337,7 @@ BENCHMARK_TEMPLATE(BM_FreadProperty, RescueArrayFloat)->Apply(FormsAndRuns);
 BENCHMARK_TEMPLATE(BM_LoadProperty, RescueArrayFloat)->Apply(FormsAndRuns);
 BENCHMARK_TEMPLATE(BM_FwriteProperty, RescueArrayFloat)->Apply(FormsAndRuns);
 BENCHMARK_TEMPLATE(BM_SaveProperty, RescueArrayFloat)->Apply(FormsAndRuns);
+BENCHMARK_TEMPLATE(BM_MergeFragment, RescueArrayFloat)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_FreadProperty, RescueArrayInt)->Apply(FormsAndRuns);
 BENCHMARK_TEMPLATE(BM_LoadProperty, RescueArrayInt)->Apply(FormsAndRuns);
 BENCHMARK_TEMPLATE(BM_FwriteProperty, RescueArrayInt)->Apply(FormsAndRuns);
