@@ -1,7 +1,9 @@
 // Opening a model of N units and N event descriptions with a logical order
 // over them, in both forms, at three sizes: the time per record should stay
 // flat as N grows. The "built" case is a version-29 file, whose order is
-// built from the neighbour ids of N units, N + 1 horizons and N events.
+// built from the neighbour ids of N units, N + 1 horizons and N events. The
+// "history" case adds to the binary one a history that names every unit and
+// event description as its outputs.
 //
 // Counters: ns_per_record (records = units + event descriptions + horizons),
 // model_MB (heap the open model holds) and peak_MB (the most heap in use at
@@ -24,7 +26,7 @@
 
 namespace {
 
-enum Kind { kBinary = 0, kText = 1, kBuilt = 2 };
+enum Kind { kBinary = 0, kText = 1, kBuilt = 2, kWithHistory = 3 };
 
 modelfile::Model MakeModel(int64_t n, Kind kind) {
   using namespace modelfile;
@@ -51,6 +53,17 @@ modelfile::Model MakeModel(int64_t n, Kind kind) {
     e.next = {1, 1, horizonBase + i + 1, 0};
     m.eventDescriptions.push_back(e);
   }
+  if (kind == kWithHistory) {
+    // One history names every unit and event description, as a creator record might.
+    History history;
+    history.id = 4000000;
+    history.changeDescription = "Rescue Creator Record: benchmark";
+    for (int64_t i = 0; i < n; ++i) {
+      history.outputs.push_back({4, unitBase + i});
+      history.outputs.push_back({63, eventBase + i});
+    }
+    m.histories.push_back(history);
+  }
   if (kind == kBuilt) {
     for (int64_t i = 0; i <= n; ++i)
       m.horizons.push_back({horizonBase + i, "Horizon", i > 0 ? unitBase + i - 1 : 0, i < n ? unitBase + i : 0, 0, 0, 0, {}});
@@ -75,7 +88,7 @@ std::string ModelPath(int64_t n, Kind kind) {
     char* made = mkdtemp(pattern);
     return std::string(made ? made : "/tmp");
   }();
-  std::string path = dir + "/m" + std::to_string(n) + (kind == kText ? ".txt" : kind == kBuilt ? "b.bin" : ".bin");
+  std::string path = dir + "/m" + std::to_string(n) + (kind == kText ? ".txt" : kind == kBuilt ? "b.bin" : kind == kWithHistory ? "h.bin" : ".bin");
   if (!modelfile::WriteModelFile(MakeModel(n, kind), path)) return std::string();
   paths[key] = path;
   return path;
@@ -193,11 +206,12 @@ void BM_OpenModel(benchmark::State& state) {
   state.counters["ns_per_record"] = openSeconds * 1e9 / (static_cast<double>(state.iterations()) * records);
   state.counters["model_MB"] = modelMB;
   state.counters["peak_MB"] = peakMB;
-  state.SetLabel(kind == kBinary ? "binary 37" : kind == kText ? "text 37" : "binary 29, order built");
+  state.SetLabel(kind == kBinary ? "binary 37" : kind == kText ? "text 37" : kind == kBuilt ? "binary 29, order built"
+                                                                                          : "binary 37, history");
 }
 
 BENCHMARK(BM_OpenModel)
-    ->ArgsProduct({{10000, 100000, 300000}, {kBinary, kText, kBuilt}})
+    ->ArgsProduct({{10000, 100000, 300000}, {kBinary, kText, kBuilt, kWithHistory}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

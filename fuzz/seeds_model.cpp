@@ -55,14 +55,10 @@ modelfile::Model Seed(int version, modelfile::Form form) {
 }
 
 std::vector<unsigned char> WithOptions(uint8_t options, const std::string& model, const std::string& wireframe) {
-  std::vector<unsigned char> bytes(1, options);
-  bytes.insert(bytes.end(), model.begin(), model.end());
-  if (!wireframe.empty()) {
-    const std::string marker = "\n=wireframe=\n";
-    bytes.insert(bytes.end(), marker.begin(), marker.end());
-    bytes.insert(bytes.end(), wireframe.begin(), wireframe.end());
-  }
-  return bytes;
+  std::string bytes(1, static_cast<char>(options));
+  bytes += model;
+  if (!wireframe.empty()) bytes += "\n=wireframe=\n" + wireframe;
+  return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 int WriteModelSeeds(const std::string& dir) {

@@ -9,6 +9,7 @@
 #include "RescueDocumentList.h"
 #include "RescueExtensionBlock.h"
 #include "RescueFramework.h"
+#include "RescueIdIndex.h"
 #include "RescueNameValueBag.h"
 #include "RescuePlaceholders.h"
 #include "RescuePlatform.h"
@@ -69,7 +70,8 @@ RescueModel::RescueModel(RescueContext* context, FILE* stream)
       CodeVersionMinor(0), ColorTables(nullptr), LoadAllProperties(0), LoadAllGeometry(0), WireframesLoaded(1),
       WireframesModified(1), SideFiles(nullptr), Context(context), Rotation(0), PropertiesId(0),
       DocumentList(nullptr), DocumentsId(0), RunCountWidth(8), RunCountSwap(1), IntWidth(8), IntSwap(1),
-      Limit32Bit(1) {
+      Limit32Bit(1), relinkUnits_(nullptr), relinkHorizons_(nullptr), relinkEvents_(nullptr),
+      relinkHistories_(nullptr) {
   try {
     SideFiles = new RescueSideFileSet;
     Init(context, "Unnamed");
@@ -84,6 +86,7 @@ RescueModel::RescueModel(RescueContext* context, FILE* stream)
 RescueModel::~RescueModel() { Teardown(); }
 
 void RescueModel::Teardown() {
+  DropRelinkIndexes();
   DeleteList(GlobalGeometries);
   if (Blocks != nullptr) {
     for (int64_t b = 0; b < Blocks->count; ++b) {
@@ -293,10 +296,34 @@ void RescueModel::ReadTaggedItems(FILE* stream) {
 
 // ---- the relink pass -----------------------------------------------------------------------
 
+namespace {
+
+template <typename T>
+RescueIdIndex* IndexById(const RescuePointerList<T>* list) {
+  RescueIdIndex* index = new RescueIdIndex;
+  for (int64_t i = 0; i < list->count; ++i) index->Insert(list->items[i]);  // the first of an id stays
+  return index;
+}
+
+}  // namespace
+
+void RescueModel::DropRelinkIndexes() {
+  delete relinkUnits_;
+  delete relinkHorizons_;
+  delete relinkEvents_;
+  delete relinkHistories_;
+  relinkUnits_ = relinkHorizons_ = relinkEvents_ = relinkHistories_ = nullptr;
+}
+
 void RescueModel::Relink() {
   RescueContext* c = Context;
   LoadAllProperties = c->DelayPropertyLoad == 0 ? 1 : 0;
   LoadAllGeometry = c->DelayGeometryLoad == 0 ? 1 : 0;
+  DropRelinkIndexes();
+  relinkUnits_ = IndexById(Units);
+  relinkHorizons_ = IndexById(Horizons);
+  relinkEvents_ = IndexById(EventDescriptions);
+  relinkHistories_ = IndexById(Histories);
 
   c->Report("Relinking units");
   Units->RelinkAll(this);
@@ -336,19 +363,31 @@ void RescueModel::Relink() {
   GlobalGeometries->RelinkAll(this);
   c->Report("Relinking global geometry property groups");
   GlobalGeometryPropertyGroups->RelinkAll(this);
+  DropRelinkIndexes();
 }
 
 // ---- finders ---------------------------------------------------------------------------------
 
 RescueBlock* RescueModel::FindBlock(int64_t id) const { return Blocks->FindById(id); }
-RescueUnit* RescueModel::FindUnit(int64_t id) const { return Units->FindById(id); }
-RescueHorizon* RescueModel::FindHorizon(int64_t id) const { return Horizons->FindById(id); }
+RescueUnit* RescueModel::FindUnit(int64_t id) const {
+  return relinkUnits_ != nullptr ? static_cast<RescueUnit*>(relinkUnits_->FindById(id)) : Units->FindById(id);
+}
+RescueHorizon* RescueModel::FindHorizon(int64_t id) const {
+  return relinkHorizons_ != nullptr ? static_cast<RescueHorizon*>(relinkHorizons_->FindById(id))
+                                    : Horizons->FindById(id);
+}
 RescueSection* RescueModel::FindSection(int64_t id) const { return Sections->FindById(id); }
 RescueWellbore* RescueModel::FindWellbore(int64_t id) const { return Wellbores->FindById(id); }
 RescueLookup* RescueModel::FindLookup(int64_t id) const { return Lookups->FindById(id); }
-RescueHistory* RescueModel::FindHistory(int64_t id) { return Histories->FindById(id); }
+RescueHistory* RescueModel::FindHistory(int64_t id) {
+  return relinkHistories_ != nullptr ? static_cast<RescueHistory*>(relinkHistories_->FindById(id))
+                                     : Histories->FindById(id);
+}
 RescueGeobody* RescueModel::FindGeobody(int64_t id) const { return Geobodies->FindById(id); }
-RescueEventDescr* RescueModel::FindEventDescr(int64_t id) const { return EventDescriptions->FindById(id); }
+RescueEventDescr* RescueModel::FindEventDescr(int64_t id) const {
+  return relinkEvents_ != nullptr ? static_cast<RescueEventDescr*>(relinkEvents_->FindById(id))
+                                  : EventDescriptions->FindById(id);
+}
 
 RescueFaultIntersection* RescueModel::FindFaultIntersection(int64_t id) const {
   return FaultIntersections->FindById(id);

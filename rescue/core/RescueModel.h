@@ -28,6 +28,7 @@ class RescueFaultIntersection;
 class RescueGeobody;
 class RescueGeometry;
 class RescueHorizon;
+class RescueIdIndex;
 class RescueIJSurface;
 class RescueLogicalOrder;
 class RescueLookup;
@@ -179,7 +180,15 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   void RelinkWireframes();
 
  private:
+  // While the relink pass runs the lists stand still, so the finders that
+  // relinks call most answer from id indexes instead of a walk per look-up.
+  RescueIdIndex* relinkUnits_;
+  RescueIdIndex* relinkHorizons_;
+  RescueIdIndex* relinkEvents_;
+  RescueIdIndex* relinkHistories_;
+
   void ReadBody(FILE* stream);
+  void DropRelinkIndexes();
   void ReadTaggedItems(FILE* stream);
   void Teardown();
 };
