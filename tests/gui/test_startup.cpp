@@ -9,6 +9,7 @@
 
 #include "GuiTest.h"
 #include "ModelFileWriter.h"
+#include "TestFiles.h"
 #include "Quorvane.h"
 #include "QuorvaneFrame.h"
 #include "QuorvaneRescue.h"
@@ -129,11 +130,14 @@ TEST_F(StartupTest, DelayOptionsReachTheFrameTheTreeAndTheContext) {
                         {{"-p"}, true, true, 1, 1},
                         {{"-g", "-p"}, false, true, 0, 1},
                         {{"--no_delay_geometry_load", "--delay_property_load"}, false, true, 0, 1}};
+  TempDir dir;
+  const std::string path = dir.File("model.bin");
+  ASSERT_TRUE(modelfile::WriteModelFile(modelfile::Model(), path));
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.switches));
     std::vector<std::string> arguments = c.switches;
     arguments.push_back("-s");
-    arguments.push_back("model.bin");
+    arguments.push_back(path);
     QuorvaneFrame* frame = nullptr;
     ASSERT_EQ(StartWith(arguments, &frame), kFrame);
     EXPECT_EQ(frame->GetDelayGeometry(), c.delayGeometry);
@@ -141,10 +145,10 @@ TEST_F(StartupTest, DelayOptionsReachTheFrameTheTreeAndTheContext) {
     QuorvaneTree* tree = frame->GetTree();
     EXPECT_EQ(tree->GetDelayGeometry(), c.delayGeometry);
     EXPECT_EQ(tree->GetDelayProperty(), c.delayProperty);
-    RescueContext context;
-    QuorvaneApplyDelayOptions(&context, tree->GetDelayGeometry(), tree->GetDelayProperty());
-    EXPECT_EQ(context.DelayGeometryLoad, c.contextDelayGeometry);
-    EXPECT_EQ(context.DelayPropertyLoad, c.contextDelayProperty);
+    // The context the model was opened with.
+    ASSERT_NE(tree->GetContext(), nullptr);
+    EXPECT_EQ(tree->GetContext()->DelayGeometryLoad, c.contextDelayGeometry);
+    EXPECT_EQ(tree->GetContext()->DelayPropertyLoad, c.contextDelayProperty);
     DestroyAllTopLevelWindows();
   }
 }

@@ -292,6 +292,7 @@ TEST_F(TreeTest, FailedOpenLogsThePathAndLeavesAnEmptyUsableFrame) {
   EXPECT_TRUE(Nodes(tree).empty());
   EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
   EXPECT_FALSE(AnyProgressDialog());
+  EXPECT_TRUE(frame->IsEnabled());
 
   // Reload tries the emptied path and fails the same way; the options still answer.
   tree->Reload();
@@ -329,6 +330,7 @@ TEST_F(TreeTest, ModelWhoseReadingThrowsIsReportedAndTheFrameStaysUsable) {
   EXPECT_EQ(frame->GetTree()->GetContext(), nullptr);
   EXPECT_TRUE(Nodes(frame->GetTree()).empty());
   EXPECT_FALSE(AnyProgressDialog());
+  EXPECT_TRUE(frame->IsEnabled());
 
   // The window still opens models.
   QuorvaneFrame* other = frame->OpenInNewFrame(Example());
