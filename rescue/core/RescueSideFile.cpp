@@ -131,8 +131,6 @@ void RescueSideFileSet::QueueFileForDeletion(const char* path) {
 
 // ---- names, headers and the end marker ---------------------------------------
 
-__attribute__((weak)) RescueSideFileHost* RescueModelSideFileHost(RescueModel*) { return nullptr; }
-
 void RescueSideFilePath(RescueString* out, const char* basePath, int64_t id) {
   out->Assign(basePath);
   out->Concat(".");

@@ -9,11 +9,9 @@
 // and removes the new file.
 //
 // The model seam. Side-file owners need a few things of their model (paths,
-// form, versions, load-all flags, its context, backups). RescueModel derives
-// from RescueSideFileHost, owns a RescueSideFileSet for the two path lists and
-// defines
-//     RescueSideFileHost* RescueModelSideFileHost(RescueModel* model) { return model; }
-// Until a program links that definition, a weak one answers null.
+// form, versions, load-all flags, its context, backups): RescueModel derives
+// from RescueSideFileHost, owns a RescueSideFileSet for the two path lists, and
+// RescueModelSideFileHost gives an owner its model's side (null for no model).
 #ifndef RESCUE_SIDE_FILE_H
 #define RESCUE_SIDE_FILE_H
 
