@@ -549,6 +549,16 @@ TEST_F(FragmentTest, OldBodyOfNoValuesIsNotDecoded) {
   ASSERT_EQ(a->FlushValues(), 1);
   EXPECT_EQ(Reloaded(a.get()), (std::vector<float>{-1, 4, -1}));
   EXPECT_EQ(a->SaveCounter, 6);
+
+  // No old file and a grid of no nodes: the body is the count 0 alone.
+  auto empty = ReadText<RescueArrayFloat>(Record(55, "-1"));
+  empty->Grid = MakeGrid({{0, 0}});
+  empty->RelinkWithHost(nullptr, &host);
+  empty->NewFragment2D64(0, 1, 0, 1);
+  empty->Modified = 1;
+  ASSERT_EQ(empty->FlushValues(), 1);
+  EXPECT_EQ(HexString(ReadFileBytes(SidePath(55))),
+            HexString(Cat({HexBytes("02"), kTitle, HexBytes("00 00 00 00 00 00 00 00 00 00 00 00"), BinaryMarker()})));
 }
 
 TEST_F(FragmentTest, UnmodifiedFragmentsAreDiscardedAndLoadDropsThem) {
