@@ -74,9 +74,17 @@ T ReadBinary(FILE* f, bool swap, const char* what) {
 template <typename T>
 void ReadBinaryArray(FILE* f, T* out, int64_t n, bool swap, const char* what) {
   if (n <= 0) return;
-  ReadRaw(f, out, static_cast<size_t>(n) * sizeof(T), what);
-  if (swap && sizeof(T) > 1)
-    for (int64_t i = 0; i < n; ++i) out[i] = Swapped(out[i]);
+  if (!swap || sizeof(T) == 1) {
+    ReadRaw(f, out, static_cast<size_t>(n) * sizeof(T), what);
+    return;
+  }
+  // Swap each chunk while it is still in the cache.
+  for (int64_t done = 0; done < n;) {
+    int64_t take = n - done < kChunk ? n - done : kChunk;
+    ReadRaw(f, out + done, static_cast<size_t>(take) * sizeof(T), what);
+    for (int64_t i = done; i < done + take; ++i) out[i] = Swapped(out[i]);
+    done += take;
+  }
 }
 
 template <typename T>
