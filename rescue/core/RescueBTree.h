@@ -29,14 +29,18 @@ class RescueBTree {
   static constexpr int64_t kMaxKeys = Node::kCapacity;
   static constexpr int64_t kMinKeys = kMaxKeys / 2;
 
-  RescueBTree() : root(NewNode()) {}
-  ~RescueBTree() { DeleteNodes(root); }
+  // The root node is made by the first insertion: most sets of a model stay small or empty.
+  RescueBTree() : root(nullptr) {}
+  ~RescueBTree() {
+    if (root != nullptr) DeleteNodes(root);
+  }
   RescueBTree(const RescueBTree&) = delete;
   RescueBTree& operator=(const RescueBTree&) = delete;
 
   // The value stored under the key, or null.
   Value* Find(Key key) const {
     Node* n = root;
+    if (n == nullptr) return nullptr;
     for (;;) {
       int64_t i;
       if (Search(n, key, &i)) return &n->values[i];
@@ -50,6 +54,7 @@ class RescueBTree {
     Node* path[kMaxDepth];
     int64_t slot[kMaxDepth];
     int depth = 0;
+    if (root == nullptr) root = NewNode();
     Node* n = root;
     int64_t i;
     for (;;) {
@@ -99,6 +104,7 @@ class RescueBTree {
     int64_t slot[kMaxDepth];
     int depth = 0;
     Node* n = root;
+    if (n == nullptr) return false;
     int64_t i;
     for (;;) {
       if (Search(n, key, &i)) break;
@@ -156,6 +162,7 @@ class RescueBTree {
 
   // Levels from the root to the leaves (1 for a lone leaf).
   int64_t Depth() const {
+    if (root == nullptr) return 0;
     int64_t d = 1;
     for (Node* n = root; n->children != nullptr; n = n->children[0]) ++d;
     return d;
@@ -163,6 +170,7 @@ class RescueBTree {
 
   // Key order, node fill and leaf depth hold throughout (a check for tests).
   bool IsValid() const {
+    if (root == nullptr) return true;
     int64_t leafDepth = -1;
     return Check(root, 1, &leafDepth, nullptr, nullptr);
   }

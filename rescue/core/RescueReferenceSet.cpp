@@ -49,7 +49,7 @@ void RescueReferenceChunk::DeleteChain() {
   }
 }
 
-RescueReferenceSet::RescueReferenceSet() : count(0) {
+RescueReferenceSet::RescueReferenceSet() : count(0), indexed(false) {
   firstChunk = lastChunk = new RescueReferenceChunk(nullptr);
   ResetCursor();
 }
@@ -63,6 +63,19 @@ void RescueReferenceSet::ResetCursor() {
 }
 
 void RescueReferenceSet::Add(RescueObject* member) {
+  // A set that fits one chunk is searched in place; the tree is built when a
+  // second chunk is needed, so the many small sets of a model stay small.
+  if (!indexed) {
+    if (firstChunk->IndexOf(member) >= 0) return;
+    if (firstChunk->count < RescueReferenceChunk::kSize) {
+      firstChunk->items[firstChunk->count++] = member;
+      ++count;
+      ResetCursor();
+      return;
+    }
+    for (int64_t i = 0; i < firstChunk->count; ++i) tree.Insert(KeyOf(firstChunk->items[i]), firstChunk);
+    indexed = true;
+  }
   // The chunk that will take the member is known before the tree is searched,
   // so one descent both tests membership and stores the entry.
   RescueReferenceChunk* fresh = nullptr;
@@ -82,15 +95,22 @@ void RescueReferenceSet::Add(RescueObject* member) {
 }
 
 bool RescueReferenceSet::Remove(RescueObject* member) {
-  RescueReferenceChunk* chunk = nullptr;
-  if (!tree.Remove(KeyOf(member), &chunk)) return false;
+  RescueReferenceChunk* chunk = firstChunk;
+  if (!indexed) {
+    if (firstChunk->IndexOf(member) < 0) return false;
+  } else if (!tree.Remove(KeyOf(member), &chunk)) {
+    return false;
+  }
   chunk->Remove(member, this);
   --count;
   ResetCursor();
   return true;
 }
 
-bool RescueReferenceSet::Contains(const RescueObject* member) const { return tree.Find(KeyOf(member)) != nullptr; }
+bool RescueReferenceSet::Contains(const RescueObject* member) const {
+  if (!indexed) return firstChunk->IndexOf(member) >= 0;
+  return tree.Find(KeyOf(member)) != nullptr;
+}
 
 RescueObject* RescueReferenceSet::At(int64_t index) {
   if (index < 0 || index >= count) return nullptr;

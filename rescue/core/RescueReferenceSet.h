@@ -44,6 +44,7 @@ class RescueReferenceSet {
   RescueReferenceChunk* cursorChunk;
   int64_t cursorPosition;
   int64_t cursorIndex;  // -99 when reset
+  bool indexed;         // the tree holds every member (from the first time a second chunk was needed)
 
   RescueReferenceSet();
   ~RescueReferenceSet();
