@@ -40,10 +40,7 @@ void RescueDocumentList::Load() {
   RescueSideFilePath(&path, base, Id);
   FILE* stream = RescueOpenForReading(path.CStr(), context->BinaryFlag != 0);
   if (stream == nullptr) return;
-  struct Closer {
-    FILE* f;
-    ~Closer() { fclose(f); }
-  } closer{stream};
+  RescueFileCloser closer(stream);
   if (context->BinaryFlag) {
     uint8_t header[21];  // the version and the title, neither of which is used
     RescueReadBytes(context, stream, header, sizeof header);

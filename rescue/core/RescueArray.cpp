@@ -18,16 +18,6 @@
 
 namespace {
 
-struct FileCloser {
-  FILE* f;
-  explicit FileCloser(FILE* file) : f(file) {}
-  ~FileCloser() {
-    if (f) fclose(f);
-  }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-};
-
 template <typename T>
 T* AllocateValues(int64_t n) {
   if (n <= 0) return nullptr;
@@ -486,7 +476,7 @@ int16_t RescueArray::ReadSideFile(const char* basePath, int16_t headerOnly, Resc
   int version = 0;
   FILE* f = RescueOpenSideFile(context, path.CStr(), RescuePropertyFileKind, &version, "Unable to open ");
   if (f == nullptr) return 0;
-  FileCloser closer(f);
+  RescueFileCloser closer(f);
   if (version >= 2) RescueReadInt(context, f, &SaveCounter);
   if (!headerOnly) {
     if (fragment != nullptr) fragment->ReadBox(f, version);
@@ -568,7 +558,7 @@ int16_t RescueArray::WriteSideFile() {
     context->BinaryFlag = Host->HostBinaryFlag();
     oldVersion = version;
   }
-  FileCloser oldCloser(old);
+  RescueFileCloser oldCloser(old);
   if (old != nullptr && oldVersion >= 2) RescueReadInt(&oldContext, old, &SaveCounter);
   struct OldContextScope {
     RescueContext** slot;

@@ -163,10 +163,22 @@ class RescueArray : public RescueObject {
 
 // ---- element kinds ------------------------------------------------------------
 
+// Null test and bounds of the one-number kinds.
+template <typename T>
+struct RescueScalarOrder {
+  static bool IsNull(T v, T null) { return v == null; }
+  static void Lower(T& bound, T v) {
+    if (bound > v) bound = v;
+  }
+  static void Raise(T& bound, T v) {
+    if (bound < v) bound = v;
+  }
+};
+
 // What sets the six kinds apart. Value: one element; Coded: the element type of
 // the run-length code (coded kinds only); Bytes: the least an element takes in
 // a binary body.
-struct RescueFloatElement {
+struct RescueFloatElement : RescueScalarOrder<float> {
   using Value = float;
   using Coded = float;
   static constexpr int32_t Code = R_ARRAY_FLOAT;
@@ -176,14 +188,11 @@ struct RescueFloatElement {
   static void WriteOne(RescueContext* c, FILE* f, Value v);
   static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t runLength);
   static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t runLength);
-  static bool IsNull(Value v, Value null) { return v == null; }
-  static void Lower(Value& bound, Value v) { if (bound > v) bound = v; }
-  static void Raise(Value& bound, Value v) { if (bound < v) bound = v; }
   static void Append(RescueExtensionBlock& block, Value v);
   static Value Take(RescueExtensionBlock& block);
 };
 
-struct RescueIntElement {
+struct RescueIntElement : RescueScalarOrder<int32_t> {
   using Value = int32_t;
   using Coded = int32_t;
   static constexpr int32_t Code = R_ARRAY_INT;
@@ -193,14 +202,11 @@ struct RescueIntElement {
   static void WriteOne(RescueContext* c, FILE* f, Value v);
   static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t runLength);
   static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t runLength);
-  static bool IsNull(Value v, Value null) { return v == null; }
-  static void Lower(Value& bound, Value v) { if (bound > v) bound = v; }
-  static void Raise(Value& bound, Value v) { if (bound < v) bound = v; }
   static void Append(RescueExtensionBlock& block, Value v);
   static Value Take(RescueExtensionBlock& block);
 };
 
-struct RescueByteElement {
+struct RescueByteElement : RescueScalarOrder<uint8_t> {
   using Value = uint8_t;
   using Coded = float;  // not coded
   static constexpr int32_t Code = R_ARRAY_BYTE;
@@ -210,14 +216,11 @@ struct RescueByteElement {
   static void WriteOne(RescueContext* c, FILE* f, Value v);
   static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t runLength);
   static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t runLength);
-  static bool IsNull(Value v, Value null) { return v == null; }
-  static void Lower(Value& bound, Value v) { if (bound > v) bound = v; }
-  static void Raise(Value& bound, Value v) { if (bound < v) bound = v; }
   static void Append(RescueExtensionBlock& block, Value v);
   static Value Take(RescueExtensionBlock& block);
 };
 
-struct RescueShortElement {
+struct RescueShortElement : RescueScalarOrder<uint16_t> {
   using Value = uint16_t;
   using Coded = float;  // not coded
   static constexpr int32_t Code = R_ARRAY_SHORT;
@@ -227,9 +230,6 @@ struct RescueShortElement {
   static void WriteOne(RescueContext* c, FILE* f, Value v);
   static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t runLength);
   static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t runLength);
-  static bool IsNull(Value v, Value null) { return v == null; }
-  static void Lower(Value& bound, Value v) { if (bound > v) bound = v; }
-  static void Raise(Value& bound, Value v) { if (bound < v) bound = v; }
   static void Append(RescueExtensionBlock& block, Value v);
   static Value Take(RescueExtensionBlock& block);
 };

@@ -39,20 +39,6 @@ void DeleteList(RescuePointerList<T>*& list) {
   list = nullptr;
 }
 
-// Closes a file on every way out of a reader.
-class FileCloser {
- public:
-  explicit FileCloser(FILE* file) : file_(file) {}
-  ~FileCloser() {
-    if (file_ != nullptr) fclose(file_);
-  }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-
- private:
-  FILE* file_;
-};
-
 const char kCreatorRecordPrefix[] = "Rescue Creator Record:";
 
 }  // namespace
@@ -639,7 +625,7 @@ int16_t RescueModel::ReadWireframeSideFile(const char* basePath, int16_t headerO
   if (probe == nullptr) return 0;
   bool recognised;
   {
-    FileCloser closer(probe);
+    RescueFileCloser closer(probe);
     char title[sizeof kTitle];
     int first = getc(probe);
     if (first == 'R') {
@@ -660,7 +646,7 @@ int16_t RescueModel::ReadWireframeSideFile(const char* basePath, int16_t headerO
 
   FILE* stream = RescueOpenForReading(path.CStr(), Context->BinaryFlag != 0);
   if (stream == nullptr) return 0;
-  FileCloser closer(stream);
+  RescueFileCloser closer(stream);
   if (Context->BinaryFlag) {
     uint8_t header[22];
     RescueReadBytes(Context, stream, header, sizeof header);

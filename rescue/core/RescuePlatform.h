@@ -26,6 +26,20 @@ RescueFileStatus RescueStatPath(const char* path);
 FILE* RescueOpenForReading(const char* path, bool binary);
 FILE* RescueOpenForWriting(const char* path, bool binary);
 
+// Closes a stream on every way out of a reader or writer, thrown messages included.
+class RescueFileCloser {
+ public:
+  explicit RescueFileCloser(FILE* file) : file_(file) {}
+  ~RescueFileCloser() {
+    if (file_ != nullptr) fclose(file_);
+  }
+  RescueFileCloser(const RescueFileCloser&) = delete;
+  RescueFileCloser& operator=(const RescueFileCloser&) = delete;
+
+ private:
+  FILE* file_;
+};
+
 int64_t RescueTell(FILE* fp);
 int RescueSeek(FILE* fp, int64_t offset, int whence);
 

@@ -16,16 +16,6 @@
 
 namespace {
 
-struct FileCloser {
-  FILE* f;
-  explicit FileCloser(FILE* file) : f(file) {}
-  ~FileCloser() {
-    if (f) fclose(f);
-  }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-};
-
 float* AllocateFloats(int64_t n) {
   if (n <= 0) return nullptr;
   if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(float)) RescueThrow("Too many coordinates to hold in memory.");
@@ -271,7 +261,7 @@ bool RescueTripletArray::ReadSideFile(const char* basePath, int16_t headerOnly) 
   int version = 0;
   FILE* f = RescueOpenSideFile(context, path.CStr(), RescueTripletFileKind, &version, nullptr);
   if (f == nullptr) return false;
-  FileCloser closer(f);
+  RescueFileCloser closer(f);
   RescueReadInt(context, f, &SaveCounter);
   if (!headerOnly) {
     ReadData(f, version);
