@@ -42,6 +42,13 @@ int64_t RescueBytesLeft(FILE* fp) {
   return left < 0 ? 0 : left;
 }
 
+int64_t RescueBufferedBytes(FILE* fp) {
+#if defined(__GLIBC__)
+  if (fp->_IO_read_ptr < fp->_IO_read_end) return static_cast<int64_t>(fp->_IO_read_end - fp->_IO_read_ptr);
+#endif
+  return 0;
+}
+
 int RescuePeekChar(FILE* fp) {
 #if defined(__GLIBC__)
   // Fast path: look into the stream's read buffer instead of getc + ungetc.

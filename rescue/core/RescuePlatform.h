@@ -47,6 +47,10 @@ int RescueSeek(FILE* fp, int64_t offset, int whence);
 // cannot tell (a pipe). Every count read from a file is checked against this.
 int64_t RescueBytesLeft(FILE* fp);
 
+// Bytes already read ahead into the stream's buffer (0 when it cannot tell):
+// they are certainly in the file, so small counts need no system call.
+int64_t RescueBufferedBytes(FILE* fp);
+
 // One character of look-ahead without consuming it; EOF at the end.
 int RescuePeekChar(FILE* fp);
 

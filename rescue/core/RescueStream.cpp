@@ -692,6 +692,7 @@ void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t bi
   if (count < 0)
     RescueThrowf("Damaged file at byte %" PRId64 ": the %s is negative (%" PRId64 ").", RescueTell(f), what, count);
   int64_t itemBytes = c->BinaryFlag && binaryItemBytes > 1 ? binaryItemBytes : 1;
+  if (count <= RescueBufferedBytes(f) / itemBytes) return;
   int64_t left = RescueBytesLeft(f);
   if (count > left / itemBytes)
     RescueThrowf("Damaged file at byte %" PRId64 ": the %s of %" PRId64 " needs more than the %" PRId64
