@@ -98,63 +98,6 @@ void RescueShortElement::WriteMany(RescueContext* c, FILE* f, const Value* v, in
 void RescueShortElement::Append(RescueExtensionBlock& b, Value v) { b.AppendUShort(v); }
 uint16_t RescueShortElement::Take(RescueExtensionBlock& b) { return b.ReadUShort(); }
 
-// Vector values are their components one after another, x first.
-void RescuePairElement::ReadOne(RescueContext* c, FILE* f, Value* v) {
-  RescueReadFloat(c, f, &v->x);
-  RescueReadFloat(c, f, &v->y);
-}
-void RescuePairElement::WriteOne(RescueContext* c, FILE* f, Value v) {
-  RescueWriteFloat(c, f, v.x);
-  RescueWriteFloat(c, f, v.y);
-}
-void RescuePairElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
-  RescueReadRunLengthFloats(c, f, &v->x, n * 2, 0);
-}
-void RescuePairElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
-  RescueWriteRunLengthFloats(c, f, &v->x, n * 2, 0);
-}
-void RescuePairElement::Append(RescueExtensionBlock& b, Value v) {
-  b.AppendFloat(v.x);
-  b.AppendFloat(v.y);
-}
-RescueFloatPair RescuePairElement::Take(RescueExtensionBlock& b) {
-  RescueFloatPair v;
-  v.x = b.ReadFloat();
-  v.y = b.ReadFloat();
-  return v;
-}
-
-void RescueTripleElement::ReadOne(RescueContext* c, FILE* f, Value* v) {
-  RescueReadFloat(c, f, &v->x);
-  RescueReadFloat(c, f, &v->y);
-  RescueReadFloat(c, f, &v->z);
-}
-void RescueTripleElement::WriteOne(RescueContext* c, FILE* f, Value v) {
-  RescueWriteFloat(c, f, v.x);
-  RescueWriteFloat(c, f, v.y);
-  RescueWriteFloat(c, f, v.z);
-}
-void RescueTripleElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
-  RescueReadRunLengthFloats(c, f, &v->x, n * 3, 0);
-}
-void RescueTripleElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
-  RescueWriteRunLengthFloats(c, f, &v->x, n * 3, 0);
-}
-void RescueTripleElement::Append(RescueExtensionBlock& b, Value v) {
-  b.AppendFloat(v.x);
-  b.AppendFloat(v.y);
-  b.AppendFloat(v.z);
-}
-RescueFloatTriple RescueTripleElement::Take(RescueExtensionBlock& b) {
-  RescueFloatTriple v;
-  v.x = b.ReadFloat();
-  v.y = b.ReadFloat();
-  v.z = b.ReadFloat();
-  return v;
-}
-
-static_assert(sizeof(RescueFloatPair) == 2 * sizeof(float), "pairs are read as plain floats");
-static_assert(sizeof(RescueFloatTriple) == 3 * sizeof(float), "triples are read as plain floats");
 
 // ---- the cell walk --------------------------------------------------------------
 

@@ -10,10 +10,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "RescueExtensionBlock.h"
 #include "RescueObject.h"
 #include "RescuePointerList.h"
 #include "RescueRunLengthCoder.h"
+#include "RescueStream.h"
 
 class RescueArray;
 class RescueContext;
@@ -234,53 +237,69 @@ struct RescueShortElement : RescueScalarOrder<uint16_t> {
   static Value Take(RescueExtensionBlock& block);
 };
 
-struct RescuePairElement {
-  using Value = RescueFloatPair;
+// The vector kinds: N float components, x first, stored one after another and never coded.
+template <typename V, int N, int32_t TypeCode>
+struct RescueVectorElement {
+  static_assert(sizeof(V) == N * sizeof(float), "vectors are read as plain floats");
+  using Value = V;
   using Coded = float;  // not coded
-  static constexpr int32_t Code = R_ARRAY_2D_VECTOR;
+  static constexpr int32_t Code = TypeCode;
   static constexpr bool IsCoded = false, SkipsNull = true, HasInline = false, HasLookup = false;
-  static constexpr int64_t Bytes = 8;
-  static void ReadOne(RescueContext* c, FILE* f, Value* v);
-  static void WriteOne(RescueContext* c, FILE* f, Value v);
-  static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t runLength);
-  static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t runLength);
-  static bool IsNull(Value v, Value null) { return v.x == null.x && v.y == null.y; }
-  static void Lower(Value& bound, Value v) {
-    if (bound.x > v.x) bound.x = v.x;
-    if (bound.y > v.y) bound.y = v.y;
+  static constexpr int64_t Bytes = N * 4;
+
+  static void ReadOne(RescueContext* c, FILE* f, Value* v) {
+    float parts[N];
+    for (float& part : parts) RescueReadFloat(c, f, &part);
+    memcpy(v, parts, sizeof parts);
   }
-  static void Raise(Value& bound, Value v) {
-    if (bound.x < v.x) bound.x = v.x;
-    if (bound.y < v.y) bound.y = v.y;
+  static void WriteOne(RescueContext* c, FILE* f, Value v) {
+    float parts[N];
+    memcpy(parts, &v, sizeof parts);
+    for (float part : parts) RescueWriteFloat(c, f, part);
   }
-  static void Append(RescueExtensionBlock& block, Value v);
-  static Value Take(RescueExtensionBlock& block);
+  static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
+    RescueReadRunLengthFloats(c, f, reinterpret_cast<float*>(v), n * N, 0);
+  }
+  static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
+    RescueWriteRunLengthFloats(c, f, reinterpret_cast<const float*>(v), n * N, 0);
+  }
+  static bool IsNull(Value v, Value null) {
+    float a[N], b[N];
+    memcpy(a, &v, sizeof a);
+    memcpy(b, &null, sizeof b);
+    for (int i = 0; i < N; ++i)
+      if (!(a[i] == b[i])) return false;
+    return true;
+  }
+  static void Lower(Value& bound, Value v) { Bound(bound, v, true); }
+  static void Raise(Value& bound, Value v) { Bound(bound, v, false); }
+  static void Append(RescueExtensionBlock& block, Value v) {
+    float parts[N];
+    memcpy(parts, &v, sizeof parts);
+    for (float part : parts) block.AppendFloat(part);
+  }
+  static Value Take(RescueExtensionBlock& block) {
+    float parts[N];
+    for (float& part : parts) part = block.ReadFloat();
+    Value v;
+    memcpy(&v, parts, sizeof parts);
+    return v;
+  }
+
+ private:
+  // Each component moves on its own: the bounds of a vector array are per component.
+  static void Bound(Value& bound, Value v, bool lower) {
+    float b[N], x[N];
+    memcpy(b, &bound, sizeof b);
+    memcpy(x, &v, sizeof x);
+    for (int i = 0; i < N; ++i)
+      if (lower ? b[i] > x[i] : b[i] < x[i]) b[i] = x[i];
+    memcpy(&bound, b, sizeof b);
+  }
 };
 
-struct RescueTripleElement {
-  using Value = RescueFloatTriple;
-  using Coded = float;  // not coded
-  static constexpr int32_t Code = R_ARRAY_3D_VECTOR;
-  static constexpr bool IsCoded = false, SkipsNull = true, HasInline = false, HasLookup = false;
-  static constexpr int64_t Bytes = 12;
-  static void ReadOne(RescueContext* c, FILE* f, Value* v);
-  static void WriteOne(RescueContext* c, FILE* f, Value v);
-  static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t runLength);
-  static void WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t runLength);
-  static bool IsNull(Value v, Value null) { return v.x == null.x && v.y == null.y && v.z == null.z; }
-  static void Lower(Value& bound, Value v) {
-    if (bound.x > v.x) bound.x = v.x;
-    if (bound.y > v.y) bound.y = v.y;
-    if (bound.z > v.z) bound.z = v.z;
-  }
-  static void Raise(Value& bound, Value v) {
-    if (bound.x < v.x) bound.x = v.x;
-    if (bound.y < v.y) bound.y = v.y;
-    if (bound.z < v.z) bound.z = v.z;
-  }
-  static void Append(RescueExtensionBlock& block, Value v);
-  static Value Take(RescueExtensionBlock& block);
-};
+using RescuePairElement = RescueVectorElement<RescueFloatPair, 2, R_ARRAY_2D_VECTOR>;
+using RescueTripleElement = RescueVectorElement<RescueFloatTriple, 3, R_ARRAY_3D_VECTOR>;
 
 template <typename E>
 class RescueArrayFragmentOf : public RescueArrayFragment {
