@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/SideFileTestHost.h"
+#include "SideFileTestHost.h"
 #include "RescueArray.h"
 #include "RescueGrid.h"
 #include "RescueTripletArray.h"

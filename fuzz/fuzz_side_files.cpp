@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../tests/SideFileTestHost.h"
+#include "SideFileTestHost.h"
 #include "FuzzSupport.h"
 #include "RescueArray.h"
 #include "RescueContext.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/SideFileTestHost.h"
+#include "SideFileTestHost.h"
 #include "FuzzSeeds.h"
 #include "RescueArray.h"
 #include "RescueContext.h"

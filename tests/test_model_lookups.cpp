@@ -265,9 +265,7 @@ TEST(ModelSideFiles, TheModelServesItsSideFilesWithItsPathsWidthsAndLists) {
   RescueModel* model = opened->model.get();
   ASSERT_NE(model, nullptr) << opened->thrown;
   RescueContext* c = opened->context.get();
-  RescueSideFileHost* host = RescueModelSideFileHost(model);
-  ASSERT_EQ(host, static_cast<RescueSideFileHost*>(model));
-  EXPECT_EQ(RescueModelSideFileHost(nullptr), nullptr);
+  RescueSideFileHost* host = model;
   EXPECT_STREQ(host->HostMainPath(), dir.File("m.bin").c_str());
   EXPECT_EQ(host->HostSourcePath(), nullptr);
   model->SetSourcePath(dir.File("other.bin").c_str());

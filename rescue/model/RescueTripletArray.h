@@ -56,7 +56,7 @@ class RescueTripletArray : public RescueObject {
   virtual void ReverseValues();
   virtual void FlipValues2D(bool flipI, bool flipJ);
 
-  // Relink with the model's side given directly (Relink finds it through RescueModelSideFileHost).
+  // Relink with the model's side given directly (Relink passes the model).
   void RelinkWithHost(RescueModel* model, RescueSideFileHost* host);
   bool Load();
   bool ReadSideFile(const char* basePath, int16_t headerOnly);

@@ -187,6 +187,8 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   RescueIdIndex* relinkEvents_;
   RescueIdIndex* relinkHistories_;
 
+  // Sets the fields and registers the model's finder; reads nothing.
+  explicit RescueModel(RescueContext* context);
   void ReadBody(FILE* stream);
   void DropRelinkIndexes();
   void ReadTaggedItems(FILE* stream);

@@ -18,10 +18,6 @@
 #include "RescueString.h"
 #include "RescueWireframeSet.h"
 
-RescueObjectFinder* RescueModelFinder(RescueModel* model) { return model; }
-
-RescueSideFileHost* RescueModelSideFileHost(RescueModel* model) { return model; }
-
 namespace {
 
 char* CopyText(const char* text) {
@@ -45,7 +41,14 @@ const char kCreatorRecordPrefix[] = "Rescue Creator Record:";
 
 // ---- construction and teardown ------------------------------------------------------
 
-RescueModel::RescueModel(RescueContext* context, FILE* stream)
+// Reading runs after the fields are set, so a throw while reading runs the
+// destructor, which tears down what was read.
+RescueModel::RescueModel(RescueContext* context, FILE* stream) : RescueModel(context) {
+  Init(context, "Unnamed");
+  Read(stream);
+}
+
+RescueModel::RescueModel(RescueContext* context)
     : RescueHistoryObject(context, R_MODEL), Name(nullptr), CoordinateSystem(nullptr), Units(nullptr),
       Blocks(nullptr), Horizons(nullptr), Wellbores(nullptr), Sections(nullptr), Wireframes(nullptr),
       ReferenceSurfaces(nullptr), Lookups(nullptr), NameValuePairs(nullptr), ModelPropertyGroups(nullptr),
@@ -58,18 +61,14 @@ RescueModel::RescueModel(RescueContext* context, FILE* stream)
       DocumentList(nullptr), DocumentsId(0), RunCountWidth(8), RunCountSwap(1), IntWidth(8), IntSwap(1),
       Limit32Bit(1), relinkUnits_(nullptr), relinkHorizons_(nullptr), relinkEvents_(nullptr),
       relinkHistories_(nullptr) {
-  try {
-    SideFiles = new RescueSideFileSet;
-    Init(context, "Unnamed");
-    Read(stream);
-  } catch (...) {
-    // No destructor runs for a constructor that throws: what was read goes here.
-    Teardown();
-    throw;
-  }
+  SideFiles = new RescueSideFileSet;
+  RescueRegisterModelFinder(this, this);
 }
 
-RescueModel::~RescueModel() { Teardown(); }
+RescueModel::~RescueModel() {
+  Teardown();
+  RescueRegisterModelFinder(this, nullptr);
+}
 
 void RescueModel::Teardown() {
   DropRelinkIndexes();

@@ -9,6 +9,7 @@
 #include "RescueCoordinateSystem.h"
 #include "RescueExtensionBlock.h"
 #include "RescueGrid.h"
+#include "RescueModel.h"
 #include "RescuePlatform.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
@@ -116,7 +117,7 @@ void RescueTripletArray::Unload() {
 
 RescueContext* RescueTripletArray::Context() const { return Host ? Host->HostContext() : nullptr; }
 
-void RescueTripletArray::Relink(RescueModel* model) { RelinkWithHost(model, RescueModelSideFileHost(model)); }
+void RescueTripletArray::Relink(RescueModel* model) { RelinkWithHost(model, model); }
 
 void RescueTripletArray::RelinkWithHost(RescueModel* model, RescueSideFileHost* host) {
   Model = model;

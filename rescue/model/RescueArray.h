@@ -99,7 +99,7 @@ class RescueArray : public RescueObject {
   int16_t IsA(int32_t code) const override;  // R_ARRAY and R_OBJECT
   ~RescueArray() override;
   void Relink(RescueModel* model) override;
-  // Relink with the model's side given directly (the model's Relink finds it through RescueModelSideFileHost).
+  // Relink with the model's side given directly (Relink passes the model).
   virtual void RelinkWithHost(RescueModel* model, RescueSideFileHost* host);
   virtual int16_t IsLoaded() const = 0;
   RescueArrayFragment* GetFragment3D(int i0, int ni, int j0, int nj, int k0, int nk);

@@ -15,14 +15,12 @@
 //   its model's context. RescuePointerList::WriteAll calls whichever of
 //   Write(FILE*) or Write(RescueContext*, FILE*) the element class has.
 //
-// The model seam. The model (RescueModel) comes with the model reader and is
-// only forward-declared here. It will derive from RescueHistoryObject and from
-// RescueObjectFinder, and RescueModel.cpp defines
-//     RescueObjectFinder* RescueModelFinder(RescueModel* model) { return model; }
-// Until a program links that definition, a weak one answers null: no model
-// class, no model, so the model-backed look-ups answer null. Everything that
-// needs the model reaches it through RescueModelFinder; the ...Through forms
-// take the finder itself (what Relink and RescueFindObject run on).
+// The model seam. The model (RescueModel) belongs to the layer above and is
+// only forward-declared here: it derives from RescueHistoryObject and from
+// RescueObjectFinder and registers its finder for as long as it lives
+// (RescueRegisterModelFinder), so that histories and the type dispatcher,
+// which hold a RescueModel*, reach its look-ups without knowing its class.
+// The ...Through forms take the finder itself.
 #ifndef RESCUE_OBJECT_H
 #define RESCUE_OBJECT_H
 
@@ -221,8 +219,11 @@ class RescueObjectFinder {
   virtual RescueContext* FinderContext() = 0;
 };
 
-// The finder of a model; null for a null model, and null while no model class is linked.
+// The finder a model registered; null for a null model or one that has not registered.
 RescueObjectFinder* RescueModelFinder(RescueModel* model);
+// The model registers its finder when it is made and takes it back (a null
+// finder) when it goes.
+void RescueRegisterModelFinder(RescueModel* model, RescueObjectFinder* finder);
 
 // Turns a stored (type code, id) reference into an object: model-backed codes
 // through the model's finders, the load-index codes (8, 9, 10, 13, 14, 29, 44,

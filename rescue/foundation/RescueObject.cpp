@@ -1,5 +1,7 @@
 #include "RescueObject.h"
 
+#include <cstdlib>
+
 #include "RescueContext.h"
 #include "RescueExtensionBlock.h"
 #include "RescueIdIndex.h"
@@ -282,8 +284,53 @@ void RescueHistory::DetachOutput(RescueHistoryObject* object) {
 
 // ---- the dispatcher -----------------------------------------------------------------
 
-// RescueModel.cpp defines the real one; without it no model can exist.
-__attribute__((weak)) RescueObjectFinder* RescueModelFinder(RescueModel*) { return nullptr; }
+namespace {
+
+// The living models and their finders. A program holds a model or two, so a
+// short array searched in order is all it takes.
+struct ModelFinderEntry {
+  RescueModel* model;
+  RescueObjectFinder* finder;
+};
+ModelFinderEntry* gModelFinders = nullptr;
+size_t gModelFinderCount = 0;
+size_t gModelFinderCapacity = 0;
+
+}  // namespace
+
+RescueObjectFinder* RescueModelFinder(RescueModel* model) {
+  if (model == nullptr) return nullptr;
+  for (size_t i = 0; i < gModelFinderCount; ++i)
+    if (gModelFinders[i].model == model) return gModelFinders[i].finder;
+  return nullptr;
+}
+
+void RescueRegisterModelFinder(RescueModel* model, RescueObjectFinder* finder) {
+  if (model == nullptr) return;
+  for (size_t i = 0; i < gModelFinderCount; ++i) {
+    if (gModelFinders[i].model != model) continue;
+    if (finder != nullptr) {
+      gModelFinders[i].finder = finder;
+    } else {
+      gModelFinders[i] = gModelFinders[--gModelFinderCount];
+      if (gModelFinderCount == 0) {
+        free(gModelFinders);
+        gModelFinders = nullptr;
+        gModelFinderCapacity = 0;
+      }
+    }
+    return;
+  }
+  if (finder == nullptr) return;
+  if (gModelFinderCount == gModelFinderCapacity) {
+    size_t capacity = gModelFinderCapacity + 4;
+    void* grown = realloc(gModelFinders, capacity * sizeof(ModelFinderEntry));
+    if (grown == nullptr) RescueThrow("Out of memory for the model's finder.");
+    gModelFinders = static_cast<ModelFinderEntry*>(grown);
+    gModelFinderCapacity = capacity;
+  }
+  gModelFinders[gModelFinderCount++] = {model, finder};
+}
 
 namespace {
 

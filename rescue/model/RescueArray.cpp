@@ -255,7 +255,7 @@ RescueArray::~RescueArray() {
 
 int16_t RescueArray::IsA(int32_t code) const { return code == R_ARRAY || code == R_OBJECT; }
 
-void RescueArray::Relink(RescueModel* model) { RelinkWithHost(model, RescueModelSideFileHost(model)); }
+void RescueArray::Relink(RescueModel* model) { RelinkWithHost(model, model); }
 
 void RescueArray::RelinkWithHost(RescueModel* model, RescueSideFileHost* host) {
   Model = model;

@@ -10,8 +10,7 @@
 //
 // The model seam. Side-file owners need a few things of their model (paths,
 // form, versions, load-all flags, its context, backups): RescueModel derives
-// from RescueSideFileHost, owns a RescueSideFileSet for the two path lists, and
-// RescueModelSideFileHost gives an owner its model's side (null for no model).
+// from RescueSideFileHost and owns a RescueSideFileSet for the two path lists.
 #ifndef RESCUE_SIDE_FILE_H
 #define RESCUE_SIDE_FILE_H
 
@@ -80,8 +79,6 @@ class RescueSideFileHost {
   virtual int16_t HostLoadAllGeometry() = 0;
   virtual RescueCoordinateSystem* HostCoordinateSystem() = 0;
 };
-
-RescueSideFileHost* RescueModelSideFileHost(RescueModel* model);
 
 // "<base>.<id>".
 void RescueSideFilePath(RescueString* out, const char* basePath, int64_t id);

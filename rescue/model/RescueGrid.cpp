@@ -4,6 +4,7 @@
 #include "RescueCoordinateSystem.h"
 #include "RescueExtensionBlock.h"
 #include "RescueIdIndex.h"
+#include "RescueModel.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
 
@@ -131,8 +132,7 @@ RescueGrid::~RescueGrid() { delete Axes; }
 int16_t RescueGrid::IsA(int32_t code) const { return code == R_GRID || RescueHistoryObject::IsA(code); }
 
 void RescueGrid::Relink(RescueModel* model) {
-  RescueSideFileHost* host = RescueModelSideFileHost(model);
-  RelinkAxes(host ? host->HostCoordinateSystem() : nullptr);
+  RelinkAxes(model != nullptr ? model->CoordinateSystem : nullptr);
 }
 
 void RescueGrid::RelinkAxes(RescueCoordinateSystem* coordinateSystem) {
