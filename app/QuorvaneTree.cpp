@@ -6,11 +6,11 @@
 
 #include "QuorvaneRescue.h"
 #include "RescueCoordinateSystem.h"
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 #include "RescueFramework.h"
 #include "RescueModel.h"
 #include "RescueObject.h"
-#include "RescuePlaceholders.h"
+#include "RescueWireframe.h"
 #include "RescueString.h"
 
 QuorvaneTreeItemData::QuorvaneTreeItemData(const wxString& label, const wxString& secondary, RescueObject* object)
@@ -272,46 +272,7 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
     case R_DOCUMENT_LIST:
       shown = ShowAs(this, object, &QuorvaneTree::ShowDocumentList);
       break;
-    // These kinds have views of their own, which come with their readers;
-    // until then they show nothing, like the codes without a view.
-    case R_BLOCK:
-    case R_SECTION:
-    case R_BLOCK_UNIT:
-    case R_BLOCK_UNIT_SIDE:
-    case R_PROPERTY:
-    case R_PROPERTY_GROUP:
-    case R_BLOCK_UNIT_HORIZON_SURFACE:
-    case R_WELLBORE:
-    case R_WELLBORE_PROPERTY:
-    case R_GRID:
-    case R_GRID_AXIS:
-    case R_TRIPLET_ARRAY:
-    case R_SURFACE:
-    case R_TRIM_VERTEX:
-    case R_EDGE_SET:
-    case R_POLY_LINE:
-    case R_GEOMETRY:
-    case R_REFERENCE_SURFACE:
-    case R_LOOKUP:
-    case R_LOOKUP_STRING:
-    case R_LOOKUP_TABLE:
-    case R_ARRAY_BYTE:
-    case R_ARRAY_SHORT:
-    case R_TRIM_LOOP:
-    case R_ARRAY_FLOAT:
-    case R_MACRO_VOLUME:
-    case R_MODEL_PROPERTY_GROUP:
-    case R_TIME_STEP_GROUP:
-    case R_ARRAY_2D_VECTOR:
-    case R_ARRAY_3D_VECTOR:
-    case R_GEOBODY:
-    case R_IJ_SURFACE:
-    case R_FAULT_INTERSECTION:
-    case R_ARRAY_INT:
-    case R_GEOMETRY_UNIT:
-    case R_QUADRUPLET_ARRAY:
-    case R_STAIR_STEPPED_FAULT:
-    case R_DOCUMENT:
+    // A code without a view of its own shows "No properties for <label>".
     default:
       break;
   }

@@ -1,6 +1,6 @@
 // The model's document list.
 #include "QuorvaneTree.h"
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 
 // Document nodes come with the document reader; a list that holds documents
 // cannot be read yet.

@@ -4,7 +4,7 @@
 #include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
 #include "RescueCoordinateSystem.h"
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 #include "RescueFramework.h"
 #include "RescueModel.h"
 #include "RescueString.h"

@@ -1,6 +1,6 @@
 // Wireframes of the model's wireframe set.
 #include "QuorvaneTree.h"
-#include "RescuePlaceholders.h"
+#include "RescueWireframe.h"
 
 // The poly-line, trim-vertex, edge-set and trim-loop nodes come with the
 // wireframe reader; until then the model's wireframe set is always empty.

@@ -7,7 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "RescueContext.h"
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 #include "RescueModel.h"
 #include "RescueString.h"
 

@@ -8,6 +8,7 @@
 
 #include "ModelTestKit.h"
 #include "RescueFramework.h"
+#include "RescueLogicalOrder.h"
 #include "RescueIdList.h"
 #include "RescueReferenceSet.h"
 

@@ -7,8 +7,9 @@
 
 #include "ModelTestKit.h"
 #include "RescueCoordinateSystem.h"
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 #include "RescueFramework.h"
+#include "RescueLogicalOrder.h"
 #include "RescueReferenceSet.h"
 
 using modelfile::Form;

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "ModelTestKit.h"
-#include "RescueColorTableList.h"
+#include "RescueColorTable.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueFramework.h"
+#include "RescueLogicalOrder.h"
 #include "RescueIdIndex.h"
 #include "RescueIdList.h"
 #include "RescueNameValueBag.h"

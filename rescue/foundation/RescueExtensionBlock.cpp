@@ -32,20 +32,18 @@ RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx, int64_t initialCa
   data[0] = '\0';
 }
 
-RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx, FILE* stream)
-    : capacity(0), length(0), itemCount(0), data(nullptr), cursor(0), context(ctx) {
+RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx)
+    : capacity(0), length(0), itemCount(0), data(nullptr), cursor(0), context(ctx) {}
+
+// Reads into an empty block, so a throw runs the destructor.
+RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx, FILE* stream) : RescueExtensionBlock(ctx) {
   if (ctx->BinaryFlag) {
     int64_t stored = 0;
     RescueReadInt64(ctx, stream, &stored);
     RescueCheckStoredCount(ctx, stream, stored, 1, "extension block length");
     capacity = stored + 2;
     data = Grow(nullptr, capacity);
-    try {
-      RescueReadBytes(ctx, stream, reinterpret_cast<uint8_t*>(data), stored);
-    } catch (...) {
-      free(data);
-      throw;
-    }
+    RescueReadBytes(ctx, stream, reinterpret_cast<uint8_t*>(data), stored);
     data[stored] = '\0';
     length = stored;
     return;
@@ -62,14 +60,9 @@ RescueExtensionBlock::RescueExtensionBlock(RescueContext* ctx, FILE* stream)
   data = Grow(nullptr, capacity);
   data[0] = '\0';
   char line[512];
-  try {
-    for (int64_t i = 0; i < count; ++i) {
-      RescueReadLineOrThrow(ctx, stream, line, sizeof line);
-      AppendLine(line);
-    }
-  } catch (...) {
-    free(data);  // the destructor does not run for a constructor that throws
-    throw;
+  for (int64_t i = 0; i < count; ++i) {
+    RescueReadLineOrThrow(ctx, stream, line, sizeof line);
+    AppendLine(line);
   }
 }
 

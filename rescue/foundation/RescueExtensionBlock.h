@@ -48,6 +48,7 @@ class RescueExtensionBlock {
   void Write(FILE* stream) const;
 
  private:
+  explicit RescueExtensionBlock(RescueContext* context);  // empty, for the reading constructor
   void AppendBytes(const void* bytes, int64_t n);
   void AppendLine(const char* text);
   template <typename T> void AppendBinary(T value);

@@ -21,6 +21,11 @@ class RescueIdIndex {
 
   // Indexes the object under its id; when the id is already indexed the first object stays.
   void Insert(RescueObject* object);
+  // Indexes every element of a list in order, so a look-up answers what a search of the list finds.
+  template <typename List>
+  void InsertAll(const List* list) {
+    for (int64_t i = 0; i < list->count; ++i) Insert(list->items[i]);
+  }
   RescueObject* FindById(int64_t id) const;
 };
 

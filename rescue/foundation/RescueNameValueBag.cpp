@@ -16,17 +16,12 @@ RescueString* ReadPairText(RescueContext* context, FILE* stream, const char* wha
   RescueReadInt64(context, stream, &length);
   // A negative length would size the buffer below the record written into it.
   RescueCheckStoredCount(context, stream, length, 1, what);
-  char* buffer = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
-  if (buffer == nullptr) RescueThrowf("Out of memory for a name/value text of %" PRId64 " bytes.", length);
-  buffer[0] = '\0';
-  try {
-    RescueReadLineOrThrow(context, stream, buffer, length + 1);
-  } catch (...) {
-    free(buffer);
-    throw;
-  }
+  RescueBufferHolder<char> buffer(static_cast<char*>(malloc(static_cast<size_t>(length) + 1)));
+  if (buffer.Get() == nullptr) RescueThrowf("Out of memory for a name/value text of %" PRId64 " bytes.", length);
+  buffer.Get()[0] = '\0';
+  RescueReadLineOrThrow(context, stream, buffer.Get(), length + 1);
   RescueString* text = new RescueString;
-  text->Adopt(buffer);
+  text->Adopt(buffer.Release());
   return text;
 }
 
@@ -41,10 +36,15 @@ void WritePairText(RescueContext* context, FILE* stream, const RescueString* tex
 
 }  // namespace
 
-RescueNameValueBag::RescueNameValueBag() : keys(nullptr), values(nullptr), capacity(0), count(0) { Allocate(10); }
+RescueNameValueBag::RescueNameValueBag() : RescueNameValueBag(int64_t{10}) {}
 
-RescueNameValueBag::RescueNameValueBag(RescueContext* context, FILE* stream)
-    : keys(nullptr), values(nullptr), capacity(0), count(0) {
+RescueNameValueBag::RescueNameValueBag(int64_t slots) : keys(nullptr), values(nullptr), capacity(0), count(0) {
+  if (slots > 0) Allocate(slots);
+}
+
+// Reads into a bag without slots, so a throw runs the destructor; count
+// follows the pairs read, so that frees exactly those.
+RescueNameValueBag::RescueNameValueBag(RescueContext* context, FILE* stream) : RescueNameValueBag(int64_t{0}) {
   int64_t n = 0;
   RescueReadInt64(context, stream, &n);
   if (n > 0) {
@@ -54,17 +54,11 @@ RescueNameValueBag::RescueNameValueBag(RescueContext* context, FILE* stream)
     n = 0;
   }
   Allocate(n > 10 ? n : 10);
-  try {
-    // count follows the pairs read, so a failure frees exactly those.
-    for (int64_t i = 0; i < n; ++i) {
-      keys[i] = ReadPairText(context, stream, "name/value key length");
-      values[i] = nullptr;
-      ++count;
-      values[i] = ReadPairText(context, stream, "name/value value length");
-    }
-  } catch (...) {
-    Free();
-    throw;
+  for (int64_t i = 0; i < n; ++i) {
+    keys[i] = ReadPairText(context, stream, "name/value key length");
+    values[i] = nullptr;
+    ++count;
+    values[i] = ReadPairText(context, stream, "name/value value length");
   }
 }
 

@@ -30,6 +30,7 @@ class RescueNameValueBag {
   const char* Lookup(const char* key) const;
 
  private:
+  explicit RescueNameValueBag(int64_t slots);
   void Allocate(int64_t slots);
   void Free();
 };

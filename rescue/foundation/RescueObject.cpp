@@ -7,6 +7,7 @@
 #include "RescueIdIndex.h"
 #include "RescueIdList.h"
 #include "RescuePlatform.h"
+#include "RescueRecord.h"
 #include "RescueReferenceSet.h"
 #include "RescueStream.h"
 #include "RescueString.h"
@@ -121,51 +122,34 @@ void WriteMembers(RescueContext* context, FILE* stream, RescueObjectSet* set, bo
   }
 }
 
-void WriteText(RescueContext* context, FILE* stream, const RescueString* text) {
-  if (text != nullptr) text->Write(context, stream);
-  else RescueWriteInt64(context, stream, 0);
-}
-
 }  // namespace
 
-RescueHistory::RescueHistory(RescueContext* context, FILE* stream)
+// Reading delegates to a constructor that makes the history empty, so a throw
+// while reading runs the destructor; nothing links to a history that is still
+// being read.
+RescueHistory::RescueHistory(RescueContext* context)
     : RescueHistoryObject(context, R_HISTORY), ChangeDescription(nullptr), ParsableDescription(nullptr),
       TimeStamp(nullptr), Inputs(nullptr), Outputs(nullptr), Parents(nullptr), Children(nullptr), Model(nullptr),
-      ParentIds(nullptr), InputTypeCodes(nullptr), InputIds(nullptr), OutputTypeCodes(nullptr), OutputIds(nullptr) {
-  try {
-    Inputs = new RescueObjectSet;
-    Outputs = new RescueObjectSet;
-    Parents = new RescueObjectSet;
-    Children = new RescueObjectSet;
-    ParentIds = new RescueIdList;
-    InputTypeCodes = new RescueIdList;
-    InputIds = new RescueIdList;
-    OutputTypeCodes = new RescueIdList;
-    OutputIds = new RescueIdList;
-    ReadId(context, stream);
-    ChangeDescription = new RescueString(context, stream);
-    ParsableDescription = new RescueString(context, stream);
-    TimeStamp = new RescueString(context, stream);
-    ParentIds->ReadCounted(context, stream, "history parent count");
-    ReadReferencePairs(context, stream, InputTypeCodes, InputIds, "history input count");
-    ReadReferencePairs(context, stream, OutputTypeCodes, OutputIds, "history output count");
-    RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
-  } catch (...) {
-    // Nothing links to a history that is still being read: its own parts go.
-    delete ChangeDescription;
-    delete ParsableDescription;
-    delete TimeStamp;
-    delete Inputs;
-    delete Outputs;
-    delete Parents;
-    delete Children;
-    delete ParentIds;
-    delete InputTypeCodes;
-    delete InputIds;
-    delete OutputTypeCodes;
-    delete OutputIds;
-    throw;
-  }
+      ParentIds(nullptr), InputTypeCodes(nullptr), InputIds(nullptr), OutputTypeCodes(nullptr), OutputIds(nullptr) {}
+
+RescueHistory::RescueHistory(RescueContext* context, FILE* stream) : RescueHistory(context) {
+  Inputs = new RescueObjectSet;
+  Outputs = new RescueObjectSet;
+  Parents = new RescueObjectSet;
+  Children = new RescueObjectSet;
+  ParentIds = new RescueIdList;
+  InputTypeCodes = new RescueIdList;
+  InputIds = new RescueIdList;
+  OutputTypeCodes = new RescueIdList;
+  OutputIds = new RescueIdList;
+  ReadId(context, stream);
+  ChangeDescription = new RescueString(context, stream);
+  ParsableDescription = new RescueString(context, stream);
+  TimeStamp = new RescueString(context, stream);
+  ParentIds->ReadCounted(context, stream, "history parent count");
+  ReadReferencePairs(context, stream, InputTypeCodes, InputIds, "history input count");
+  ReadReferencePairs(context, stream, OutputTypeCodes, OutputIds, "history output count");
+  RescueSkipRecordEnd(context, stream);
 }
 
 RescueHistory::~RescueHistory() {
@@ -261,9 +245,9 @@ void RescueHistory::Write(FILE* stream) {
 void RescueHistory::Write(RescueContext* context, FILE* stream) {
   RescueWriteRecordComment(context, stream, "RescueHistory");
   RescueWriteInt64(context, stream, Id);
-  WriteText(context, stream, ChangeDescription);
-  WriteText(context, stream, ParsableDescription);
-  WriteText(context, stream, TimeStamp);
+  RescueWriteStreamString(context, stream, ChangeDescription);
+  RescueWriteStreamString(context, stream, ParsableDescription);
+  RescueWriteStreamString(context, stream, TimeStamp);
   WriteMembers(context, stream, Parents, false);
   WriteMembers(context, stream, Inputs, true);
   WriteMembers(context, stream, Outputs, true);

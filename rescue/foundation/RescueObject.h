@@ -199,6 +199,9 @@ class RescueHistory : public RescueHistoryObject {
 
   void DetachInput(RescueHistoryObject* object);
   void DetachOutput(RescueHistoryObject* object);
+
+ private:
+  explicit RescueHistory(RescueContext* context);  // empty, for the reading constructor
 };
 
 // The model's side of the look-ups, implemented by RescueModel.

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 // The separator the library writes into paths; both '/' and '\\' are accepted when parsing.
@@ -35,9 +36,34 @@ class RescueFileCloser {
   }
   RescueFileCloser(const RescueFileCloser&) = delete;
   RescueFileCloser& operator=(const RescueFileCloser&) = delete;
+  // The caller keeps the file open.
+  FILE* Release() {
+    FILE* file = file_;
+    file_ = nullptr;
+    return file;
+  }
 
  private:
   FILE* file_;
+};
+
+// Frees a malloc'd buffer when it goes, unless it was handed on.
+template <typename T>
+class RescueBufferHolder {
+ public:
+  explicit RescueBufferHolder(T* values) : p_(values) {}
+  ~RescueBufferHolder() { free(p_); }
+  RescueBufferHolder(const RescueBufferHolder&) = delete;
+  RescueBufferHolder& operator=(const RescueBufferHolder&) = delete;
+  T* Get() const { return p_; }
+  T* Release() {
+    T* r = p_;
+    p_ = nullptr;
+    return r;
+  }
+
+ private:
+  T* p_;
 };
 
 int64_t RescueTell(FILE* fp);

@@ -210,6 +210,29 @@ FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueS
   return f;
 }
 
+FILE* RescueOpenSideFileInForm(RescueContext* context, const char* path, const RescueSideFileKind& kind,
+                               int* version) {
+  *version = 0;
+  FILE* f = RescueOpenForReading(path, context->BinaryFlag != 0);
+  if (f == nullptr) return nullptr;
+  RescueFileCloser closer(f);
+  if (context->BinaryFlag) {
+    uint8_t header[64];
+    const size_t titleLength = strlen(kind.Title);
+    if (titleLength >= sizeof header) RescueThrow("A side-file title is too long.");
+    RescueReadBytes(context, f, header, static_cast<int64_t>(titleLength) + 1);
+    *version = header[0];
+  } else {
+    char line[255];
+    RescueReadLineOrThrow(context, f, line, sizeof line);
+    RescueString format(kind.Title);
+    format.Concat(" Version %d");
+    int parsed = 0;
+    if (sscanf(line, format.CStr(), &parsed) == 1) *version = parsed;
+  }
+  return closer.Release();
+}
+
 const char* RescueSideFileSourceBase(RescueSideFileHost* host) {
   if (host == nullptr) return nullptr;
   const char* source = host->HostSourcePath();

@@ -95,6 +95,14 @@ void RescueWriteSideFileEndMarker(RescueContext* context, FILE* stream);
 FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueSideFileKind& kind, int* version,
                          const char* missingMessage);
 
+// Opens a side file in the context's current form and reads its header without
+// testing it: binary, the version byte and as many bytes as the kind's title
+// has; text, the first line, whose "<title> Version %d" gives the version.
+// Answers the stream after the header with *version set (0 when the text line
+// does not parse), or null when the file does not open (no message).
+FILE* RescueOpenSideFileInForm(RescueContext* context, const char* path, const RescueSideFileKind& kind,
+                               int* version);
+
 // The copy source of a model's side files: SourcePath when set, else MainPath.
 const char* RescueSideFileSourceBase(RescueSideFileHost* host);
 

@@ -35,7 +35,8 @@ RescueString::RescueString(int initialCapacity) : text(nullptr), capacity(0) {
   capacity = size;
 }
 
-RescueString::RescueString(RescueContext* context, FILE* stream) : text(nullptr), capacity(0) {
+// Reads into an empty string, so a throw runs the destructor.
+RescueString::RescueString(RescueContext* context, FILE* stream) : RescueString() {
   int64_t length = 0;
   RescueReadInt64(context, stream, &length);
   if (length <= 0) return;
@@ -44,13 +45,7 @@ RescueString::RescueString(RescueContext* context, FILE* stream) : text(nullptr)
   text = AllocateOrThrow(static_cast<uint64_t>(length) + 1);
   text[0] = '\0';
   capacity = static_cast<uint64_t>(length) + 1;
-  try {
-    RescueReadLineOrThrow(context, stream, text, length + 1);
-  } catch (...) {
-    free(text);  // no destructor runs for a constructor that throws
-    text = nullptr;
-    throw;
-  }
+  RescueReadLineOrThrow(context, stream, text, length + 1);
   if (!context->BinaryFlag) Unescape();
 }
 

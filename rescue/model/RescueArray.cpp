@@ -10,8 +10,9 @@
 #include "RescueExtensionBlock.h"
 #include "RescueGrid.h"
 #include "RescueModel.h"
-#include "RescuePlaceholders.h"
+#include "RescueLookup.h"
 #include "RescuePlatform.h"
+#include "RescueRecord.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
 #include "RescueString.h"
@@ -25,31 +26,6 @@ T* AllocateValues(int64_t n) {
   T* values = static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
   if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " array values.", n);
   return values;
-}
-
-// Frees a buffer unless it was handed on.
-template <typename T>
-struct BufferHolder {
-  T* p;
-  explicit BufferHolder(T* values) : p(values) {}
-  ~BufferHolder() { free(p); }
-  T* Release() {
-    T* r = p;
-    p = nullptr;
-    return r;
-  }
-  BufferHolder(const BufferHolder&) = delete;
-  BufferHolder& operator=(const BufferHolder&) = delete;
-};
-
-RescueString* ReadName(RescueContext* context, FILE* stream) {
-  char line[255];
-  RescueReadLineOrThrow(context, stream, line, sizeof line);
-  return new RescueString(line);
-}
-
-void WriteName(RescueContext* context, FILE* stream, RescueString* name) {
-  RescueWriteDataString(context, stream, name && name->text ? name->text : "");
 }
 
 }  // namespace
@@ -216,7 +192,7 @@ void RescueArrayFragmentOf<E>::ReadBox(FILE* stream, int64_t version) {
 
 // ---- the base -----------------------------------------------------------------------
 
-RescueArray::RescueArray(RescueContext* context, FILE* stream)
+RescueArray::RescueArray(RescueContext* context)
     : RescueObject(context, R_ARRAY),
       PropertyName(nullptr),
       PropertyType(nullptr),
@@ -229,21 +205,16 @@ RescueArray::RescueArray(RescueContext* context, FILE* stream)
       Host(nullptr),
       SaveCounter(-1),
       Fragments(nullptr),
-      oldStreamContext_(nullptr) {
+      oldStreamContext_(nullptr) {}
+
+// Reads into an empty array, so a throw runs the destructor.
+RescueArray::RescueArray(RescueContext* context, FILE* stream) : RescueArray(context) {
   int32_t v = context->ReadFileVersion;
-  try {
-    PropertyName = ReadName(context, stream);
-    PropertyType = ReadName(context, stream);
-    UnitOfMeasure = ReadName(context, stream);
-    if (v >= 5) RescueReadFlag(context, stream, &CellCentered);
-    if (v >= 12) ReadId(context, stream);
-  } catch (...) {
-    // A record cut short: the destructor will not run for a half-made object.
-    delete PropertyName;
-    delete PropertyType;
-    delete UnitOfMeasure;
-    throw;
-  }
+  PropertyName = RescueReadName(context, stream);
+  PropertyType = RescueReadName(context, stream);
+  UnitOfMeasure = RescueReadName(context, stream);
+  if (v >= 5) RescueReadFlag(context, stream, &CellCentered);
+  if (v >= 12) ReadId(context, stream);
 }
 
 RescueArray::~RescueArray() {
@@ -309,9 +280,9 @@ void RescueArray::Write(FILE* stream) {
   RescueContext* context = Context();
   if (context == nullptr) RescueThrow("A value array cannot be written before it is relinked with its model.");
   int32_t w = context->FileVersion;
-  WriteName(context, stream, PropertyName);
-  WriteName(context, stream, PropertyType);
-  WriteName(context, stream, UnitOfMeasure);
+  RescueWriteName(context, stream, PropertyName);
+  RescueWriteName(context, stream, PropertyType);
+  RescueWriteName(context, stream, UnitOfMeasure);
   // Each field is written from the version its reader takes it from.
   if (w >= 5) RescueWriteFlag(context, stream, CellCentered);
   if (w < 12) return;  // older records hold their values inline
@@ -593,8 +564,8 @@ RescueArrayOf<E>::RescueArrayOf(RescueContext* context, FILE* stream)
       RescueReadInt64(context, stream, &ValueLength);
       RescueCheckStoredCount(context, stream, ValueLength, E::Bytes, "inline value count");
       if (ValueLength != 0) {
-        BufferHolder<T> values(AllocateValues<T>(ValueLength));
-        E::ReadMany(context, stream, values.p, ValueLength, 0);
+        RescueBufferHolder<T> values(AllocateValues<T>(ValueLength));
+        E::ReadMany(context, stream, values.Get(), ValueLength, 0);
         Values = values.Release();
       }
     }
@@ -765,8 +736,8 @@ void RescueArrayOf<E>::ReadData(FILE* stream, int64_t version) {
   Unload();
   ValueLength = n;
   if (n == 0) return;
-  BufferHolder<T> values(AllocateValues<T>(n));
-  E::ReadMany(context, stream, values.p, n, E::IsCoded && version >= 2 ? 1 : 0);
+  RescueBufferHolder<T> values(AllocateValues<T>(n));
+  E::ReadMany(context, stream, values.Get(), n, E::IsCoded && version >= 2 ? 1 : 0);
   Values = values.Release();
 }
 

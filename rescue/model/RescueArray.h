@@ -161,6 +161,7 @@ class RescueArray : public RescueObject {
   int16_t ReadCopySource();
 
  private:
+  explicit RescueArray(RescueContext* context);  // empty, for the reading constructor
   RescueContext* oldStreamContext_;
 };
 

@@ -6,21 +6,11 @@
 #include "RescueExtensionBlock.h"
 #include "RescueModel.h"
 #include "RescuePlatform.h"
+#include "RescueRecord.h"
 #include "RescueStream.h"
 #include "RescueString.h"
 
 namespace {
-
-// A name stored as one string record, read with the 255-byte limit.
-RescueString* ReadName(RescueContext* context, FILE* stream) {
-  char buffer[255];
-  RescueReadLineOrThrow(context, stream, buffer, sizeof buffer);
-  return new RescueString(buffer);
-}
-
-void WriteName(RescueContext* context, FILE* stream, const RescueString* name) {
-  RescueWriteDataString(context, stream, name != nullptr && name->text != nullptr ? name->text : "");
-}
 
 void CheckDepth(int depth, FILE* stream) {
   if (depth > kRescueMaxCoordinateNesting)
@@ -32,20 +22,19 @@ void CheckDepth(int depth, FILE* stream) {
 
 // ---- RescueCoordinateSystemAxis ---------------------------------------------------
 
+// The reading constructors delegate to a constructor that makes the object
+// empty, so a throw while reading runs the destructor.
 RescueCoordinateSystemAxis::RescueCoordinateSystemAxis(RescueContext* context, FILE* stream)
-    : RescueObject(context, R_COORDINATE_SYSTEM_AXIS), CoordinateSystem(nullptr), Name(nullptr),
-      UnitOfMeasure(nullptr) {
-  try {
-    ReadId(context, stream);
-    Name = ReadName(context, stream);
-    UnitOfMeasure = ReadName(context, stream);
-    RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
-  } catch (...) {
-    delete Name;
-    delete UnitOfMeasure;
-    throw;
-  }
+    : RescueCoordinateSystemAxis(context) {
+  ReadId(context, stream);
+  Name = RescueReadName(context, stream);
+  UnitOfMeasure = RescueReadName(context, stream);
+  RescueSkipRecordEnd(context, stream);
 }
+
+RescueCoordinateSystemAxis::RescueCoordinateSystemAxis(RescueContext* context)
+    : RescueObject(context, R_COORDINATE_SYSTEM_AXIS), CoordinateSystem(nullptr), Name(nullptr),
+      UnitOfMeasure(nullptr) {}
 
 int16_t RescueCoordinateSystemAxis::IsA(int32_t code) const {
   return code == R_COORDINATE_SYSTEM_AXIS ? 1 : RescueObject::IsA(code);
@@ -63,8 +52,8 @@ void RescueCoordinateSystemAxis::Write(FILE* stream) {
   if (context == nullptr) RescueThrow("A coordinate-system axis is written with its coordinate system's context.");
   RescueWriteRecordComment(context, stream, "Coordinate system axis");
   RescueWriteInt64(context, stream, Id);
-  WriteName(context, stream, Name);
-  WriteName(context, stream, UnitOfMeasure);
+  RescueWriteName(context, stream, Name);
+  RescueWriteName(context, stream, UnitOfMeasure);
   RescueWriteEndOfRecord(context, stream);
 }
 
@@ -72,36 +61,33 @@ void RescueCoordinateSystemAxis::Write(FILE* stream) {
 
 RescueVertex::RescueVertex(RescueContext* context, FILE* stream) : RescueVertex(context, stream, 1) {}
 
-RescueVertex::RescueVertex(RescueContext* context, FILE* stream, int depth)
-    : RescueObject(context, R_VERTEX), VertexName(nullptr), CoordinateSystem(nullptr), X(0), Y(0), Z(0),
-      Model(nullptr) {
-  try {
-    CheckDepth(depth, stream);
-    VertexName = ReadName(context, stream);
-    RescueReadDouble(context, stream, &X);
-    RescueReadDouble(context, stream, &Y);
-    RescueReadDouble(context, stream, &Z);
-    int64_t present = 0;
-    RescueReadInt64(context, stream, &present);
-    if (present == 1) CoordinateSystem = new RescueCoordinateSystem(context, stream, depth + 1);
-    RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
-  } catch (...) {
-    delete VertexName;
-    RescueDeleteDetached(CoordinateSystem);
-    throw;
-  }
+RescueVertex::RescueVertex(RescueContext* context, FILE* stream, int depth) : RescueVertex(context) {
+  CheckDepth(depth, stream);
+  VertexName = RescueReadName(context, stream);
+  RescueReadDouble(context, stream, &X);
+  RescueReadDouble(context, stream, &Y);
+  RescueReadDouble(context, stream, &Z);
+  int64_t present = 0;
+  RescueReadInt64(context, stream, &present);
+  if (present == 1) CoordinateSystem = new RescueCoordinateSystem(context, stream, depth + 1);
+  RescueSkipRecordEnd(context, stream);
 }
+
+RescueVertex::RescueVertex(RescueContext* context)
+    : RescueObject(context, R_VERTEX), VertexName(nullptr), CoordinateSystem(nullptr), X(0), Y(0), Z(0),
+      Model(nullptr) {}
 
 int16_t RescueVertex::IsA(int32_t code) const { return code == R_VERTEX ? 1 : RescueObject::IsA(code); }
 
 RescueVertex::~RescueVertex() {
   delete VertexName;
   if (Model != nullptr) Model->UnregisterObject(this);
+  else RescueDeleteDetached(CoordinateSystem);
 }
 
 void RescueVertex::Write(RescueContext* context, FILE* stream) {
   RescueWriteRecordComment(context, stream, "Vertex");
-  WriteName(context, stream, VertexName);
+  RescueWriteName(context, stream, VertexName);
   RescueWriteDouble(context, stream, X);
   RescueWriteDouble(context, stream, Y);
   RescueWriteDouble(context, stream, Z);
@@ -126,25 +112,18 @@ void RescueVertex::SetModel(RescueModel* model) {
 RescueCoordinateSystem::RescueCoordinateSystem(RescueContext* context, FILE* stream)
     : RescueCoordinateSystem(context, stream, 1) {}
 
-RescueCoordinateSystem::RescueCoordinateSystem(RescueContext* context, FILE* stream, int depth)
+RescueCoordinateSystem::RescueCoordinateSystem(RescueContext* context)
     : RescueHistoryObject(context, R_COORDINATE_SYSTEM), Context(context), Name(nullptr), Orientation(0),
       OriginVertex(nullptr), Axes{nullptr, nullptr, nullptr}, InSys(0), InZone(0), InUnit(0), InSpheroid(0),
       SemiMajorAxis(0), EccentricityOrSemiMinorAxis(0), StandardLat(0), SecondLat(0), CentralLong(0),
-      LatOrigin(0), FalseEasting(0), FalseNorthing(0), epsgId(0), Model(nullptr) {
-  try {
-    ReadRecord(context, stream, depth);
-  } catch (...) {
-    ReleaseParts();
-    RescueDeleteDetached(OriginVertex);
-    throw;
-  }
-}
+      LatOrigin(0), FalseEasting(0), FalseNorthing(0), epsgId(0), Model(nullptr) {}
 
-void RescueCoordinateSystem::ReadRecord(RescueContext* context, FILE* stream, int depth) {
+RescueCoordinateSystem::RescueCoordinateSystem(RescueContext* context, FILE* stream, int depth)
+    : RescueCoordinateSystem(context) {
   CheckDepth(depth, stream);
   const int32_t version = context->ReadFileVersion;
   if (version >= 20) ReadId(context, stream);
-  Name = ReadName(context, stream);
+  Name = RescueReadName(context, stream);
   int64_t orientation = 0;
   RescueReadInt64(context, stream, &orientation);
   Orientation = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(orientation)));
@@ -169,22 +148,15 @@ void RescueCoordinateSystem::ReadRecord(RescueContext* context, FILE* stream, in
   });
 }
 
-void RescueCoordinateSystem::ReleaseParts() {
-  delete Name;
-  Name = nullptr;
-  for (RescueCoordinateSystemAxis*& axis : Axes) {
-    delete axis;
-    axis = nullptr;
-  }
-}
-
 int16_t RescueCoordinateSystem::IsA(int32_t code) const {
   return code == R_COORDINATE_SYSTEM ? 1 : RescueHistoryObject::IsA(code);
 }
 
 RescueCoordinateSystem::~RescueCoordinateSystem() {
-  ReleaseParts();
+  delete Name;
+  for (RescueCoordinateSystemAxis* axis : Axes) delete axis;
   if (Model != nullptr) Model->UnregisterObject(this);
+  else RescueDeleteDetached(OriginVertex);
 }
 
 void RescueCoordinateSystem::SetModel(RescueModel* model) {
@@ -215,7 +187,7 @@ void RescueCoordinateSystem::Write(FILE* stream) {
   RescueContext* context = Context;
   RescueWriteRecordComment(context, stream, "Coordinate System");
   if (context->FileVersion >= 20) RescueWriteInt64(context, stream, Id);
-  WriteName(context, stream, Name);
+  RescueWriteName(context, stream, Name);
   RescueWriteInt64(context, stream, Orientation);
   for (RescueCoordinateSystemAxis* axis : Axes) axis->Write(stream);
   if (OriginVertex != nullptr) {
@@ -238,18 +210,11 @@ void RescueCoordinateSystem::Write(FILE* stream) {
 
 // ---- detached trees -------------------------------------------------------------------------
 
+// The destructors of detached ones delete what is nested in them.
 void RescueDeleteDetached(RescueCoordinateSystem* coordinateSystem) {
-  if (coordinateSystem == nullptr || coordinateSystem->Model != nullptr) return;
-  RescueVertex* origin = coordinateSystem->OriginVertex;
-  coordinateSystem->OriginVertex = nullptr;
-  delete coordinateSystem;
-  RescueDeleteDetached(origin);
+  if (coordinateSystem != nullptr && coordinateSystem->Model == nullptr) delete coordinateSystem;
 }
 
 void RescueDeleteDetached(RescueVertex* vertex) {
-  if (vertex == nullptr || vertex->Model != nullptr) return;
-  RescueCoordinateSystem* own = vertex->CoordinateSystem;
-  vertex->CoordinateSystem = nullptr;
-  delete vertex;
-  RescueDeleteDetached(own);
+  if (vertex != nullptr && vertex->Model == nullptr) delete vertex;
 }

@@ -3,9 +3,11 @@
 // that may carry a coordinate system of its own.
 //
 // Coordinate systems and vertices are owned by the model once attached
-// (SetModel registers them); the model deletes them. Until then nobody owns
-// them: a reader that throws deletes what it read with RescueDeleteDetached,
-// and so must a caller that reads a vertex record only to drop it.
+// (SetModel registers them); the model deletes them. Until then the record
+// that was read owns what it holds: deleting a coordinate system or vertex
+// that is not attached deletes the detached ones nested in it, so a reader
+// that throws leaves nothing behind, and a caller that reads a vertex record
+// only to drop it deletes it with RescueDeleteDetached.
 #ifndef RESCUE_COORDINATE_SYSTEM_H
 #define RESCUE_COORDINATE_SYSTEM_H
 
@@ -37,6 +39,9 @@ class RescueCoordinateSystemAxis : public RescueObject {
   using RescueObject::Relink;
   // The record, with the owning coordinate system's context.
   void Write(FILE* stream);
+
+ private:
+  explicit RescueCoordinateSystemAxis(RescueContext* context);  // empty, for the reading constructor
 };
 
 class RescueVertex : public RescueObject {
@@ -53,11 +58,14 @@ class RescueVertex : public RescueObject {
   RescueVertex(RescueContext* context, FILE* stream, int depth);
 
   int16_t IsA(int32_t code) const override;
-  ~RescueVertex() override;  // unregisters from the model
+  ~RescueVertex() override;  // unregisters from the model, or deletes a detached coordinate system
   virtual void Write(RescueContext* context, FILE* stream);
 
   // Registers with the model and passes it on to the vertex's coordinate system.
   void SetModel(RescueModel* model);
+
+ private:
+  explicit RescueVertex(RescueContext* context);  // empty, for the reading constructor
 };
 
 class RescueCoordinateSystem : public RescueHistoryObject {
@@ -87,7 +95,8 @@ class RescueCoordinateSystem : public RescueHistoryObject {
   RescueCoordinateSystem(RescueContext* context, FILE* stream, int depth);
 
   int16_t IsA(int32_t code) const override;
-  ~RescueCoordinateSystem() override;  // deletes the axes, unregisters from the model
+  // Deletes the axes; unregisters from the model, or deletes a detached origin vertex.
+  ~RescueCoordinateSystem() override;
 
   // Attaches to the model (once), taking its context, and passes the model on to the origin vertex.
   void SetModel(RescueModel* model);
@@ -98,12 +107,12 @@ class RescueCoordinateSystem : public RescueHistoryObject {
   void Write(FILE* stream);
 
  private:
-  void ReadRecord(RescueContext* context, FILE* stream, int depth);
-  void ReleaseParts();
+  explicit RescueCoordinateSystem(RescueContext* context);  // empty, for the reading constructor
 };
 
 // Deletes a coordinate system or vertex that was never attached to a model,
-// with the vertices and coordinate systems nested in it (each also detached).
+// with the vertices and coordinate systems nested in it (each also detached);
+// an attached one stays.
 void RescueDeleteDetached(RescueCoordinateSystem* coordinateSystem);
 void RescueDeleteDetached(RescueVertex* vertex);
 

@@ -2,9 +2,9 @@
 
 #include "RescueContext.h"
 #include "RescueCoordinateSystem.h"
-#include "RescueExtensionBlock.h"
 #include "RescueIdIndex.h"
 #include "RescueModel.h"
+#include "RescueRecord.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
 
@@ -12,10 +12,6 @@ namespace {
 
 // The least a grid-axis record takes in a binary file: three 4-byte integers and two floats.
 constexpr int64_t kAxisRecordBytes = 20;
-
-void DropTaggedItems(RescueContext* context, FILE* stream) {
-  RescueReadRecordEnd(context, stream, [](const char*, RescueExtensionBlock&) {});
-}
 
 }  // namespace
 
@@ -45,7 +41,7 @@ RescueGridAxis::RescueGridAxis(RescueContext* context, FILE* stream)
   RescueReadInt64(context, stream, &Count);
   RescueReadFloat(context, stream, &Origin);
   RescueReadFloat(context, stream, &Step);
-  DropTaggedItems(context, stream);
+  RescueSkipRecordEnd(context, stream);
 }
 
 RescueGridAxis::~RescueGridAxis() = default;
@@ -82,17 +78,11 @@ float RescueGridAxis::CoordinateAt(int64_t index) const {
 
 // ---- grids ------------------------------------------------------------------
 
-RescueGrid::RescueGrid(RescueContext* context, FILE* stream)
-    : RescueHistoryObject(context, R_GRID), Orientation(0), Axes(new RescuePointerList<RescueGridAxis>()) {
-  try {
-    ReadRecord(context, stream);
-  } catch (...) {
-    delete Axes;  // the destructor does not run for a record cut short
-    throw;
-  }
-}
+RescueGrid::RescueGrid(RescueContext* context)
+    : RescueHistoryObject(context, R_GRID), Orientation(0), Axes(new RescuePointerList<RescueGridAxis>()) {}
 
-void RescueGrid::ReadRecord(RescueContext* context, FILE* stream) {
+// Reads into an empty grid, so a throw runs the destructor.
+RescueGrid::RescueGrid(RescueContext* context, FILE* stream) : RescueGrid(context) {
   int32_t v = context->ReadFileVersion;
   ReadId(context, stream);
   if (v < 32) {
@@ -109,7 +99,7 @@ void RescueGrid::ReadRecord(RescueContext* context, FILE* stream) {
     // Read and dropped, with the coordinate systems nested in it: nobody else owns them.
     if (presence == 1) RescueDeleteDetached(new RescueVertex(context, stream));
   }
-  DropTaggedItems(context, stream);
+  RescueSkipRecordEnd(context, stream);
   // Registered once the whole record is read, so a record cut short leaves nothing in the index.
   if (context->GridIndex != nullptr) context->GridIndex->Insert(this);
 }

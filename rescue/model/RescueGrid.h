@@ -64,7 +64,7 @@ class RescueGrid : public RescueHistoryObject {
   RescueGridAxis* Axis(int64_t index) const { return Axes->At(index); }
 
  private:
-  void ReadRecord(RescueContext* context, FILE* stream);
+  explicit RescueGrid(RescueContext* context);  // empty, for the reading constructor
 };
 
 #endif

@@ -3,19 +3,28 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "RescueColorTableList.h"
+#include "RescueBlock.h"
+#include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueCoordinateSystem.h"
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 #include "RescueExtensionBlock.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeobody.h"
+#include "RescueGeometry.h"
 #include "RescueIdIndex.h"
+#include "RescueLogicalOrder.h"
+#include "RescueLookup.h"
 #include "RescueNameValueBag.h"
-#include "RescuePlaceholders.h"
 #include "RescuePlatform.h"
+#include "RescuePropertyGroup.h"
+#include "RescueRecord.h"
 #include "RescueReferenceSet.h"
 #include "RescueStream.h"
 #include "RescueString.h"
+#include "RescueSurface.h"
+#include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
 namespace {
@@ -286,7 +295,7 @@ namespace {
 template <typename T>
 RescueIdIndex* IndexById(const RescuePointerList<T>* list) {
   RescueIdIndex* index = new RescueIdIndex;
-  for (int64_t i = 0; i < list->count; ++i) index->Insert(list->items[i]);  // the first of an id stays
+  index->InsertAll(list);
   return index;
 }
 
@@ -582,131 +591,4 @@ void RescueModel::SetSourcePath(const char* path) {
   char* copy = CopyText(path);
   free(SourcePath);
   SourcePath = copy;
-}
-
-// ---- the model wireframe file -------------------------------------------------------------------------
-
-int16_t RescueModel::LoadWireframes() {
-  if (WireframesLoaded) UnloadWireframes();
-  if (MainPath == nullptr) return 0;
-  Context->ReadFileVersion = ReadFileVersion;
-  Context->CodeVersionMajor = CodeVersionMajor;
-  Context->CodeVersionMinor = CodeVersionMinor;
-  int16_t read = ReadWireframeSideFile(MainPath, 0);
-  if (read) WireframesModified = 0;
-  return read;
-}
-
-void RescueModel::UnloadWireframes() {
-  for (int64_t i = 0; i < Blocks->count; ++i) Blocks->items[i]->UnloadWireframe();
-  for (int64_t h = 0; h < Horizons->count; ++h) {
-    RescuePointerList<RescueBlockUnitHorizonSurface>* surfaces = Horizons->items[h]->BlockUnitHorizonSurfaces;
-    for (int64_t s = 0; s < surfaces->count; ++s) surfaces->items[s]->UnloadWireframe();
-  }
-  for (int64_t i = 0; i < Sections->count; ++i) Sections->items[i]->UnloadWireframe();
-  cSetRescueWireframe* empty = new cSetRescueWireframe;
-  delete Wireframes;
-  Wireframes = empty;
-  for (int64_t i = 0; i < ReferenceSurfaces->count; ++i) ReferenceSurfaces->items[i]->UnloadWireframe();
-  for (int64_t i = 0; i < Geobodies->count; ++i) Geobodies->items[i]->UnloadWireframe();
-  WireframesModified = 0;
-  WireframesLoaded = 0;
-}
-
-int16_t RescueModel::ReadWireframeSideFile(const char* basePath, int16_t headerOnly) {
-  RestoreContextWidths();
-  RescueString path(basePath);
-  path.Concat(".wireframe");
-
-  static const char kTitle[] = "Rescue Wireframe File";
-  const size_t kTitleLength = sizeof kTitle - 1;
-  FILE* probe = RescueOpenForReading(path.CStr(), true);
-  if (probe == nullptr) return 0;
-  bool recognised;
-  {
-    RescueFileCloser closer(probe);
-    char title[sizeof kTitle];
-    int first = getc(probe);
-    if (first == 'R') {
-      Context->BinaryFlag = 0;
-      recognised = fread(title, 1, kTitleLength - 1, probe) == kTitleLength - 1 &&
-                   memcmp(title, kTitle + 1, kTitleLength - 1) == 0;
-    } else {
-      Context->BinaryFlag = 1;
-      recognised = fread(title, 1, kTitleLength, probe) == kTitleLength && memcmp(title, kTitle, kTitleLength) == 0;
-    }
-  }
-  if (!recognised) {
-    RescueString message("Not a Rescue Wireframe File:");
-    message.Concat(path.CStr());
-    Context->AddError(message.CStr());
-    return 0;
-  }
-
-  FILE* stream = RescueOpenForReading(path.CStr(), Context->BinaryFlag != 0);
-  if (stream == nullptr) return 0;
-  RescueFileCloser closer(stream);
-  if (Context->BinaryFlag) {
-    uint8_t header[22];
-    RescueReadBytes(Context, stream, header, sizeof header);
-  } else {
-    char line[255];
-    int version = 0;
-    RescueReadLineOrThrow(Context, stream, line, sizeof line);
-    sscanf(line, "Rescue Wireframe File Version %d", &version);
-  }
-  if (headerOnly) {
-    RescueReadInt(Context, stream, &WireframeSaveCounter);
-  } else {
-    ReadWireframeData(stream);
-    WireframesLoaded = 1;
-    WireframesModified = 0;
-  }
-  return 1;
-}
-
-void RescueModel::ReadWireframeData(FILE* stream) {
-  RescueContext* c = Context;
-  const int v = c->ReadFileVersion;
-  RescueReadInt(c, stream, &WireframeSaveCounter);
-  if (v >= 28) {
-    c->Report("Wireframe files");
-    Wireframes->Read(c, stream);
-  }
-  c->Report("Blocks wireframe");
-  for (int64_t i = 0; i < Blocks->count; ++i) Blocks->items[i]->ReadWireframe(this, stream);
-  c->Report("Horizons wireframe");
-  for (int64_t h = 0; h < Horizons->count; ++h) {
-    RescuePointerList<RescueBlockUnitHorizonSurface>* surfaces = Horizons->items[h]->BlockUnitHorizonSurfaces;
-    for (int64_t s = 0; s < surfaces->count; ++s) surfaces->items[s]->ReadWireframe(this, stream);
-  }
-  c->Report("Sections wireframe");
-  for (int64_t i = 0; i < Sections->count; ++i) Sections->items[i]->ReadWireframe(this, stream);
-  if (v < 28) {
-    c->Report("Poly Lines");
-    Wireframes->ReadLegacyPolyLines(c, stream);
-    c->Report("Trim Vertexes");
-    Wireframes->ReadLegacyTrimVertexes(c, stream);
-  }
-  c->Report("Reference surfaces wire frame");
-  for (int64_t i = 0; i < ReferenceSurfaces->count; ++i) ReferenceSurfaces->items[i]->ReadWireframe(this, stream);
-  if (v >= 20)
-    for (int64_t i = 0; i < Geobodies->count; ++i) Geobodies->items[i]->ReadWireframe(this, stream);
-  if (v >= 24) RescueReadGatedCount(c, stream, "fault-intersection wireframe parts");
-  RescueReadRecordEnd(c, stream, [](const char*, const RescueExtensionBlock&) {});
-  RelinkWireframes();
-}
-
-void RescueModel::RelinkWireframes() {
-  WireframesLoaded = 1;
-  Wireframes->Relink(this);
-  for (int64_t i = 0; i < Blocks->count; ++i) Blocks->items[i]->RelinkWireframe(this);
-  for (int64_t h = 0; h < Horizons->count; ++h) {
-    RescuePointerList<RescueBlockUnitHorizonSurface>* surfaces = Horizons->items[h]->BlockUnitHorizonSurfaces;
-    for (int64_t s = 0; s < surfaces->count; ++s) surfaces->items[s]->RelinkWireframe(this);
-  }
-  for (int64_t i = 0; i < Sections->count; ++i) Sections->items[i]->RelinkWireframe(this);
-  for (int64_t i = 0; i < ReferenceSurfaces->count; ++i) ReferenceSurfaces->items[i]->RelinkWireframe(this);
-  for (int64_t i = 0; i < Geobodies->count; ++i) Geobodies->items[i]->RelinkWireframe(this);
-  for (int64_t i = 0; i < FaultIntersections->count; ++i) FaultIntersections->items[i]->BuildEdgeSet(this);
 }

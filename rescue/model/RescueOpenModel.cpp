@@ -34,6 +34,36 @@ void CloseMainFile(RescueContext* context) {
   context->File = nullptr;
 }
 
+// However the open ends, the main file is closed and the load indexes go; a
+// model that is not handed back goes too and the context forgets it, so that
+// nothing of a failed open outlives it and the message passes on alone.
+class OpenInProgress {
+ public:
+  explicit OpenInProgress(RescueContext* context) : context_(context) { CreateLoadIndexes(context); }
+  ~OpenInProgress() {
+    CloseMainFile(context_);
+    DeleteLoadIndexes(context_);
+    if (!handedBack_) {
+      delete model_;  // a model whose reading threw has torn itself down already
+      context_->Model = nullptr;
+    }
+  }
+  OpenInProgress(const OpenInProgress&) = delete;
+  OpenInProgress& operator=(const OpenInProgress&) = delete;
+
+  RescueModel* HandBack(RescueModel* model) {
+    model_ = model;
+    handedBack_ = true;
+    return model;
+  }
+  void Hold(RescueModel* model) { model_ = model; }
+
+ private:
+  RescueContext* context_;
+  RescueModel* model_ = nullptr;
+  bool handedBack_ = false;
+};
+
 }  // namespace
 
 RescueModel* RescueOpenModel(RescueContext* context, const char* path) {
@@ -64,28 +94,18 @@ RescueModel* RescueOpenModel(RescueContext* context, const char* path) {
     return nullptr;
   }
 
-  CreateLoadIndexes(context);
-  RescueModel* model = nullptr;
-  try {
-    model = new RescueModel(context, context->File);
-    context->Model = model;
-    CloseMainFile(context);
+  OpenInProgress open(context);
+  RescueModel* model = new RescueModel(context, context->File);
+  open.Hold(model);
+  context->Model = model;
+  CloseMainFile(context);
 
-    model->SetMainPath(mainPath.CStr());
-    model->BinaryFlag = context->BinaryFlag;
-    model->CodeVersionMajor = context->CodeVersionMajor;
-    model->CodeVersionMinor = context->CodeVersionMinor;
-    model->SaveContextWidths();
+  model->SetMainPath(mainPath.CStr());
+  model->BinaryFlag = context->BinaryFlag;
+  model->CodeVersionMajor = context->CodeVersionMajor;
+  model->CodeVersionMinor = context->CodeVersionMinor;
+  model->SaveContextWidths();
 
-    model->Relink();
-  } catch (...) {
-    // Nothing of a failed open outlives it: the message passes on alone.
-    CloseMainFile(context);
-    DeleteLoadIndexes(context);
-    delete model;
-    context->Model = nullptr;
-    throw;
-  }
-  DeleteLoadIndexes(context);
-  return model;
+  model->Relink();
+  return open.HandBack(model);
 }

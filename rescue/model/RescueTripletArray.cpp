@@ -7,10 +7,10 @@
 #include "RescueArrayReversal.h"
 #include "RescueContext.h"
 #include "RescueCoordinateSystem.h"
-#include "RescueExtensionBlock.h"
 #include "RescueGrid.h"
 #include "RescueModel.h"
 #include "RescuePlatform.h"
+#include "RescueRecord.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
 #include "RescueString.h"
@@ -23,10 +23,6 @@ float* AllocateFloats(int64_t n) {
   float* values = static_cast<float*>(malloc(static_cast<size_t>(n) * sizeof(float)));
   if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " coordinates.", n);
   return values;
-}
-
-void DropTaggedItems(RescueContext* context, FILE* stream) {
-  RescueReadRecordEnd(context, stream, [](const char*, RescueExtensionBlock&) {});
 }
 
 int64_t NodeCountOf(const RescueGrid* grid) {
@@ -45,7 +41,7 @@ RescueTripletCellBlock::~RescueTripletCellBlock() { free(Values); }
 
 // ---- reading and teardown ---------------------------------------------------------
 
-RescueTripletArray::RescueTripletArray(RescueContext* context, FILE* stream)
+RescueTripletArray::RescueTripletArray(RescueContext* context)
     : RescueObject(context, R_TRIPLET_ARRAY),
       Grid(nullptr),
       MissingValue(0),
@@ -63,24 +59,22 @@ RescueTripletArray::RescueTripletArray(RescueContext* context, FILE* stream)
       CellRows(0),
       CellColumns(0),
       CellBlocks(nullptr),
-      computed_{0, 0, 0} {
+      computed_{0, 0, 0} {}
+
+// Reads into an empty array, so a throw runs the destructor.
+RescueTripletArray::RescueTripletArray(RescueContext* context, FILE* stream) : RescueTripletArray(context) {
   int32_t v = context->ReadFileVersion;
-  try {
-    RescueReadFloat(context, stream, &MissingValue);
-    if (v < 14) {
-      // Up to version 13 the coordinates stand in the record, plainly.
-      XValue = ReadCoordinates(context, stream, &XValueLength, 0);
-      YValue = ReadCoordinates(context, stream, &YValueLength, 0);
-      ZValue = ReadCoordinates(context, stream, &ZValueLength, 0);
-      Loaded = 1;
-    } else {
-      ReadId(context, stream);
-    }
-    DropTaggedItems(context, stream);
-  } catch (...) {
-    FreeBuffers();  // the destructor does not run for a record cut short
-    throw;
+  RescueReadFloat(context, stream, &MissingValue);
+  if (v < 14) {
+    // Up to version 13 the coordinates stand in the record, plainly.
+    XValue = ReadCoordinates(context, stream, &XValueLength, 0);
+    YValue = ReadCoordinates(context, stream, &YValueLength, 0);
+    ZValue = ReadCoordinates(context, stream, &ZValueLength, 0);
+    Loaded = 1;
+  } else {
+    ReadId(context, stream);
   }
+  RescueSkipRecordEnd(context, stream);
 }
 
 RescueTripletArray::~RescueTripletArray() {
@@ -149,14 +143,9 @@ float* RescueTripletArray::ReadCoordinates(RescueContext* context, FILE* stream,
                  RescueTell(stream), n, NodeCountOf(Grid), left);
   *length = n;
   if (n == 0) return nullptr;
-  float* values = AllocateFloats(n);
-  try {
-    RescueReadRunLengthFloats(context, stream, values, n, runLength);
-  } catch (...) {
-    free(values);
-    throw;
-  }
-  return values;
+  RescueBufferHolder<float> values(AllocateFloats(n));
+  RescueReadRunLengthFloats(context, stream, values.Get(), n, runLength);
+  return values.Release();
 }
 
 void RescueTripletArray::ReadData(FILE* stream, int64_t version) {
@@ -192,11 +181,11 @@ void RescueTripletArray::ReadData(FILE* stream, int64_t version) {
         if (present == 0) continue;
         CellBlocks[e] = new RescueTripletCellBlock();
         RescueReadRunLengthFloats(context, stream, CellBlocks[e]->Values, 12, runLength);
-        DropTaggedItems(context, stream);
+        RescueSkipRecordEnd(context, stream);
       }
     }
   }
-  DropTaggedItems(context, stream);
+  RescueSkipRecordEnd(context, stream);
 }
 
 void RescueTripletArray::WriteCoordinates(RescueContext* context, FILE* stream, const float* values, int64_t held,
@@ -460,7 +449,7 @@ void RescueQuadrupletArray::ReadData(FILE* stream, int64_t version) {
   RescueContext* context = Context();
   if (context->ReadFileVersion >= 30) {
     MDValue = ReadCoordinates(context, stream, &MDValueLength, 1);
-    DropTaggedItems(context, stream);
+    RescueSkipRecordEnd(context, stream);
   }
 }
 

@@ -86,6 +86,9 @@ class RescueTripletArray : public RescueObject {
   void WriteCoordinates(RescueContext* context, FILE* stream, const float* values, int64_t held, int16_t runLength);
   void WriteInline(FILE* stream);
   void FreeBuffers();
+
+ private:
+  explicit RescueTripletArray(RescueContext* context);  // empty, for the reading constructor
 };
 
 class RescueQuadrupletArray : public RescueTripletArray {

@@ -1,22 +1,27 @@
-#include "RescueDocumentList.h"
+#include "RescueDocument.h"
 
 #include <cstdlib>
 
 #include "RescueContext.h"
 #include "RescueModel.h"
-#include "RescuePlaceholders.h"
 #include "RescuePlatform.h"
+#include "RescueRecord.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
 #include "RescueString.h"
+
+namespace {
+
+const RescueSideFileKind kDocumentFile = {"Rescue Document File", 0, nullptr, nullptr, 0};
+
+}  // namespace
 
 RescueDocumentList::RescueDocumentList(RescueModel* model)
     : RescueHistoryObject(model->Context, R_DOCUMENT_LIST), SaveCounter(0), Count(0), Capacity(10),
       Documents(nullptr), Model(model) {}
 
-RescueDocumentList::RescueDocumentList(RescueModel* model, int64_t id)
-    : RescueHistoryObject(model->Context, R_DOCUMENT_LIST), SaveCounter(0), Count(0), Capacity(10),
-      Documents(nullptr), Model(model) {
+// Loads into an empty list, so a throw runs the destructor.
+RescueDocumentList::RescueDocumentList(RescueModel* model, int64_t id) : RescueDocumentList(model) {
   RescueContext* context = model->Context;
   Id = id;
   if (id >= context->NextId && id < INT64_MAX) context->NextId = id + 1;
@@ -38,16 +43,11 @@ void RescueDocumentList::Load() {
   if (base == nullptr) return;
   RescueString path;
   RescueSideFilePath(&path, base, Id);
-  FILE* stream = RescueOpenForReading(path.CStr(), context->BinaryFlag != 0);
+  // Neither the title nor the version is tested or used.
+  int version = 0;
+  FILE* stream = RescueOpenSideFileInForm(context, path.CStr(), kDocumentFile, &version);
   if (stream == nullptr) return;
   RescueFileCloser closer(stream);
-  if (context->BinaryFlag) {
-    uint8_t header[21];  // the version and the title, neither of which is used
-    RescueReadBytes(context, stream, header, sizeof header);
-  } else {
-    char line[255];
-    RescueReadLineOrThrow(context, stream, line, sizeof line);
-  }
   RescueReadInt64(context, stream, &SaveCounter);
   RescueReadGatedCount(context, stream, "documents");
 }

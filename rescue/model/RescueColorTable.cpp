@@ -1,26 +1,19 @@
-#include "RescueColorTableList.h"
+#include "RescueColorTable.h"
 
 #include <cstdlib>
 
 #include "RescueContext.h"
-#include "RescueExtensionBlock.h"
-#include "RescuePlaceholders.h"
 #include "RescuePlatform.h"
+#include "RescueRecord.h"
 #include "RescueStream.h"
 
+void RescueColorTable::Relink(RescueModel*) {}
+
+// Reads into an empty list, so a throw runs the destructor.
 RescueColorTableList::RescueColorTableList(RescueContext* context, FILE* stream)
-    : RescueObject(context, R_OBJECT), Capacity(0), Count(0), Names(nullptr), Tables(nullptr) {
-  int64_t stored = 0;
-  RescueReadInt64(context, stream, &stored);
-  if (stored > 0) RescueRefuseUnreadableKind("colour tables");
-  Allocate(10);
-  try {
-    RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
-  } catch (...) {
-    free(Names);
-    free(Tables);
-    throw;
-  }
+    : RescueColorTableList(context, int64_t{10}) {
+  RescueReadGatedCount(context, stream, "colour tables");
+  RescueSkipRecordEnd(context, stream);
 }
 
 RescueColorTableList::RescueColorTableList(RescueContext* context, int64_t capacity)

@@ -1,15 +1,17 @@
-// The model's list of documents, kept in a "Rescue Document File" named by the
-// id the main file stores for it. Only a list without documents can be read
-// yet: a side file that holds documents refuses the load.
-#ifndef RESCUE_DOCUMENT_LIST_H
-#define RESCUE_DOCUMENT_LIST_H
+// Documents and the model's list of them, kept in a "Rescue Document File"
+// named by the id the main file stores for it. Only a list without documents
+// can be read yet: a side file that holds documents refuses the load.
+#ifndef RESCUE_DOCUMENT_H
+#define RESCUE_DOCUMENT_H
 
 #include <cstdint>
 
 #include "RescueObject.h"
 
-class RescueDocument;
 class RescueModel;
+
+// A document answers only its base's questions; the stored code is 83.
+class RescueDocument : public RescueHistoryObject {};
 
 // Answers only its base's IsA questions; the stored code is 84.
 class RescueDocumentList : public RescueHistoryObject {

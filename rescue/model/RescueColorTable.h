@@ -1,17 +1,21 @@
-// The model's named colour tables. Only a list without tables can be read yet:
-// a stored count above 0 refuses the model (the colour tables' records come
-// with their own reader).
-#ifndef RESCUE_COLOR_TABLE_LIST_H
-#define RESCUE_COLOR_TABLE_LIST_H
+// Colour tables and the model's list of named colour tables. Only a list
+// without tables can be read yet: a stored count above 0 refuses the model.
+#ifndef RESCUE_COLOR_TABLE_H
+#define RESCUE_COLOR_TABLE_H
 
 #include <cstdint>
 #include <cstdio>
 
 #include "RescueObject.h"
 
-class RescueColorTable;
 class RescueContext;
 class RescueModel;
+
+// A colour table answers only its base's question; the stored code is 53.
+class RescueColorTable : public RescueObject {
+ public:
+  void Relink(RescueModel* model) override;
+};
 
 class RescueColorTableList : public RescueObject {
  public:

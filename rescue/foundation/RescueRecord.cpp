@@ -1,0 +1,34 @@
+#include "RescueRecord.h"
+
+#include "RescueExtensionBlock.h"
+#include "RescuePlatform.h"
+#include "RescueString.h"
+
+void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
+  RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
+}
+
+RescueString* RescueReadName(RescueContext* context, FILE* stream) {
+  char buffer[255];
+  RescueReadLineOrThrow(context, stream, buffer, sizeof buffer);
+  return new RescueString(buffer);
+}
+
+void RescueWriteName(RescueContext* context, FILE* stream, const RescueString* name) {
+  RescueWriteDataString(context, stream, name != nullptr && name->text != nullptr ? name->text : "");
+}
+
+void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueString* text) {
+  if (text != nullptr) text->Write(context, stream);
+  else RescueWriteInt64(context, stream, 0);
+}
+
+void RescueRefuseUnreadableKind(const char* kind) {
+  RescueThrowf("The model holds %s, which this version of the library cannot read yet.", kind);
+}
+
+void RescueReadGatedCount(RescueContext* context, FILE* stream, const char* kind) {
+  int64_t count = 0;
+  RescueReadInt64(context, stream, &count);
+  if (count > 0) RescueRefuseUnreadableKind(kind);
+}

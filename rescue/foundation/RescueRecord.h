@@ -1,0 +1,45 @@
+// The record protocol (RescueExtensionBlock.h) and what many records share on
+// top of it: trailing tagged items that a record keeps none of, a name stored
+// as one string record, an optional string in its stream form, and the gate
+// that refuses the lists of kinds this library cannot read yet.
+#ifndef RESCUE_RECORD_H
+#define RESCUE_RECORD_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "RescueExtensionBlock.h"
+#include "RescuePointerList.h"
+#include "RescueStream.h"
+
+class RescueContext;
+class RescueString;
+
+// The tagged items that end a record of version 37 or later, up to "EOD", all dropped.
+void RescueSkipRecordEnd(RescueContext* context, FILE* stream);
+
+// A name stored as one string record, read with the 255-byte line limit.
+RescueString* RescueReadName(RescueContext* context, FILE* stream);
+// Writes the name as one string record; no name or no text writes "".
+void RescueWriteName(RescueContext* context, FILE* stream, const RescueString* name);
+
+// The string's stream form (a length, then the text); no string writes the length 0.
+void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueString* text);
+
+// "The model holds <kind>, which this version of the library cannot read yet."
+[[noreturn]] void RescueRefuseUnreadableKind(const char* kind);
+
+// Reads the 64-bit count of a list whose records cannot be read yet: a count
+// of 0 or less leaves the list empty, any other count throws.
+template <typename T>
+void RescueReadGatedList(RescuePointerList<T>* list, RescueContext* context, FILE* stream, const char* kind) {
+  int64_t count = 0;
+  RescueReadInt64(context, stream, &count);
+  if (count > 0) RescueRefuseUnreadableKind(kind);
+  list->DeleteAll();
+}
+
+// The same for a count that stands alone (a side file's body, a part of a record).
+void RescueReadGatedCount(RescueContext* context, FILE* stream, const char* kind);
+
+#endif

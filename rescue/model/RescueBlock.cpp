@@ -1,0 +1,23 @@
+#include "RescueBlock.h"
+
+#include "RescueGeometry.h"
+#include "RescuePlatform.h"
+
+int16_t RescueBlockUnit::IsA(int32_t code) const {
+  return code == R_BLOCK_UNIT ? 1 : RescueWireframeOwner::IsA(code);
+}
+
+RescueBlockUnit::~RescueBlockUnit() { delete Geometries; }
+
+void RescueBlockUnit::ResetSurfaceCellBackReferences() {}
+
+int16_t RescueBlock::IsA(int32_t code) const { return code == R_BLOCK ? 1 : RescueHistoryObject::IsA(code); }
+
+RescueBlock::~RescueBlock() { delete BlockUnits; }
+
+void RescueBlock::UnloadWireframe() {}
+
+// No block can be read yet, so none has line work to read.
+void RescueBlock::ReadWireframe(RescueModel*, FILE*) { RescueThrow("A block's line work cannot be used yet."); }
+
+void RescueBlock::RelinkWireframe(RescueModel*) {}

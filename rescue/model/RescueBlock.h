@@ -1,0 +1,38 @@
+// Blocks, block units, block-unit sides and macro volumes. Their records
+// cannot be read yet.
+#ifndef RESCUE_BLOCK_H
+#define RESCUE_BLOCK_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "RescueObject.h"
+#include "RescuePointerList.h"
+#include "RescueWireframe.h"
+
+class RescueGeometry;
+class RescueModel;
+
+class RescueBlockUnit : public RescueWireframeOwner {
+ public:
+  RescuePointerList<RescueGeometry>* Geometries;
+
+  int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner
+  ~RescueBlockUnit() override;
+  // Makes the IJ surfaces that its geometries' surface cells name forget them.
+  void ResetSurfaceCellBackReferences();
+};
+
+class RescueBlock : public RescueHistoryObject {
+ public:
+  RescuePointerList<RescueBlockUnit>* BlockUnits;
+
+  int16_t IsA(int32_t code) const override;  // 3
+  ~RescueBlock() override;
+  // The wireframe parts of the block's block units and macro volumes.
+  void UnloadWireframe();
+  void ReadWireframe(RescueModel* model, FILE* stream);
+  void RelinkWireframe(RescueModel* model);
+};
+
+#endif

@@ -1,0 +1,17 @@
+// Fault intersections and stair-stepped faults. Their records cannot be read yet.
+#ifndef RESCUE_FAULT_INTERSECTION_H
+#define RESCUE_FAULT_INTERSECTION_H
+
+#include <cstdint>
+
+#include "RescueObject.h"
+
+class RescueModel;
+
+class RescueFaultIntersection : public RescueHistoryObject {
+ public:
+  int16_t IsA(int32_t code) const override;  // 65
+  void BuildEdgeSet(RescueModel* model);
+};
+
+#endif

@@ -1,0 +1,21 @@
+#include "RescueGeobody.h"
+
+#include "RescueGeometry.h"
+#include "RescuePlatform.h"
+
+int16_t RescueGeobodyPart::IsA(int32_t code) const {
+  return code == R_GEOBODY_PART ? 1 : RescueHistoryObject::IsA(code);
+}
+
+RescueGeobodyPart::~RescueGeobodyPart() { delete Geometries; }
+
+int16_t RescueGeobody::IsA(int32_t code) const { return code == R_GEOBODY ? 1 : RescueWireframeOwner::IsA(code); }
+
+RescueGeobody::~RescueGeobody() { delete Parts; }
+
+void RescueGeobody::UnloadWireframe() {}
+
+// No geobody can be read yet, so none has line work to read.
+void RescueGeobody::ReadWireframe(RescueModel*, FILE*) { RescueThrow("A geobody's line work cannot be used yet."); }
+
+void RescueGeobody::RelinkWireframe(RescueModel*) {}

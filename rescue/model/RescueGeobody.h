@@ -1,0 +1,34 @@
+// Geobodies, their parts, surfaces and volumes. Their records cannot be read yet.
+#ifndef RESCUE_GEOBODY_H
+#define RESCUE_GEOBODY_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "RescueObject.h"
+#include "RescuePointerList.h"
+#include "RescueWireframe.h"
+
+class RescueGeometry;
+class RescueModel;
+
+class RescueGeobodyPart : public RescueHistoryObject {
+ public:
+  RescuePointerList<RescueGeometry>* Geometries;
+
+  int16_t IsA(int32_t code) const override;  // 56
+  ~RescueGeobodyPart() override;
+};
+
+class RescueGeobody : public RescueWireframeOwner {
+ public:
+  RescuePointerList<RescueGeobodyPart>* Parts;
+
+  int16_t IsA(int32_t code) const override;  // 55, then the wireframe owner
+  ~RescueGeobody() override;
+  void UnloadWireframe();
+  void ReadWireframe(RescueModel* model, FILE* stream);
+  void RelinkWireframe(RescueModel* model);
+};
+
+#endif

@@ -1,0 +1,52 @@
+// Surfaces: reference surfaces, block-unit horizon surfaces and the IJ
+// surfaces they hold. Their records cannot be read yet.
+#ifndef RESCUE_SURFACE_H
+#define RESCUE_SURFACE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "RescueObject.h"
+#include "RescuePointerList.h"
+#include "RescueWireframe.h"
+
+class RescueContext;
+class RescueModel;
+
+class RescueIJSurface : public RescueHistoryObject {
+ public:
+  int16_t IsA(int32_t code) const override;  // 61
+};
+
+class RescueSurface : public RescueWireframeOwner {
+ public:
+  RescuePointerList<RescueIJSurface>* IJSurfaces;
+
+  int16_t IsA(int32_t code) const override;  // 21, then the wireframe owner
+  ~RescueSurface() override;
+  RescueIJSurface* FindIJSurface(int64_t id) const;
+  // This surface's part of the model wireframe file.
+  void UnloadWireframe();
+  void ReadWireframe(RescueModel* model, FILE* stream);
+  void RelinkWireframe(RescueModel* model);
+
+ protected:
+  RescueSurface(RescueContext* context, int32_t typeCode);
+};
+
+class RescueReferenceSurface : public RescueSurface {
+ public:
+  int16_t IsA(int32_t code) const override;  // 34, then the surface
+
+ protected:
+  RescueReferenceSurface(RescueContext* context, int32_t typeCode);
+};
+
+class RescueBlockUnitHorizonSurface : public RescueReferenceSurface {
+ public:
+  int16_t IsA(int32_t code) const override;  // 11, then the reference surface
+  void Relink(RescueObject* horizon);
+  using RescueReferenceSurface::Relink;
+};
+
+#endif
