@@ -38,8 +38,8 @@ int WriteStreamSeeds(const std::string& dir) {
   }
   // Main-file heads and trailers for the probe.
   std::string text = "Rescue Model File Version 37\nbody\nwritten by code version 37.1";
-  std::vector<unsigned char> head(1, 0);
-  head.insert(head.end(), text.begin(), text.end());
+  std::vector<unsigned char> head(text.begin(), text.end());
+  head.insert(head.begin(), 0);  // the mode byte
   written += RescueWriteSeedFile(dir, "text-head", head);
   std::vector<unsigned char> binary = {0, 37};
   std::string magic = "Rescue Model File";

@@ -8,7 +8,7 @@ scripts/install-packages.sh || exit 1
 jobs=$(nproc)
 log=$(mktemp)
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRESCUE_SANITIZE=ON > /dev/null || exit 1
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DRESCUE_SANITIZE=ON -DRESCUE_WERROR=ON > /dev/null || exit 1
 cmake --build build/asan -j"$jobs" || exit 1
 # GTK keeps memory for the life of the process: leak checks belong to the library tests.
 (cd build/asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" 2>&1) | tee "$log"

@@ -534,6 +534,31 @@ TEST(RescueHistory, DamagedRecordsThrow) {
   }
 }
 
+// A history owns twelve members; a record cut after they are made and filled
+// (in the middle of the outputs of a text record, in the trailing items of
+// either form) must leave nothing behind: the leak checker of the sanitizer
+// build sees a member the cleanup missed, and a member freed twice crashes.
+TEST(RescueHistory, ThrowInTheMiddleOfAFullRecordLeavesNothing) {
+  for (int16_t binary : {0, 1}) {
+    RescueContext c;
+    UseForm(&c, binary, 37);
+    HistoryRecord r{12, "smoothed", {}, {}, {}};
+    for (int64_t i = 0; i < 300; ++i) {
+      r.parents.push_back(100 + i);
+      r.inputs.push_back({9, 1000 + i});
+      r.outputs.push_back({3, 5000 + i});
+    }
+    TempStream s;
+    WriteHistoryRecord(&c, s.get(), r);
+    Bytes whole = s.Contents();
+    for (size_t cut : {whole.size() / 2, whole.size() * 3 / 4, whole.size() - 8}) {
+      TempStream part(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+      std::string message = ThrownText([&] { RescueHistory h(&c, part.get()); });
+      EXPECT_NE(message, "") << "cut at " << cut << " binary " << binary;
+    }
+  }
+}
+
 TEST(RescueIdList, GrowsByTenAndAnswersZeroOutside) {
   RescueIdList list;
   EXPECT_EQ(list.capacity, 10);

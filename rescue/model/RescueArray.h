@@ -238,25 +238,36 @@ struct RescueShortElement : RescueScalarOrder<uint16_t> {
   static Value Take(RescueExtensionBlock& block);
 };
 
-// The vector kinds: N float components, x first, stored one after another and never coded.
+// The components of a vector value, x first, in the order they are stored.
+template <typename V>
+struct RescueVectorParts;
+template <>
+struct RescueVectorParts<RescueFloatPair> {
+  static constexpr float RescueFloatPair::*Of[2] = {&RescueFloatPair::x, &RescueFloatPair::y};
+};
+template <>
+struct RescueVectorParts<RescueFloatTriple> {
+  static constexpr float RescueFloatTriple::*Of[3] = {&RescueFloatTriple::x, &RescueFloatTriple::y,
+                                                      &RescueFloatTriple::z};
+};
+
+// The vector kinds: N float components stored one after another and never coded.
 template <typename V, int N, int32_t TypeCode>
 struct RescueVectorElement {
+  // Bodies are read and written in bulk as plain floats.
   static_assert(sizeof(V) == N * sizeof(float), "vectors are read as plain floats");
   using Value = V;
   using Coded = float;  // not coded
+  using Parts = RescueVectorParts<V>;
   static constexpr int32_t Code = TypeCode;
   static constexpr bool IsCoded = false, SkipsNull = true, HasInline = false, HasLookup = false;
   static constexpr int64_t Bytes = N * 4;
 
   static void ReadOne(RescueContext* c, FILE* f, Value* v) {
-    float parts[N];
-    for (float& part : parts) RescueReadFloat(c, f, &part);
-    memcpy(v, parts, sizeof parts);
+    for (float V::*part : Parts::Of) RescueReadFloat(c, f, &(v->*part));
   }
   static void WriteOne(RescueContext* c, FILE* f, Value v) {
-    float parts[N];
-    memcpy(parts, &v, sizeof parts);
-    for (float part : parts) RescueWriteFloat(c, f, part);
+    for (float V::*part : Parts::Of) RescueWriteFloat(c, f, v.*part);
   }
   static void ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
     RescueReadRunLengthFloats(c, f, reinterpret_cast<float*>(v), n * N, 0);
@@ -265,37 +276,26 @@ struct RescueVectorElement {
     RescueWriteRunLengthFloats(c, f, reinterpret_cast<const float*>(v), n * N, 0);
   }
   static bool IsNull(Value v, Value null) {
-    float a[N], b[N];
-    memcpy(a, &v, sizeof a);
-    memcpy(b, &null, sizeof b);
-    for (int i = 0; i < N; ++i)
-      if (!(a[i] == b[i])) return false;
+    for (float V::*part : Parts::Of)
+      if (!(v.*part == null.*part)) return false;
     return true;
   }
-  static void Lower(Value& bound, Value v) { Bound(bound, v, true); }
-  static void Raise(Value& bound, Value v) { Bound(bound, v, false); }
+  // Each component moves on its own: the bounds of a vector array are per component.
+  static void Lower(Value& bound, Value v) {
+    for (float V::*part : Parts::Of)
+      if (bound.*part > v.*part) bound.*part = v.*part;
+  }
+  static void Raise(Value& bound, Value v) {
+    for (float V::*part : Parts::Of)
+      if (bound.*part < v.*part) bound.*part = v.*part;
+  }
   static void Append(RescueExtensionBlock& block, Value v) {
-    float parts[N];
-    memcpy(parts, &v, sizeof parts);
-    for (float part : parts) block.AppendFloat(part);
+    for (float V::*part : Parts::Of) block.AppendFloat(v.*part);
   }
   static Value Take(RescueExtensionBlock& block) {
-    float parts[N];
-    for (float& part : parts) part = block.ReadFloat();
-    Value v;
-    memcpy(&v, parts, sizeof parts);
+    Value v{};
+    for (float V::*part : Parts::Of) v.*part = block.ReadFloat();
     return v;
-  }
-
- private:
-  // Each component moves on its own: the bounds of a vector array are per component.
-  static void Bound(Value& bound, Value v, bool lower) {
-    float b[N], x[N];
-    memcpy(b, &bound, sizeof b);
-    memcpy(x, &v, sizeof x);
-    for (int i = 0; i < N; ++i)
-      if (lower ? b[i] > x[i] : b[i] < x[i]) b[i] = x[i];
-    memcpy(&bound, b, sizeof b);
   }
 };
 

@@ -16,6 +16,12 @@
 
 namespace {
 
+// Old files store a record's neighbours as pairs of ids.
+void ReadIdPair(RescueContext* context, FILE* stream, int64_t* first, int64_t* second) {
+  RescueReadInt64(context, stream, first);
+  RescueReadInt64(context, stream, second);
+}
+
 int16_t NameEquals(const RescueString* name, const char* other) {
   return name != nullptr && name->text != nullptr && other != nullptr && strcmp(name->text, other) == 0 ? 1 : 0;
 }
@@ -36,6 +42,13 @@ int16_t RescueLogicalOrderEntry::IsA(int32_t code) const {
   return code == R_LOGICAL_ORDER_ENTRY ? 1 : RescueHistoryObject::IsA(code);
 }
 
+RescueString* RescueLogicalOrderEntry::ReadIdAndName(RescueContext* context, FILE* stream) {
+  ReadId(context, stream);
+  RescueString* name = RescueReadName(context, stream);
+  context->Report(name->text);
+  return name;
+}
+
 int16_t RescueLogicalOrderEntry::IsEnclosed(RescueModel* model) {
   if (model == nullptr) return 0;
   RescueLogicalOrder* order = model->GetLogicalOrder();
@@ -53,16 +66,10 @@ RescueUnit::RescueUnit(RescueContext* context)
 
 RescueUnit::RescueUnit(RescueContext* context, FILE* stream) : RescueUnit(context) {
   const int32_t version = context->ReadFileVersion;
-  ReadId(context, stream);
-  UnitName = RescueReadName(context, stream);
-  context->Report(UnitName->text);
+  UnitName = ReadIdAndName(context, stream);
   if (version < 30) {
-    RescueReadInt64(context, stream, &NextHorizonId);
-    RescueReadInt64(context, stream, &PreviousHorizonId);
-    if (version >= 25) {
-      RescueReadInt64(context, stream, &NextEventDescrId);
-      RescueReadInt64(context, stream, &PreviousEventDescrId);
-    }
+    ReadIdPair(context, stream, &NextHorizonId, &PreviousHorizonId);
+    if (version >= 25) ReadIdPair(context, stream, &NextEventDescrId, &PreviousEventDescrId);
   }
   PropertyGroups = new RescuePointerList<RescuePropertyGroup>;
   RescueReadGatedList(PropertyGroups, context, stream, "unit property groups");
@@ -138,17 +145,9 @@ RescueHorizon::RescueHorizon(RescueContext* context)
 
 RescueHorizon::RescueHorizon(RescueContext* context, FILE* stream) : RescueHorizon(context) {
   const int32_t version = context->ReadFileVersion;
-  ReadId(context, stream);
-  HorizonName = RescueReadName(context, stream);
-  context->Report(HorizonName->text);
-  if (version < 30) {
-    RescueReadInt64(context, stream, &FirstUnitId);
-    RescueReadInt64(context, stream, &SecondUnitId);
-  }
-  if (version == 28 || version == 29) {
-    RescueReadInt64(context, stream, &FirstEventDescrId);
-    RescueReadInt64(context, stream, &SecondEventDescrId);
-  }
+  HorizonName = ReadIdAndName(context, stream);
+  if (version < 30) ReadIdPair(context, stream, &FirstUnitId, &SecondUnitId);
+  if (version == 28 || version == 29) ReadIdPair(context, stream, &FirstEventDescrId, &SecondEventDescrId);
   BlockUnitHorizonSurfaces = new RescuePointerList<RescueBlockUnitHorizonSurface>;
   RescueReadGatedList(BlockUnitHorizonSurfaces, context, stream, "horizon surfaces");
   RescueSkipRecordEnd(context, stream);

@@ -27,6 +27,8 @@ class RescueLogicalOrderEntry : public RescueHistoryObject {
 
  protected:
   RescueLogicalOrderEntry(RescueContext* context, int32_t typeCode);
+  // A unit's and a horizon's record begin alike: the id, then the name, which is announced.
+  RescueString* ReadIdAndName(RescueContext* context, FILE* stream);
 };
 
 class RescueUnit : public RescueLogicalOrderEntry {
