@@ -120,7 +120,7 @@ QuorvaneFrame* QuorvaneFrame::OpenInNewFrame(const wxString& file) {
   return frame;
 }
 
-bool QuorvaneFrame::OpenDroppedFiles(wxCoord x, wxCoord y, const wxArrayString& files) {
+bool QuorvaneFrame::OpenDroppedFiles(wxCoord, wxCoord, const wxArrayString& files) {
   wxBusyCursor busy;
   for (const wxString& file : files) GuardLibraryCall([&] { OpenInNewFrame(file); });
   return true;
@@ -135,7 +135,7 @@ wxAboutDialogInfo QuorvaneFrame::MakeAboutInfo() const {
   return info;
 }
 
-void QuorvaneFrame::OnOpen(wxCommandEvent& event) {
+void QuorvaneFrame::OnOpen(wxCommandEvent&) {
   wxFileDialog dialog(this, "Select RESCUE file", "", "", "RESCUE files (*.bin)|*.bin",
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
@@ -143,11 +143,11 @@ void QuorvaneFrame::OnOpen(wxCommandEvent& event) {
   GuardLibraryCall([&] { OpenInNewFrame(file); });
 }
 
-void QuorvaneFrame::OnReload(wxCommandEvent& event) {
+void QuorvaneFrame::OnReload(wxCommandEvent&) {
   GuardLibraryCall([&] { tree->Reload(); });
 }
 
-void QuorvaneFrame::OnClose(wxCommandEvent& event) { Close(false); }
+void QuorvaneFrame::OnClose(wxCommandEvent&) { Close(false); }
 
 void QuorvaneFrame::OnAddVertexCoordinates(wxCommandEvent& event) {
   GuardLibraryCall([&] { tree->SetAddVertexCoordinates(event.IsChecked()); });
@@ -165,7 +165,7 @@ void QuorvaneFrame::OnUpdateFirstLastOnly(wxUpdateUIEvent& event) {
   if (tree != nullptr) event.Check(tree->GetFirstLastOnly());
 }
 
-void QuorvaneFrame::OnAbout(wxCommandEvent& event) { wxAboutBox(MakeAboutInfo(), this); }
+void QuorvaneFrame::OnAbout(wxCommandEvent&) { wxAboutBox(MakeAboutInfo(), this); }
 
 void QuorvaneFrame::OnSashDrag(wxSashEvent& event) {
   const wxRect rect = event.GetDragRect();

@@ -8,4 +8,4 @@ void QuorvaneTree::AddWireframeNode(const wxTreeItemId& parent, RescueWireframe*
   AppendObjectItem(parent, "Wireframe", wxString(), wireframe);
 }
 
-void QuorvaneTree::ShowWireframe(RescueWireframe* wireframe) { ShowProperties(PropertySet()); }
+void QuorvaneTree::ShowWireframe(RescueWireframe*) { ShowProperties(PropertySet()); }

@@ -84,7 +84,7 @@ std::vector<wxString> LogCapture::Errors() const {
   return texts;
 }
 
-void LogCapture::DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo& info) {
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString& text, const wxLogRecordInfo&) {
   entries.push_back({level, text});
 }
 
