@@ -1,12 +1,15 @@
 // The property list over one row of ten million floats: how long until the
 // list shows and how much memory that takes, and how long opening a row of
-// items takes as the row grows. Needs a display (run it under xvfb-run).
+// items, going to its last item and closing it take as the row grows. Needs a
+// display (run it under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/vlbox.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -35,7 +38,8 @@ void Pump() {
     wxTheApp->ProcessPendingEvents();
     wxTheApp->Yield(true);
   }
-  list->Update();
+  // Draws what is pending now rather than at the next idle time.
+  list->GetLinesWindow()->Update();
 }
 
 // The values belong to the shown object, as a loaded array's do.
@@ -79,33 +83,56 @@ void BM_ShowScalarRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowScalarRows)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Opening the row makes one item row per value.
+// Opens a row of floats, goes to its last item as the End key does and closes
+// the row again, drawing after each step. The cost should not grow with the
+// row: only the lines on screen are ever made.
 void BM_OpenFloatRow(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const float* values = Values().data();
-  double extra = 0;
+  wxVListBox* lines = list->GetLinesWindow();
+  double open = 0, end = 0, close = 0, extra = 0;
   for (auto _ : state) {
     state.PauseTiming();
     PropertySet set;
     set.AddFloatArray("Value", values, count, 0.0);
     list->SetProperties(set);
+    lines->SetSelection(0);
     Pump();
-    const wxTreeListItem row = list->GetFirstChild(list->GetRootItem());
     const double before = ResidentMegabytes();
     state.ResumeTiming();
-    list->Expand(row);
-    while (!list->IsExpanded(row)) Pump();
+
+    const auto start = std::chrono::steady_clock::now();
+    list->Expand(0);
     Pump();
-    state.PauseTiming();
+    const auto opened = std::chrono::steady_clock::now();
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_END;
+    key.SetEventObject(lines);
+    lines->HandleWindowEvent(key);
+    Pump();
+    const auto scrolled = std::chrono::steady_clock::now();
+    const bool reached = lines->GetSelection() == count && lines->GetVisibleRowsEnd() == lines->GetItemCount();
     extra = ResidentMegabytes() - before;
-    list->SetProperties(PropertySet());
+    list->Collapse(0);
     Pump();
+    const auto closed = std::chrono::steady_clock::now();
+
+    state.PauseTiming();
+    if (!reached || lines->GetSelection() != 0 || lines->GetItemCount() != 1)
+      state.SkipWithError("the last item was not reached or the row did not close");
+    open += std::chrono::duration<double>(opened - start).count();
+    end += std::chrono::duration<double>(scrolled - opened).count();
+    close += std::chrono::duration<double>(closed - scrolled).count();
     state.ResumeTiming();
   }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open / runs * 1e3;
+  state.counters["open_ns_per_item"] = open / runs / count * 1e9;
+  state.counters["end_ms"] = end / runs * 1e3;
+  state.counters["close_ms"] = close / runs * 1e3;
   state.counters["extra_MB"] = extra;
 }
-BENCHMARK(BM_OpenFloatRow)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_OpenFloatRow)->Arg(10000)->Arg(1000000)->Arg(kTenMillion)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

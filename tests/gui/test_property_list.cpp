@@ -1,14 +1,18 @@
 // The property set's row formats and the list that shows it: rows in order,
-// array rows whose item rows are made only when opened, and column sizing.
+// array rows whose item lines are only formatted when drawn, the keyboard, the
+// mouse and the scroll bar over ten million items, and column sizing.
 #include <gtest/gtest.h>
-#include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/vlbox.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "GuiTest.h"
 #include "PropertyListCtrl.h"
@@ -130,17 +134,19 @@ TEST(PropertySetTest, RowsKeepTheirOrderAndItemsAreCopied) {
   EXPECT_FALSE(set.HasItems(2));
 }
 
-// Counts how many item texts were asked for.
+// Counts how many item texts were asked for and the highest index asked.
 class CountingItems : public PropertyItems {
  public:
   explicit CountingItems(int count) : count(count) {}
   int GetCount() const override { return count; }
   wxString GetText(int index) const override {
     ++made;
+    if (index > highest) highest = index;
     return wxString::Format("item %d", index);
   }
   int count;
   mutable std::atomic<int> made{0};
+  mutable std::atomic<int> highest{-1};
 };
 
 class PropertyListTest : public testing::Test {
@@ -150,32 +156,60 @@ class PropertyListTest : public testing::Test {
     // In a panel, so the frame does not size the list to its own client area.
     wxPanel* panel = new wxPanel(frame);
     list = new PropertyListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(380, 450));
+    lines = list->GetLinesWindow();
     frame->Show(true);
     Pump();
   }
   void TearDown() override { DestroyAllTopLevelWindows(); }
 
-  std::vector<wxTreeListItem> Rows(wxTreeListItem parent) const {
-    std::vector<wxTreeListItem> rows;
-    for (wxTreeListItem item = list->GetFirstChild(parent); item.IsOk(); item = list->GetNextSibling(item))
-      rows.push_back(item);
-    return rows;
+  // "name=value" of a line.
+  std::string Line(size_t line) const {
+    return std::string((list->GetLineText(line, 0) + "=" + list->GetLineText(line, 1)).utf8_str());
   }
 
-  void Open(wxTreeListItem row) {
-    list->Expand(row);
-    PumpUntil([&] { return list->IsExpanded(row); });
+  // Draws every line on screen now.
+  void Paint() {
+    lines->Refresh();
+    lines->Update();
+    Pump();
   }
+
+  void Press(int key) {
+    wxKeyEvent event(wxEVT_KEY_DOWN);
+    event.m_keyCode = key;
+    event.SetEventObject(lines);
+    lines->HandleWindowEvent(event);
+  }
+
+  void Mouse(wxEventType type, int x, size_t line) {
+    const wxRect rect = lines->GetItemRect(line);
+    wxMouseEvent event(type);
+    event.m_x = x;
+    event.m_y = rect.y + rect.height / 2;
+    event.m_leftDown = type != wxEVT_LEFT_UP;
+    event.SetEventObject(lines);
+    lines->HandleWindowEvent(event);
+  }
+
+  void Scroll(wxEventType type) {
+    wxScrollWinEvent event(type, 0, wxVERTICAL);
+    event.SetEventObject(lines);
+    lines->HandleWindowEvent(event);
+  }
+
+  bool Shown(size_t line) const { return lines->GetVisibleRowsBegin() <= line && line < lines->GetVisibleRowsEnd(); }
 
   wxFrame* frame = nullptr;
   PropertyListCtrl* list = nullptr;
+  wxVListBox* lines = nullptr;
 };
 
 TEST_F(PropertyListTest, HasNameAndValueColumnsAndItsWindowName) {
   EXPECT_EQ(list->GetColumnCount(), 2u);
-  EXPECT_EQ(list->GetDataView()->GetColumn(0)->GetTitle(), "Name");
-  EXPECT_EQ(list->GetDataView()->GetColumn(1)->GetTitle(), "Value");
+  EXPECT_EQ(list->GetColumnTitle(0), "Name");
+  EXPECT_EQ(list->GetColumnTitle(1), "Value");
   EXPECT_EQ(list->GetName(), "treelistctrl");
+  EXPECT_EQ(wxString(list->GetClassInfo()->GetClassName()), "PropertyListCtrl");
 }
 
 TEST_F(PropertyListTest, RowsShowInOrderAndArrayRowsStayClosedWithoutItemTexts) {
@@ -187,59 +221,221 @@ TEST_F(PropertyListTest, RowsShowInOrderAndArrayRowsStayClosedWithoutItemTexts) 
   set.AddFloatArray("Empty", values, 0, 0.0);
   set.AddStringWithItemSource("Counted", "<lazy>", counted);
   list->SetProperties(set);
-  Pump();
+  Paint();
 
-  const std::vector<wxTreeListItem> rows = Rows(list->GetRootItem());
-  ASSERT_EQ(rows.size(), 4u);
-  const char* names[] = {"ModelName", "Value", "Empty", "Counted"};
-  const char* texts[] = {"Example", "<float array>", "<float array>", "<lazy>"};
-  for (size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(list->GetItemText(rows[i], 0), names[i]);
-    EXPECT_EQ(list->GetItemText(rows[i], 1), texts[i]);
-    EXPECT_FALSE(list->IsExpanded(rows[i]));
+  ASSERT_EQ(list->GetLineCount(), 4u);
+  const char* rows[] = {"ModelName=Example", "Value=<float array>", "Empty=<float array>", "Counted=<lazy>"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(Line(i), rows[i]);
+    EXPECT_FALSE(list->IsExpanded(i));
   }
   // A row with items has a button; one without has none.
-  EXPECT_TRUE(list->GetFirstChild(rows[1]).IsOk());
-  EXPECT_FALSE(list->GetFirstChild(rows[0]).IsOk());
-  EXPECT_FALSE(list->GetFirstChild(rows[2]).IsOk());
+  EXPECT_TRUE(list->HasButton(1));
+  EXPECT_TRUE(list->HasButton(3));
+  EXPECT_FALSE(list->HasButton(0));
+  EXPECT_FALSE(list->HasButton(2));
   EXPECT_EQ(counted->made, 0);
 }
 
-TEST_F(PropertyListTest, OpeningAnArrayRowMakesNumberedItemRows) {
+TEST_F(PropertyListTest, OpeningAnArrayRowShowsNumberedItemLines) {
   const float values[] = {0.5f, 1.5f, 2.5f};
   auto counted = std::make_shared<CountingItems>(12);
   PropertySet set;
   set.AddFloatArray("Value", values, 3, 1000.0);
   set.AddStringWithItemSource("Counted", "<lazy>", counted);
+  set.AddInt("After", 7);
   list->SetProperties(set);
-  Pump();
-  const std::vector<wxTreeListItem> rows = Rows(list->GetRootItem());
-  ASSERT_EQ(rows.size(), 2u);
 
-  Open(rows[1]);
-  ASSERT_TRUE(list->IsExpanded(rows[1]));
-  EXPECT_EQ(counted->made, 12);
-  const std::vector<wxTreeListItem> items = Rows(rows[1]);
-  ASSERT_EQ(items.size(), 12u);
-  for (size_t j = 0; j < items.size(); ++j) {
-    EXPECT_EQ(list->GetItemText(items[j], 0), wxString::Format("%d", static_cast<int>(j)));
-    EXPECT_EQ(list->GetItemText(items[j], 1), wxString::Format("item %d", static_cast<int>(j)));
+  // Opening and closing format nothing: an item's text is made when it is drawn.
+  list->Expand(1);
+  EXPECT_EQ(counted->made, 0);
+  ASSERT_TRUE(list->IsExpanded(1));
+  ASSERT_EQ(list->GetLineCount(), 15u);
+  for (int j = 0; j < 12; ++j) {
+    EXPECT_EQ(Line(2 + j), wxString::Format("%d=item %d", j, j));
+    EXPECT_FALSE(list->HasButton(2 + j));
   }
+  EXPECT_EQ(Line(14), "After=7");
 
-  // Opening a second row leaves the first open; closing and opening again makes nothing new.
-  list->Select(items[3]);
-  Open(rows[0]);
-  EXPECT_TRUE(list->IsExpanded(rows[0]));
-  EXPECT_TRUE(list->IsExpanded(rows[1]));
-  EXPECT_EQ(list->GetSelection(), items[3]);
-  const std::vector<wxTreeListItem> floats = Rows(rows[0]);
-  ASSERT_EQ(floats.size(), 3u);
-  EXPECT_EQ(list->GetItemText(floats[0], 1), "1000.5");
-  EXPECT_EQ(list->GetItemText(floats[2], 1), "1002.5");
-  list->Collapse(rows[1]);
-  Open(rows[1]);
-  EXPECT_EQ(counted->made, 12);
-  EXPECT_EQ(Rows(rows[1]).size(), 12u);
+  // Opening a row above leaves the other open and the selection on its item.
+  lines->SetSelection(5);
+  list->Expand(0);
+  EXPECT_TRUE(list->IsExpanded(0));
+  EXPECT_TRUE(list->IsExpanded(4));
+  EXPECT_EQ(lines->GetSelection(), 8);
+  EXPECT_EQ(Line(8), "3=item 3");
+  EXPECT_EQ(Line(1), "0=1000.5");
+  EXPECT_EQ(Line(3), "2=1002.5");
+  EXPECT_EQ(Line(4), "Counted=<lazy>");
+
+  // Closing moves a selection inside the row to the row; opening again shows the same lines.
+  const int made = counted->made;
+  list->Collapse(4);
+  EXPECT_EQ(counted->made, made);
+  EXPECT_EQ(lines->GetSelection(), 4);
+  ASSERT_EQ(list->GetLineCount(), 6u);
+  EXPECT_EQ(Line(5), "After=7");
+  list->Expand(4);
+  ASSERT_EQ(list->GetLineCount(), 18u);
+  EXPECT_EQ(Line(5), "0=item 0");
+  EXPECT_EQ(Line(16), "11=item 11");
+}
+
+TEST_F(PropertyListTest, OnlyTheItemsOnScreenAreFormatted) {
+  auto counted = std::make_shared<CountingItems>(10 * 1000 * 1000);
+  PropertySet set;
+  set.AddStringWithItemSource("Value", "<float array>", counted);
+  list->SetProperties(set);
+  list->Expand(0);
+  Paint();
+  EXPECT_GT(counted->made, 0);
+  EXPECT_LT(counted->highest, 100);
+  lines->SetSelection(0);
+  Press(WXK_END);
+  Paint();
+  EXPECT_EQ(counted->highest, counted->count - 1);
+  EXPECT_LT(counted->made, 1000);
+}
+
+struct EndsCase {
+  const char* what;
+  std::vector<float> values;
+  double offset;
+  const char* first;
+  const char* last;
+};
+
+TEST_F(PropertyListTest, OpeningAndClosingKeepTheTextsOfTheFirstAndLastItems) {
+  const int count = 100000;
+  const EndsCase cases[] = {
+      {"floats", {0.1f, 123456.7f}, 0.0, "0=0.1", "99999=123457"},
+      {"floats with offset", {0.5f, -2.25f}, 1000.0, "0=1000.5", "99999=997.75"},
+  };
+  for (const EndsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> values(count, 1.0f);
+    values.front() = c.values[0];
+    values.back() = c.values[1];
+    PropertySet set;
+    set.AddString("PropertyName", "Porosity");
+    set.AddFloatArray("Value", values.data(), count, c.offset);
+    set.AddFloat("MaxValue", 2.0f);
+    list->SetProperties(set);
+    for (int round = 0; round < 2; ++round) {
+      list->Expand(1);
+      Paint();
+      ASSERT_EQ(list->GetLineCount(), 3u + count);
+      EXPECT_EQ(Line(0), "PropertyName=Porosity");
+      EXPECT_EQ(Line(1), "Value=<float array>");
+      EXPECT_EQ(Line(2), c.first);
+      EXPECT_EQ(Line(1 + count), c.last);
+      EXPECT_EQ(Line(2 + count), "MaxValue=2");
+      list->Collapse(1);
+      Paint();
+      ASSERT_EQ(list->GetLineCount(), 3u);
+      EXPECT_EQ(Line(1), "Value=<float array>");
+      EXPECT_EQ(Line(2), "MaxValue=2");
+    }
+  }
+}
+
+TEST_F(PropertyListTest, KeyboardOpensReachesTheLastItemAndCloses) {
+  auto counted = std::make_shared<CountingItems>(1000 * 1000);
+  PropertySet set;
+  set.AddString("PropertyName", "Porosity");
+  set.AddStringWithItemSource("Value", "<float array>", counted);
+  list->SetProperties(set);
+  Paint();
+  lines->SetSelection(0);
+  Press(WXK_DOWN);
+  EXPECT_EQ(lines->GetSelection(), 1);
+  Press(WXK_RIGHT);
+  EXPECT_TRUE(list->IsExpanded(1));
+
+  Press(WXK_END);
+  Paint();
+  const int last = 1 + counted->count;
+  EXPECT_EQ(lines->GetSelection(), last);
+  EXPECT_TRUE(Shown(last));
+  EXPECT_EQ(Line(last), "999999=item 999999");
+  EXPECT_EQ(counted->highest, counted->count - 1);
+  Press(WXK_UP);
+  EXPECT_EQ(Line(lines->GetSelection()), "999998=item 999998");
+
+  // Left goes from an item to its row, then closes the row; Enter opens and closes.
+  Press(WXK_LEFT);
+  EXPECT_EQ(lines->GetSelection(), 1);
+  EXPECT_TRUE(Shown(1));
+  EXPECT_TRUE(list->IsExpanded(1));
+  Press(WXK_LEFT);
+  EXPECT_FALSE(list->IsExpanded(1));
+  EXPECT_EQ(list->GetLineCount(), 2u);
+  Press(WXK_RETURN);
+  EXPECT_TRUE(list->IsExpanded(1));
+  Press(WXK_RETURN);
+  EXPECT_FALSE(list->IsExpanded(1));
+  EXPECT_EQ(lines->GetSelection(), 1);
+}
+
+TEST_F(PropertyListTest, ScrollBarReachesTheLastItem) {
+  auto counted = std::make_shared<CountingItems>(10 * 1000 * 1000);
+  PropertySet set;
+  set.AddStringWithItemSource("Value", "<float array>", counted);
+  set.AddInt("ValueLength", counted->count);
+  list->SetProperties(set);
+  list->Expand(0);
+  Paint();
+  const size_t count = list->GetLineCount();
+  ASSERT_EQ(count, 2u + counted->count);
+  // The bar spans every line.
+  EXPECT_EQ(static_cast<size_t>(lines->GetScrollRange(wxVERTICAL)), count);
+
+  Scroll(wxEVT_SCROLLWIN_BOTTOM);
+  Paint();
+  EXPECT_EQ(lines->GetVisibleRowsEnd(), count);
+  EXPECT_EQ(counted->highest, counted->count - 1);
+  EXPECT_EQ(Line(count - 2), "9999999=item 9999999");
+  Scroll(wxEVT_SCROLLWIN_TOP);
+  EXPECT_EQ(lines->GetVisibleRowsBegin(), 0u);
+}
+
+TEST_F(PropertyListTest, ButtonClickOpensAndClosesWithoutSelecting) {
+  const int values[] = {4, 5};
+  PropertySet set;
+  set.AddIntArray("Value", values, 2);
+  set.AddInt("ValueLength", 2);
+  list->SetProperties(set);
+  Paint();
+  const int onButton = 10;
+  Mouse(wxEVT_LEFT_DOWN, onButton, 0);
+  EXPECT_TRUE(list->IsExpanded(0));
+  EXPECT_EQ(lines->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(Line(2), "1=5");
+  Mouse(wxEVT_LEFT_DOWN, onButton, 0);
+  EXPECT_FALSE(list->IsExpanded(0));
+  // Left of a row without a button is no button.
+  Mouse(wxEVT_LEFT_DOWN, onButton, 1);
+  EXPECT_EQ(lines->GetSelection(), 1);
+
+  // A double click on the row's text opens it as well.
+  Mouse(wxEVT_LEFT_DOWN, 200, 0);
+  Mouse(wxEVT_LEFT_UP, 200, 0);
+  Mouse(wxEVT_LEFT_DCLICK, 200, 0);
+  EXPECT_TRUE(list->IsExpanded(0));
+  EXPECT_EQ(lines->GetSelection(), 0);
+}
+
+TEST_F(PropertyListTest, OpeningARowAboveTheSelectionKeepsTheViewInPlace) {
+  PropertySet set;
+  set.AddStringWithItemSource("Value", "<lazy>", std::make_shared<CountingItems>(1000));
+  set.AddInt("After", 1);
+  list->SetProperties(set);
+  lines->SetSelection(1);
+  Paint();
+  Mouse(wxEVT_LEFT_DOWN, 10, 0);
+  EXPECT_TRUE(list->IsExpanded(0));
+  EXPECT_EQ(lines->GetSelection(), 1001);
+  EXPECT_EQ(lines->GetVisibleRowsBegin(), 0u);
 }
 
 TEST_F(PropertyListTest, NewSetReplacesTheListAndDropsPendingOpens) {
@@ -248,20 +444,72 @@ TEST_F(PropertyListTest, NewSetReplacesTheListAndDropsPendingOpens) {
   first.AddStringWithItemSource("Counted", "<lazy>", counted);
   list->SetProperties(first);
   Pump();
-  // Asked to open, then replaced before the deferred work runs.
-  list->Expand(Rows(list->GetRootItem())[0]);
+  // Asked to open, then replaced before anything is drawn.
+  list->Expand(0);
   PropertySet second;
   second.AddInt("Count", 3);
   list->SetProperties(second);
-  Pump();
+  Paint();
   EXPECT_EQ(counted->made, 0);
-  const std::vector<wxTreeListItem> rows = Rows(list->GetRootItem());
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(list->GetItemText(rows[0], 0), "Count");
-  EXPECT_EQ(list->GetItemText(rows[0], 1), "3");
+  ASSERT_EQ(list->GetLineCount(), 1u);
+  EXPECT_EQ(Line(0), "Count=3");
 
   list->SetProperties(PropertySet());
-  EXPECT_TRUE(Rows(list->GetRootItem()).empty());
+  Paint();
+  EXPECT_EQ(list->GetLineCount(), 0u);
+}
+
+TEST_F(PropertyListTest, NewSetWhileARowIsOpenLeavesNothingOfTheOldRows) {
+  std::weak_ptr<CountingItems> old;
+  {
+    auto counted = std::make_shared<CountingItems>(1000 * 1000);
+    old = counted;
+    PropertySet first;
+    first.AddStringWithItemSource("Old", "<lazy>", counted);
+    first.AddInt("OldCount", 1);
+    list->SetProperties(first);
+  }
+  list->Expand(0);
+  lines->SetSelection(0);
+  Press(WXK_END);
+  Paint();
+  ASSERT_FALSE(old.expired());
+
+  const int values[] = {1, 2, 3};
+  PropertySet second;
+  second.AddInt("Count", 3);
+  second.AddIntArray("Value", values, 3);
+  list->SetProperties(second);
+  Paint();
+  EXPECT_TRUE(old.expired());
+  ASSERT_EQ(list->GetLineCount(), 2u);
+  EXPECT_EQ(Line(0), "Count=3");
+  EXPECT_EQ(Line(1), "Value=<int array>");
+  EXPECT_FALSE(list->IsExpanded(1));
+  EXPECT_TRUE(list->HasButton(1));
+  EXPECT_EQ(lines->GetSelection(), wxNOT_FOUND);
+  EXPECT_EQ(lines->GetVisibleRowsBegin(), 0u);
+  EXPECT_EQ(lines->GetItemCount(), 2u);
+  list->Expand(1);
+  ASSERT_EQ(list->GetLineCount(), 5u);
+  EXPECT_EQ(Line(4), "2=3");
+}
+
+TEST_F(PropertyListTest, RowThatWouldTakeTheListPastTheLinesItCanNumberStaysClosed) {
+  PropertySet set;
+  set.AddStringWithItemSource("Too many", "<lazy>", std::make_shared<CountingItems>(INT_MAX));
+  set.AddStringWithItemSource("Most", "<lazy>", std::make_shared<CountingItems>(INT_MAX - 2));
+  list->SetProperties(set);
+  list->Expand(0);
+  EXPECT_FALSE(list->IsExpanded(0));
+  list->Expand(1);
+  ASSERT_TRUE(list->IsExpanded(1));
+  ASSERT_EQ(list->GetLineCount(), static_cast<size_t>(INT_MAX));
+  lines->SetSelection(1);
+  Press(WXK_END);
+  Paint();
+  EXPECT_EQ(lines->GetSelection(), INT_MAX - 1);
+  EXPECT_EQ(Line(INT_MAX - 1), "2147483644=item 2147483644");
 }
 
 TEST_F(PropertyListTest, ClientWidthIsSharedEquallyByTheColumns) {

@@ -76,8 +76,8 @@ wxTreeItemId FindNode(wxTreeCtrl* tree, const Lines& path) {
 // "name=value" per row of the list.
 Lines Rows(PropertyListCtrl* list) {
   Lines rows;
-  for (wxTreeListItem item = list->GetFirstChild(list->GetRootItem()); item.IsOk(); item = list->GetNextSibling(item))
-    rows.push_back(Utf8(list->GetItemText(item, 0)) + "=" + Utf8(list->GetItemText(item, 1)));
+  for (size_t line = 0; line < list->GetLineCount(); ++line)
+    rows.push_back(Utf8(list->GetLineText(line, 0)) + "=" + Utf8(list->GetLineText(line, 1)));
   return rows;
 }
 
