@@ -1,0 +1,106 @@
+// Inside the writer of main model files: the value encoder, the packing of
+// extension blocks, and the writers of each record family. Only the writer's
+// own sources include this; like them it uses nothing but the C++ standard
+// library.
+#ifndef MODEL_FILE_ENCODER_H
+#define MODEL_FILE_ENCODER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ModelFileWriter.h"
+
+namespace modelfile {
+namespace detail {
+
+void AppendBigEndian(std::string& out, uint64_t value, int bytes);
+void AppendLittleEndian(std::string& out, uint64_t value, int bytes);
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A 64-bit integer in the stored width and byte order of the file.
+void AppendStoredInt(std::string& out, int64_t value, IntEncoding ints);
+
+uint32_t FloatBits(float value);
+uint64_t DoubleBits(double value);
+
+// The items of one extension block, packed as the block holds them.
+struct Block {
+  std::string data;
+  int64_t itemCount = 0;
+};
+
+Block EncodeBlock(const std::vector<ItemValue>& values, bool binary, IntEncoding ints);
+
+// Appends values in the form of the file being written: binary values in the
+// stored byte order, text values one to a line.
+class Encoder {
+ public:
+  Encoder(const Model& model, IntEncoding ints)
+      : binary_(model.form == Form::Binary), version_(model.version), ints_(ints) {}
+
+  std::string& Bytes() { return out_; }
+  bool Binary() const { return binary_; }
+  int Version() const { return version_; }
+
+  void Raw(const std::string& bytes) { out_ += bytes; }
+
+  void Line(const std::string& text) {
+    out_ += text;
+    out_ += '\n';
+  }
+
+  // Opens a record in the text form; the binary form has no comments.
+  void Comment(const char* recordName) {
+    if (!binary_) Line(std::string("; ") + recordName);
+  }
+
+  void Byte(uint8_t value);
+  void Int(int32_t value);
+  void Int64(int64_t value);
+  void Count(size_t n) { Int64(static_cast<int64_t>(n)); }
+  void Float(float value);
+  void Double(double value);
+
+  // One string record: a line, or a 16-bit length counting the zero, the bytes and the zero.
+  void Record(const std::string& text);
+
+  // A string value: its length alone when empty, else the length and a record;
+  // text files hold the escaped text and its length.
+  void String(const std::string& text);
+
+  void Item(const TaggedItem& item);
+
+  // The end of every record from version 37: its items, then "EOD".
+  void Items(const std::vector<TaggedItem>& items);
+
+ private:
+  bool binary_;
+  int version_;
+  IntEncoding ints_;
+  std::string out_;
+};
+
+// Lists shared by several records: (type code, id) pairs and bare ids, each after its count.
+void WriteReferences(Encoder& e, const std::vector<Reference>& references);
+void WriteIds(Encoder& e, const std::vector<int64_t>& ids);
+
+// Coordinate systems and vertices (ModelFileWriterCoordinates.cpp).
+void WriteCoordinateSystem(Encoder& e, const CoordinateSystem& cs);
+void WriteVertex(Encoder& e, const Vertex& vertex);
+
+// Units, horizons, event descriptions and reservoirs (ModelFileWriterFramework.cpp).
+void WriteUnit(Encoder& e, const Unit& unit);
+void WriteHorizon(Encoder& e, const Horizon& horizon);
+void WriteEventDescr(Encoder& e, const EventDescr& event);
+void WriteReservoir(Encoder& e, const Reservoir& reservoir);
+
+// Histories and name/value pairs (ModelFileWriterHistory.cpp).
+void WriteHistory(Encoder& e, const History& history);
+void WriteNameValuePairs(Encoder& e, const std::vector<NameValue>& pairs);
+
+}  // namespace detail
+}  // namespace modelfile
+
+#endif

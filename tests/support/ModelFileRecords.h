@@ -1,0 +1,130 @@
+// The records a model is described by, for the writer of main model files
+// (ModelFileWriter.h). Plain structs: every field is written as given.
+#ifndef MODEL_FILE_RECORDS_H
+#define MODEL_FILE_RECORDS_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace modelfile {
+
+// One value inside a tagged item, in the item forms of an extension block.
+struct ItemValue {
+  enum class Kind { String, Int, UInt, Int64, Byte, UShort, Short, Float };
+  Kind kind = Kind::Int;
+  std::string text;     // String
+  int64_t integer = 0;  // every integer kind
+  float real = 0;       // Float
+
+  static ItemValue String(const std::string& text);
+  static ItemValue Int(int32_t value);
+  static ItemValue UInt(uint32_t value);
+  static ItemValue Int64(int64_t value);
+  static ItemValue Byte(uint8_t value);
+  static ItemValue UShort(uint16_t value);
+  static ItemValue Short(int16_t value);
+  static ItemValue Float(float value);
+};
+
+// A tagged item of a version-37 record: the tag line and one extension block.
+struct TaggedItem {
+  std::string tag;
+  std::vector<ItemValue> values;
+};
+
+// A (type code, id) pair: history inputs and outputs, logical-order entries.
+struct Reference {
+  int64_t typeCode = 0;
+  int64_t id = 0;
+};
+
+struct CoordinateSystemAxis {
+  int64_t id = 0;
+  std::string name;
+  std::string unitOfMeasure;
+  std::vector<TaggedItem> items;
+};
+
+struct Vertex;
+
+struct CoordinateSystem {
+  int64_t id = 0;  // stored from version 20
+  std::string name;
+  int64_t orientation = 0;
+  std::array<CoordinateSystemAxis, 3> axes;
+  std::vector<Vertex> originVertex;  // empty, or the one origin vertex
+  // Projection fields, stored from version 6.
+  int64_t inSys = 0, inZone = 0, inUnit = 0, inSpheroid = 0;
+  double semiMajorAxis = 0, eccentricityOrSemiMinorAxis = 0, standardLat = 0, secondLat = 0;
+  double centralLong = 0, latOrigin = 0, falseEasting = 0, falseNorthing = 0;
+  bool hasEpsgId = false;  // version 37: an "epsgId" item first
+  int32_t epsgId = 0;
+  std::vector<TaggedItem> items;  // version 37: further items
+};
+
+struct Vertex {
+  std::string name;
+  double x = 0, y = 0, z = 0;
+  std::vector<CoordinateSystem> coordinateSystem;  // empty, or the vertex's own system
+  std::vector<TaggedItem> items;
+};
+
+struct Unit {
+  int64_t id = 0;
+  std::string name;
+  // Neighbour ids of files before version 30; the event ids from version 25.
+  int64_t nextHorizonId = 0, previousHorizonId = 0;
+  int64_t nextEventDescrId = 0, previousEventDescrId = 0;
+  int64_t propertyGroupCount = 0;  // written as the count only
+  std::vector<TaggedItem> items;
+};
+
+struct Horizon {
+  int64_t id = 0;
+  std::string name;
+  int64_t firstUnitId = 0, secondUnitId = 0;              // before version 30
+  int64_t firstEventDescrId = 0, secondEventDescrId = 0;  // versions 28 and 29
+  int64_t surfaceCount = 0;                                // written as the count only
+  std::vector<TaggedItem> items;
+};
+
+// A neighbour of an event description in files of versions 26 to 29.
+struct EventNeighbour {
+  int64_t presence = 0;  // 0: none; any other value is written and followed by the record
+  int64_t recordId = 0;
+  int64_t horizonId = 0;
+  int64_t eventDescrId = 0;
+};
+
+struct EventDescr {
+  int64_t id = 0;
+  std::string name;  // from version 25
+  EventNeighbour next, previous;
+  std::vector<int64_t> sectionIds;
+  std::vector<TaggedItem> items;
+};
+
+struct History {
+  int64_t id = 0;
+  std::string changeDescription, parsableDescription, timeStamp;
+  std::vector<int64_t> parentIds;
+  std::vector<Reference> inputs, outputs;
+  std::vector<TaggedItem> items;
+};
+
+struct Reservoir {
+  int64_t id = 0;
+  std::string name;
+  std::vector<int64_t> objectIds;
+  std::vector<TaggedItem> items;
+};
+
+struct NameValue {
+  std::string name, value;
+};
+
+}  // namespace modelfile
+
+#endif
