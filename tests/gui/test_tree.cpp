@@ -2,6 +2,7 @@
 // the rows each node shows, selection dispatch and its messages, Reload, the
 // View options, and what a failed or interrupted open leaves behind.
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
@@ -20,6 +21,17 @@
 #include "RescueModel.h"
 #include "RescueObject.h"
 #include "TestFiles.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_TEST_ASAN 1
+#endif
+#endif
+#ifdef QUORVANE_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -99,6 +111,37 @@ bool AnyProgressDialog() {
 class FakeObject : public RescueObject {
  public:
   FakeObject(RescueContext* context, int32_t code) : RescueObject(context, code) {}
+};
+
+// Freed memory stays poisoned under the address sanitizer, so an object that
+// was deleted is told from one that leaked; without it this cannot be seen.
+bool Deleted(const void* object) {
+#ifdef QUORVANE_TEST_ASAN
+  return __asan_address_is_poisoned(object) != 0;
+#else
+  (void)object;
+  return true;
+#endif
+}
+
+// Sees the tree and the list while an open's progress dialog is up, that is,
+// while the library reads the new model.
+class WhileLoading : public wxEventFilter {
+ public:
+  explicit WhileLoading(QuorvaneFrame* frame) : frame(frame) { wxEvtHandler::AddFilter(this); }
+  ~WhileLoading() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject()) != nullptr) {
+      seen = true;
+      nodes = std::max(nodes, frame->GetTree()->GetCount());
+      rows = std::max(rows, Rows(frame->GetPropertyList()).size());
+    }
+    return Event_Skip;
+  }
+  QuorvaneFrame* frame;
+  bool seen = false;
+  unsigned nodes = 0;
+  size_t rows = 0;
 };
 
 const Lines kExampleModelRows = {"ModelName=Example",
@@ -337,6 +380,54 @@ TEST_F(TreeTest, ModelWhoseReadingThrowsIsReportedAndTheFrameStaysUsable) {
   Pump();
   EXPECT_NE(other->GetTree()->GetModel(), nullptr);
   EXPECT_EQ(Frames().size(), 2u);
+}
+
+TEST_F(TreeTest, OpeningOverAnOpenModelDeletesItAndItsNodesFirst) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  Select(frame, {"Model (Example)", "Unit (Upper Sand)"});
+  struct Case {
+    std::string path;
+    std::string name;  // of the model, empty when the open fails
+  };
+  const Case cases[] = {{ExampleText(), "Example Text"}, {Example(), "Example"}, {"/nonexistent/model.bin", ""}};
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const RescueContext* oldContext = tree->GetContext();
+    const RescueModel* oldModel = tree->GetModel();
+    ASSERT_NE(oldModel, nullptr);
+    {
+      WhileLoading loading(frame);
+      tree->OpenModel(c.path);
+      // Nothing that points into the old model outlives it.
+      EXPECT_TRUE(loading.seen);
+      EXPECT_EQ(loading.nodes, 0u);
+      EXPECT_EQ(loading.rows, 0u);
+    }
+    EXPECT_TRUE(Deleted(oldModel));
+    EXPECT_TRUE(Deleted(oldContext));
+    EXPECT_EQ(tree->GetModel() != nullptr, !c.name.empty());
+    // Every node points into what is open now.
+    for (const wxTreeItemId& item : AllItems(tree)) {
+      const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(tree->GetItemData(item));
+      ASSERT_NE(data, nullptr);
+      if (data->context != nullptr) {
+        EXPECT_EQ(data->context, tree->GetContext());
+      }
+    }
+    if (c.name.empty()) {
+      EXPECT_EQ(tree->GetContext(), nullptr);
+      EXPECT_TRUE(Nodes(tree).empty());
+      EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
+      break;
+    }
+    EXPECT_EQ(Nodes(tree).size(), 17u);
+    EXPECT_EQ(Rows(frame->GetPropertyList())[0], "ModelName=" + c.name);
+    EXPECT_EQ(Select(frame, {"Model (" + c.name + ")", "Unit (Lower Sand)"}),
+              (Lines{"UnitName=Lower Sand", "PropertyGroupCount=0"}));
+  }
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /nonexistent/model.bin"});
 }
 
 TEST_F(TreeTest, MessageThrownWhileTheTreeIsBuiltKeepsTheNodesMade) {
