@@ -32,11 +32,11 @@ wxPanel* MakePanel(wxWindow* parent) {
 // Library messages end up here only when a lower layer let one through; the
 // window that asked stays usable.
 template <typename Work>
-void GuardLibraryCall(Work work) {
+void GuardLibraryCall(wxWindow* window, Work work) {
   try {
     work();
   } catch (const char* message) {
-    QuorvaneReportLibraryError(message);
+    QuorvaneReportLibraryError(message, window);
   }
 }
 
@@ -122,7 +122,7 @@ QuorvaneFrame* QuorvaneFrame::OpenInNewFrame(const wxString& file) {
 
 bool QuorvaneFrame::OpenDroppedFiles(wxCoord x, wxCoord y, const wxArrayString& files) {
   wxBusyCursor busy;
-  for (const wxString& file : files) GuardLibraryCall([&] { OpenInNewFrame(file); });
+  for (const wxString& file : files) GuardLibraryCall(this, [&] { OpenInNewFrame(file); });
   return true;
 }
 
@@ -140,17 +140,17 @@ void QuorvaneFrame::OnOpen(wxCommandEvent& event) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString file = dialog.GetPath();
-  GuardLibraryCall([&] { OpenInNewFrame(file); });
+  GuardLibraryCall(this, [&] { OpenInNewFrame(file); });
 }
 
 void QuorvaneFrame::OnReload(wxCommandEvent& event) {
-  GuardLibraryCall([&] { tree->Reload(); });
+  GuardLibraryCall(this, [&] { tree->Reload(); });
 }
 
 void QuorvaneFrame::OnClose(wxCommandEvent& event) { Close(false); }
 
 void QuorvaneFrame::OnAddVertexCoordinates(wxCommandEvent& event) {
-  GuardLibraryCall([&] { tree->SetAddVertexCoordinates(event.IsChecked()); });
+  GuardLibraryCall(this, [&] { tree->SetAddVertexCoordinates(event.IsChecked()); });
 }
 
 void QuorvaneFrame::OnUpdateAddVertexCoordinates(wxUpdateUIEvent& event) {
@@ -158,7 +158,7 @@ void QuorvaneFrame::OnUpdateAddVertexCoordinates(wxUpdateUIEvent& event) {
 }
 
 void QuorvaneFrame::OnFirstLastOnly(wxCommandEvent& event) {
-  GuardLibraryCall([&] { tree->SetFirstLastOnly(event.IsChecked()); });
+  GuardLibraryCall(this, [&] { tree->SetFirstLastOnly(event.IsChecked()); });
 }
 
 void QuorvaneFrame::OnUpdateFirstLastOnly(wxUpdateUIEvent& event) {

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "QuorvaneLog.h"
 #include "QuorvaneRescue.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocumentList.h"
@@ -143,8 +144,9 @@ void QuorvaneTree::OpenModel(const wxString& path) {
   }
 
   if (model == nullptr) {
-    wxLogError("Unable to open RESCUE model %s", file);
-    if (threw) wxLogError("%s", thrown);
+    // First which file, then the library's reason.
+    QuorvaneLogError(this, wxString::Format("Unable to open RESCUE model %s", file));
+    if (threw) QuorvaneLogError(this, thrown);
     file.clear();
     context.reset();
   }
@@ -153,7 +155,7 @@ void QuorvaneTree::OpenModel(const wxString& path) {
     RebuildTree();
   } catch (const char* message) {
     // The nodes made so far stay: each carries an object of the model.
-    QuorvaneReportLibraryError(message);
+    QuorvaneReportLibraryError(message, this);
   }
 
   if (model == nullptr) {

@@ -1,5 +1,6 @@
 // Start-up: the command line, the version request, the start directory, the
-// file dialog, the splash screen and the options the first frame receives.
+// file dialog, the splash screen, the options the first frame receives and
+// its error box.
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -196,6 +197,24 @@ TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {
   // It goes by itself; after that the first frame is the top window that status texts reach.
   EXPECT_TRUE(PumpUntil([] { return Frames().size() == TopLevelWindows().size(); }, 5000));
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+}
+
+TEST_F(StartupTest, ErrorAtStartOpensOverTheFirstFrameOnceItIsShown) {
+  const std::vector<std::vector<std::string>> starts = {{"-s", "missing 100%s.bin"}, {"missing 100%s.bin"}};
+  for (const std::vector<std::string>& arguments : starts) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    FlushLog();
+    QuorvaneFrame* frame = nullptr;
+    bool frameShown = false;
+    ModalAnswer answer(wxID_OK, [&](wxDialog*) { frameShown = frame != nullptr && frame->IsShownOnScreen(); });
+    ASSERT_EQ(StartWith(arguments, &frame), kFrame);
+    ASSERT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+    ASSERT_EQ(answer.shown.size(), 1u);
+    EXPECT_EQ(answer.shown[0].message, "Unable to open RESCUE model missing 100%s.bin");
+    EXPECT_EQ(answer.shown[0].parent, frame);
+    EXPECT_TRUE(frameShown);
+    DestroyAllTopLevelWindows();
+  }
 }
 
 TEST_F(StartupTest, NoSplashScreenWithSwitch) {

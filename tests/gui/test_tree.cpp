@@ -3,6 +3,7 @@
 // View options, and what a failed or interrupted open leaves behind.
 #include <gtest/gtest.h>
 #include <wx/eventfilter.h>
+#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
@@ -113,6 +114,17 @@ class FakeObject : public RescueObject {
   FakeObject(RescueContext* context, int32_t code) : RescueObject(context, code) {}
 };
 
+// The message the library throws while opening the file; empty when it throws none.
+wxString ThrownWhileOpening(const std::string& path) {
+  RescueContext context;
+  try {
+    delete RescueOpenModel(&context, path.c_str());
+  } catch (const char* message) {
+    return message;
+  }
+  return wxString();
+}
+
 // Freed memory stays poisoned under the address sanitizer, so an object that
 // was deleted is told from one that leaked; without it this cannot be seen.
 bool Deleted(const void* object) {
@@ -143,6 +155,12 @@ class WhileLoading : public wxEventFilter {
   unsigned nodes = 0;
   size_t rows = 0;
 };
+
+void SendMenu(QuorvaneFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  frame->HandleWindowEvent(event);
+}
 
 const Lines kExampleModelRows = {"ModelName=Example",
                                  "VendorName=Quorvane",
@@ -380,6 +398,63 @@ TEST_F(TreeTest, ModelWhoseReadingThrowsIsReportedAndTheFrameStaysUsable) {
   Pump();
   EXPECT_NE(other->GetTree()->GetModel(), nullptr);
   EXPECT_EQ(Frames().size(), 2u);
+}
+
+// The box names the file first and gives the library's text under it.
+TEST_F(TreeTest, FailedOpenBoxNamesTheFileFirstAndTheLibraryTextUnderIt) {
+  TempDir dir;
+  const std::string cut = dir.File("cut 100%s.bin");
+  const Bytes example = ReadFileBytes(Example());
+  dir.Write("cut 100%s.bin", Bytes(example.begin(), example.begin() + example.size() / 2));
+  const wxString thrown = ThrownWhileOpening(cut);
+  ASSERT_FALSE(thrown.empty());
+  struct Case {
+    std::string path;
+    wxString details;
+  };
+  const Case cases[] = {{dir.File("missing.bin"), ""}, {cut, thrown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FlushLog();
+    ModalAnswer answer(wxID_OK);
+    QuorvaneFrame* frame = Open(c.path);
+    ASSERT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+    Pump();
+    ASSERT_EQ(answer.shown.size(), 1u);
+    const ModalAnswer::Shown& box = answer.shown[0];
+    EXPECT_EQ(box.kind, "message");
+    EXPECT_EQ(box.message, "Unable to open RESCUE model " + wxString::FromUTF8(c.path.c_str()));
+    EXPECT_EQ(box.extended, c.details);
+    EXPECT_EQ(box.style & (wxICON_MASK | wxOK | wxCANCEL), wxICON_ERROR | wxOK);
+    EXPECT_EQ(box.parent, frame);
+    DestroyAllTopLevelWindows();
+  }
+}
+
+TEST_F(TreeTest, ReloadErrorBoxOpensOverTheFrameThatReloaded) {
+  TempDir dir;
+  const std::string path = dir.File("copy.bin");
+  const Bytes example = ReadFileBytes(Example());
+  dir.Write("copy.bin", example);
+  QuorvaneFrame* first = Open(Example());
+  QuorvaneFrame* second = Open(path);
+  ASSERT_NE(second->GetTree()->GetModel(), nullptr);
+  // Left to the toolkit, a box without a parent goes over the application's top window.
+  ASSERT_EQ(wxTheApp->GetTopWindow(), first);
+
+  dir.Write("copy.bin", Bytes(example.begin(), example.begin() + example.size() / 2));
+  const wxString thrown = ThrownWhileOpening(path);
+  ASSERT_FALSE(thrown.empty());
+  FlushLog();
+  ModalAnswer answer(wxID_OK);
+  SendMenu(second, ID_RELOAD);
+  ASSERT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+  Pump();
+  ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.shown[0].parent, second);
+  EXPECT_EQ(answer.shown[0].message, "Unable to open RESCUE model " + wxString(path));
+  EXPECT_EQ(answer.shown[0].extended, thrown);
+  EXPECT_NE(first->GetTree()->GetModel(), nullptr);
 }
 
 TEST_F(TreeTest, OpeningOverAnOpenModelDeletesItAndItsNodesFirst) {
