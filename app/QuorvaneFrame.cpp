@@ -112,6 +112,16 @@ QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayG
   wxLayoutAlgorithm().LayoutFrame(this);
   SetDropTarget(new MyFileDropTarget(this));
   CreateStatusBar(1, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+
+#ifdef __WXGTK__
+  // Left to itself, the toolkit holds back the first frame's show until the
+  // window manager tells the size of its borders, and meanwhile lays the frame
+  // out at 2 x 1 pixels: too narrow for the menu bar, which makes GTK assert
+  // and the window flicker through tiny sizes. Shown at once, the frame is laid
+  // out at its own size; the toolkit keeps the client size when the borders
+  // become known.
+  m_deferShow = false;
+#endif
 }
 
 QuorvaneFrame* QuorvaneFrame::OpenInNewFrame(const wxString& file) {
