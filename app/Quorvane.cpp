@@ -1,5 +1,6 @@
 #include "Quorvane.h"
 
+#include <wx/apptrait.h>
 #include <wx/cmdline.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -12,6 +13,7 @@
 #include <exception>
 
 #include "QuorvaneFrame.h"
+#include "QuorvaneLog.h"
 #include "QuorvaneRescue.h"
 #include "QuorvaneSplash.h"
 #include "RescueContext.h"
@@ -32,6 +34,11 @@ const wxCmdLineEntryDesc kCommandLine[] = {
     {wxCMD_LINE_SWITCH, "V", "version", "Print version", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_PARAM, nullptr, nullptr, "RESCUE file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0}};
+
+class QuorvaneTraits : public wxGUIAppTraits {
+ public:
+  wxLog* CreateLogTarget() override { return new QuorvaneLogGui; }
+};
 
 }  // namespace
 
@@ -92,6 +99,8 @@ QuorvaneStartOutcome QuorvaneStart(int argc, wxChar** argv, QuorvaneFrame** fram
 }
 
 Quorvane::~Quorvane() = default;
+
+wxAppTraits* Quorvane::CreateTraits() { return new QuorvaneTraits; }
 
 bool Quorvane::OnInit() {
   try {

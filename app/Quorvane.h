@@ -12,6 +12,10 @@ class Quorvane : public wxApp {
   bool OnInit() override;
   // A library message that got past every handler is reported and the program goes on.
   bool OnExceptionInMainLoop() override;
+
+ protected:
+  // Logged errors go to the browser's own boxes (QuorvaneLogGui).
+  wxAppTraits* CreateTraits() override;
 };
 
 enum class QuorvaneStartOutcome {

@@ -32,11 +32,11 @@ wxPanel* MakePanel(wxWindow* parent) {
 // Library messages end up here only when a lower layer let one through; the
 // window that asked stays usable.
 template <typename Work>
-void GuardLibraryCall(Work work) {
+void GuardLibraryCall(wxWindow* window, Work work) {
   try {
     work();
   } catch (const char* message) {
-    QuorvaneReportLibraryError(message);
+    QuorvaneReportLibraryError(message, window);
   }
 }
 
@@ -112,6 +112,16 @@ QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayG
   wxLayoutAlgorithm().LayoutFrame(this);
   SetDropTarget(new MyFileDropTarget(this));
   CreateStatusBar(1, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+
+#ifdef __WXGTK__
+  // Left to itself, the toolkit holds back the first frame's show until the
+  // window manager tells the size of its borders, and meanwhile lays the frame
+  // out at 2 x 1 pixels: too narrow for the menu bar, which makes GTK assert
+  // and the window flicker through tiny sizes. Shown at once, the frame is laid
+  // out at its own size; the toolkit keeps the client size when the borders
+  // become known.
+  m_deferShow = false;
+#endif
 }
 
 QuorvaneFrame* QuorvaneFrame::OpenInNewFrame(const wxString& file) {
@@ -122,7 +132,7 @@ QuorvaneFrame* QuorvaneFrame::OpenInNewFrame(const wxString& file) {
 
 bool QuorvaneFrame::OpenDroppedFiles(wxCoord, wxCoord, const wxArrayString& files) {
   wxBusyCursor busy;
-  for (const wxString& file : files) GuardLibraryCall([&] { OpenInNewFrame(file); });
+  for (const wxString& file : files) GuardLibraryCall(this, [&] { OpenInNewFrame(file); });
   return true;
 }
 
@@ -140,17 +150,17 @@ void QuorvaneFrame::OnOpen(wxCommandEvent&) {
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
   if (dialog.ShowModal() != wxID_OK) return;
   const wxString file = dialog.GetPath();
-  GuardLibraryCall([&] { OpenInNewFrame(file); });
+  GuardLibraryCall(this, [&] { OpenInNewFrame(file); });
 }
 
 void QuorvaneFrame::OnReload(wxCommandEvent&) {
-  GuardLibraryCall([&] { tree->Reload(); });
+  GuardLibraryCall(this, [&] { tree->Reload(); });
 }
 
 void QuorvaneFrame::OnClose(wxCommandEvent&) { Close(false); }
 
 void QuorvaneFrame::OnAddVertexCoordinates(wxCommandEvent& event) {
-  GuardLibraryCall([&] { tree->SetAddVertexCoordinates(event.IsChecked()); });
+  GuardLibraryCall(this, [&] { tree->SetAddVertexCoordinates(event.IsChecked()); });
 }
 
 void QuorvaneFrame::OnUpdateAddVertexCoordinates(wxUpdateUIEvent& event) {
@@ -158,7 +168,7 @@ void QuorvaneFrame::OnUpdateAddVertexCoordinates(wxUpdateUIEvent& event) {
 }
 
 void QuorvaneFrame::OnFirstLastOnly(wxCommandEvent& event) {
-  GuardLibraryCall([&] { tree->SetFirstLastOnly(event.IsChecked()); });
+  GuardLibraryCall(this, [&] { tree->SetFirstLastOnly(event.IsChecked()); });
 }
 
 void QuorvaneFrame::OnUpdateFirstLastOnly(wxUpdateUIEvent& event) {

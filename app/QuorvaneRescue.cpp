@@ -3,6 +3,7 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
+#include "QuorvaneLog.h"
 #include "RescueContext.h"
 #include "RescueString.h"
 
@@ -27,6 +28,6 @@ void QuorvaneApplyDelayOptions(RescueContext* context, bool delayGeometry, bool 
   if (!delayProperty) context->DelayPropertyLoad = 0;
 }
 
-void QuorvaneReportLibraryError(const char* message) {
-  wxLogError("%s", QuorvaneText(message == nullptr ? "" : message));
+void QuorvaneReportLibraryError(const char* message, wxWindow* window) {
+  QuorvaneLogError(window, QuorvaneText(message == nullptr ? "" : message));
 }

@@ -23,8 +23,11 @@ wxCharBuffer QuorvanePathToLibrary(const wxString& path);
 // command-line choices clear those delays.
 void QuorvaneApplyDelayOptions(RescueContext* context, bool delayGeometry, bool delayProperty);
 
+class wxWindow;
+
 // Reports a message thrown by the library (a zero-terminated text) through the
-// error log, so the window that called the library stays usable.
-void QuorvaneReportLibraryError(const char* message);
+// error log, so the window that called the library stays usable; its box opens
+// over that window's frame.
+void QuorvaneReportLibraryError(const char* message, wxWindow* window = nullptr);
 
 #endif

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include "QuorvaneLog.h"
 #include "QuorvaneRescue.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
@@ -92,9 +93,7 @@ wxBEGIN_EVENT_TABLE(QuorvaneTree, wxTreeCtrl)
 wxEND_EVENT_TABLE()
 
 QuorvaneTree::QuorvaneTree()
-    : context(nullptr),
-      model(nullptr),
-      addVertexCoordinates(false),
+    : addVertexCoordinates(false),
       firstLastOnly(true),
       delayGeometry(true),
       delayProperty(false) {}
@@ -103,8 +102,6 @@ QuorvaneTree::QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, con
                            bool delayGeometry, bool delayProperty, wxWindowID id, const wxPoint& pos,
                            const wxSize& size, long style, const wxValidator& validator, const wxString& name)
     : wxTreeCtrl(parent, id, pos, size, style, validator, name),
-      context(nullptr),
-      model(nullptr),
       propertyList(propertyList),
       addVertexCoordinates(false),
       firstLastOnly(true),
@@ -119,29 +116,27 @@ QuorvaneTree::~QuorvaneTree() { ReleaseModel(); }
 void QuorvaneTree::ReleaseModel() {
   if (propertyList) propertyList->SetProperties(PropertySet());
   DeleteAllNodes(this);
-  delete model;
-  model = nullptr;
-  delete context;
-  context = nullptr;
+  model.reset();
+  context.reset();
 }
 
 void QuorvaneTree::OpenModel(const wxString& path) {
+  ReleaseModel();
   file = path;
-  context = new RescueContext;
-  QuorvaneApplyDelayOptions(context, delayGeometry, delayProperty);
+  context = std::make_unique<RescueContext>();
+  QuorvaneApplyDelayOptions(context.get(), delayGeometry, delayProperty);
 
   wxString thrown;
   bool threw = false;
   {
     ProgressMonitor monitor(new wxProgressDialog("Loading " + file, "Starting to read " + file, 100, nullptr,
                                                  wxPD_APP_MODAL | wxPD_AUTO_HIDE));
-    monitor.Attach(context);
+    monitor.Attach(context.get());
     try {
       const wxCharBuffer libraryPath = QuorvanePathToLibrary(file);
       // A path the file-name encoding cannot hold names no file.
-      model = libraryPath.data() != nullptr ? RescueOpenModel(context, libraryPath.data()) : nullptr;
+      if (libraryPath.data() != nullptr) model.reset(RescueOpenModel(context.get(), libraryPath.data()));
     } catch (const char* message) {
-      model = nullptr;
       threw = true;
       thrown = QuorvaneText(message);
     }
@@ -149,18 +144,18 @@ void QuorvaneTree::OpenModel(const wxString& path) {
   }
 
   if (model == nullptr) {
-    wxLogError("Unable to open RESCUE model %s", file);
-    if (threw) wxLogError("%s", thrown);
+    // First which file, then the library's reason.
+    QuorvaneLogError(this, wxString::Format("Unable to open RESCUE model %s", file));
+    if (threw) QuorvaneLogError(this, thrown);
     file.clear();
-    delete context;
-    context = nullptr;
+    context.reset();
   }
 
   try {
     RebuildTree();
   } catch (const char* message) {
     // The nodes made so far stay: each carries an object of the model.
-    QuorvaneReportLibraryError(message);
+    QuorvaneReportLibraryError(message, this);
   }
 
   if (model == nullptr) {
@@ -168,7 +163,7 @@ void QuorvaneTree::OpenModel(const wxString& path) {
     return;
   }
   try {
-    ShowModel(model);
+    ShowModel(model.get());
   } catch (const char* message) {
     ShowMessage(QuorvaneText(message));
   }
@@ -183,8 +178,8 @@ void QuorvaneTree::Reload() {
 void QuorvaneTree::RebuildTree() {
   DeleteAllNodes(this);
   const wxTreeItemId root = AddRoot("Root");
-  if (context != nullptr) AddContextNode(root, context);
-  if (model != nullptr) AddModelNode(root, model);
+  if (context != nullptr) AddContextNode(root, context.get());
+  if (model != nullptr) AddModelNode(root, model.get());
 }
 
 wxTreeItemId QuorvaneTree::AppendObjectItem(const wxTreeItemId& parent, const wxString& label,

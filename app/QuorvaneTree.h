@@ -11,6 +11,8 @@
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include <memory>
+
 #include "PropertyListCtrl.h"
 #include "RescueContext.h"
 
@@ -85,6 +87,7 @@ class QuorvaneTree : public wxTreeCtrl {
                const wxValidator& validator, const wxString& name);
   ~QuorvaneTree() override;
 
+  // Whatever was open goes first, nodes and rows before the objects they point at.
   void OpenModel(const wxString& path);
   void Reload();
   void RebuildTree();
@@ -108,8 +111,8 @@ class QuorvaneTree : public wxTreeCtrl {
   const wxString& GetFile() const { return file; }
   bool GetDelayGeometry() const { return delayGeometry; }
   bool GetDelayProperty() const { return delayProperty; }
-  RescueContext* GetContext() const { return context; }
-  RescueModel* GetModel() const { return model; }
+  RescueContext* GetContext() const { return context.get(); }
+  RescueModel* GetModel() const { return model.get(); }
 
   // Builders, one node per object and then its children.
   void AddContextNode(const wxTreeItemId& parent, RescueContext* context);
@@ -145,8 +148,9 @@ class QuorvaneTree : public wxTreeCtrl {
   // Clears the list and the tree, then deletes the model and the context.
   void ReleaseModel();
 
-  RescueContext* context;
-  RescueModel* model;
+  // The model goes before the context it was read with.
+  std::unique_ptr<RescueContext> context;
+  std::unique_ptr<RescueModel> model;
   // Weak: the list may be destroyed before the tree when the frame goes.
   wxWeakRef<PropertyListCtrl> propertyList;
   bool addVertexCoordinates;

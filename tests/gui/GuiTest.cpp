@@ -26,6 +26,8 @@ void Pump() {
   }
 }
 
+void FlushLog() { wxLog::FlushActive(); }
+
 std::vector<wxTopLevelWindow*> TopLevelWindows() {
   std::vector<wxTopLevelWindow*> windows;
   for (wxWindow* window : wxTopLevelWindows)
@@ -60,6 +62,7 @@ int ModalAnswer::Enter(wxDialog* dialog) {
     record.kind = "message";
     record.caption = box->GetCaption();
     record.message = box->GetMessage();
+    record.extended = box->GetExtendedMessage();
     record.style = box->GetMessageDialogStyle();
   } else if (wxFileDialog* files = dynamic_cast<wxFileDialog*>(dialog)) {
     record.kind = "file";

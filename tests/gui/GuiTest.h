@@ -18,6 +18,8 @@ class QuorvaneFrame;
 // or the time is up; true when it held.
 bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000);
 void Pump();
+// Shows what was logged, as the program's idle time does; a Yield holds log boxes back.
+void FlushLog();
 
 // Destroys every top-level window and waits until they are gone.
 void DestroyAllTopLevelWindows();
@@ -32,6 +34,7 @@ class ModalAnswer : public wxModalDialogHook {
     wxString kind;  // "message", "file" or the dialog's class name
     wxString caption;
     wxString message;
+    wxString extended;  // a message box's text under its main text
     wxString wildcard;
     wxString name;
     long style = 0;

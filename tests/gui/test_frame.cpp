@@ -221,6 +221,42 @@ TEST_F(FrameTest, DroppedFilesOpenOneNewFrameEachInDropOrder) {
   }
 }
 
+TEST_F(FrameTest, ErrorBoxOfEachDroppedFileOpensOverItsOwnFrame) {
+  QuorvaneFrame* target = MakeFrame("/models/target.bin");
+  FlushLog();  // the target's own box
+  wxArrayString files;
+  files.Add("/drop/a.bin");
+  files.Add("/drop/b.bin");
+  ModalAnswer answer(wxID_OK);
+  EXPECT_TRUE(target->OpenDroppedFiles(10, 10, files));
+  ASSERT_TRUE(PumpUntil([&] { return FlushLog(), answer.shown.size() >= 2; }));
+  Pump();
+  const std::vector<QuorvaneFrame*> frames = Frames();
+  ASSERT_EQ(frames.size(), 3u);
+  ASSERT_EQ(answer.shown.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(answer.shown[i].parent, frames[i + 1]);
+    EXPECT_EQ(answer.shown[i].message, "Unable to open RESCUE model " + files[i]);
+    EXPECT_EQ(answer.shown[i].extended, "");
+  }
+}
+
+TEST_F(FrameTest, ErrorBoxWaitsUntilItsFrameIsShown) {
+  FlushLog();
+  ModalAnswer answer(wxID_OK);
+  QuorvaneFrame* frame = new QuorvaneFrame(nullptr, "/models/hidden.bin", true, false, "2.7 v37.6");
+  Pump();
+  FlushLog();
+  // Opened now, the box would end up behind the frame.
+  EXPECT_TRUE(answer.shown.empty());
+  frame->Show(true);
+  FlushLog();
+  ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.shown[0].parent, frame);
+  EXPECT_EQ(answer.shown[0].message, "Unable to open RESCUE model /models/hidden.bin");
+}
+
 TEST_F(FrameTest, OpenAsksForFileWithFrameAsParentAndCancelKeepsOneFrame) {
   QuorvaneFrame* frame = MakeFrame();
   ModalAnswer answer(wxID_CANCEL);

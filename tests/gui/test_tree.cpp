@@ -2,6 +2,8 @@
 // the rows each node shows, selection dispatch and its messages, Reload, the
 // View options, and what a failed or interrupted open leaves behind.
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
+#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/statusbr.h>
 
@@ -20,6 +22,17 @@
 #include "RescueModel.h"
 #include "RescueObject.h"
 #include "TestFiles.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_TEST_ASAN 1
+#endif
+#endif
+#ifdef QUORVANE_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -100,6 +113,54 @@ class FakeObject : public RescueObject {
  public:
   FakeObject(RescueContext* context, int32_t code) : RescueObject(context, code) {}
 };
+
+// The message the library throws while opening the file; empty when it throws none.
+wxString ThrownWhileOpening(const std::string& path) {
+  RescueContext context;
+  try {
+    delete RescueOpenModel(&context, path.c_str());
+  } catch (const char* message) {
+    return message;
+  }
+  return wxString();
+}
+
+// Freed memory stays poisoned under the address sanitizer, so an object that
+// was deleted is told from one that leaked; without it this cannot be seen.
+bool Deleted(const void* object) {
+#ifdef QUORVANE_TEST_ASAN
+  return __asan_address_is_poisoned(object) != 0;
+#else
+  (void)object;
+  return true;
+#endif
+}
+
+// Sees the tree and the list while an open's progress dialog is up, that is,
+// while the library reads the new model.
+class WhileLoading : public wxEventFilter {
+ public:
+  explicit WhileLoading(QuorvaneFrame* frame) : frame(frame) { wxEvtHandler::AddFilter(this); }
+  ~WhileLoading() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (dynamic_cast<wxGenericProgressDialog*>(event.GetEventObject()) != nullptr) {
+      seen = true;
+      nodes = std::max(nodes, frame->GetTree()->GetCount());
+      rows = std::max(rows, Rows(frame->GetPropertyList()).size());
+    }
+    return Event_Skip;
+  }
+  QuorvaneFrame* frame;
+  bool seen = false;
+  unsigned nodes = 0;
+  size_t rows = 0;
+};
+
+void SendMenu(QuorvaneFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  frame->HandleWindowEvent(event);
+}
 
 const Lines kExampleModelRows = {"ModelName=Example",
                                  "VendorName=Quorvane",
@@ -337,6 +398,111 @@ TEST_F(TreeTest, ModelWhoseReadingThrowsIsReportedAndTheFrameStaysUsable) {
   Pump();
   EXPECT_NE(other->GetTree()->GetModel(), nullptr);
   EXPECT_EQ(Frames().size(), 2u);
+}
+
+// The box names the file first and gives the library's text under it.
+TEST_F(TreeTest, FailedOpenBoxNamesTheFileFirstAndTheLibraryTextUnderIt) {
+  TempDir dir;
+  const std::string cut = dir.File("cut 100%s.bin");
+  const Bytes example = ReadFileBytes(Example());
+  dir.Write("cut 100%s.bin", Bytes(example.begin(), example.begin() + example.size() / 2));
+  const wxString thrown = ThrownWhileOpening(cut);
+  ASSERT_FALSE(thrown.empty());
+  struct Case {
+    std::string path;
+    wxString details;
+  };
+  const Case cases[] = {{dir.File("missing.bin"), ""}, {cut, thrown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FlushLog();
+    ModalAnswer answer(wxID_OK);
+    QuorvaneFrame* frame = Open(c.path);
+    ASSERT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+    Pump();
+    ASSERT_EQ(answer.shown.size(), 1u);
+    const ModalAnswer::Shown& box = answer.shown[0];
+    EXPECT_EQ(box.kind, "message");
+    EXPECT_EQ(box.message, "Unable to open RESCUE model " + wxString::FromUTF8(c.path.c_str()));
+    EXPECT_EQ(box.extended, c.details);
+    EXPECT_EQ(box.style & (wxICON_MASK | wxOK | wxCANCEL), wxICON_ERROR | wxOK);
+    EXPECT_EQ(box.parent, frame);
+    DestroyAllTopLevelWindows();
+  }
+}
+
+TEST_F(TreeTest, ReloadErrorBoxOpensOverTheFrameThatReloaded) {
+  TempDir dir;
+  const std::string path = dir.File("copy.bin");
+  const Bytes example = ReadFileBytes(Example());
+  dir.Write("copy.bin", example);
+  QuorvaneFrame* first = Open(Example());
+  QuorvaneFrame* second = Open(path);
+  ASSERT_NE(second->GetTree()->GetModel(), nullptr);
+  // Left to the toolkit, a box without a parent goes over the application's top window.
+  ASSERT_EQ(wxTheApp->GetTopWindow(), first);
+
+  dir.Write("copy.bin", Bytes(example.begin(), example.begin() + example.size() / 2));
+  const wxString thrown = ThrownWhileOpening(path);
+  ASSERT_FALSE(thrown.empty());
+  FlushLog();
+  ModalAnswer answer(wxID_OK);
+  SendMenu(second, ID_RELOAD);
+  ASSERT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+  Pump();
+  ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.shown[0].parent, second);
+  EXPECT_EQ(answer.shown[0].message, "Unable to open RESCUE model " + wxString(path));
+  EXPECT_EQ(answer.shown[0].extended, thrown);
+  EXPECT_NE(first->GetTree()->GetModel(), nullptr);
+}
+
+TEST_F(TreeTest, OpeningOverAnOpenModelDeletesItAndItsNodesFirst) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  Select(frame, {"Model (Example)", "Unit (Upper Sand)"});
+  struct Case {
+    std::string path;
+    std::string name;  // of the model, empty when the open fails
+  };
+  const Case cases[] = {{ExampleText(), "Example Text"}, {Example(), "Example"}, {"/nonexistent/model.bin", ""}};
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const RescueContext* oldContext = tree->GetContext();
+    const RescueModel* oldModel = tree->GetModel();
+    ASSERT_NE(oldModel, nullptr);
+    {
+      WhileLoading loading(frame);
+      tree->OpenModel(c.path);
+      // Nothing that points into the old model outlives it.
+      EXPECT_TRUE(loading.seen);
+      EXPECT_EQ(loading.nodes, 0u);
+      EXPECT_EQ(loading.rows, 0u);
+    }
+    EXPECT_TRUE(Deleted(oldModel));
+    EXPECT_TRUE(Deleted(oldContext));
+    EXPECT_EQ(tree->GetModel() != nullptr, !c.name.empty());
+    // Every node points into what is open now.
+    for (const wxTreeItemId& item : AllItems(tree)) {
+      const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(tree->GetItemData(item));
+      ASSERT_NE(data, nullptr);
+      if (data->context != nullptr) {
+        EXPECT_EQ(data->context, tree->GetContext());
+      }
+    }
+    if (c.name.empty()) {
+      EXPECT_EQ(tree->GetContext(), nullptr);
+      EXPECT_TRUE(Nodes(tree).empty());
+      EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
+      break;
+    }
+    EXPECT_EQ(Nodes(tree).size(), 17u);
+    EXPECT_EQ(Rows(frame->GetPropertyList())[0], "ModelName=" + c.name);
+    EXPECT_EQ(Select(frame, {"Model (" + c.name + ")", "Unit (Lower Sand)"}),
+              (Lines{"UnitName=Lower Sand", "PropertyGroupCount=0"}));
+  }
+  EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /nonexistent/model.bin"});
 }
 
 TEST_F(TreeTest, MessageThrownWhileTheTreeIsBuiltKeepsTheNodesMade) {
