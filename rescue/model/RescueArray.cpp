@@ -17,179 +17,6 @@
 #include "RescueStream.h"
 #include "RescueString.h"
 
-namespace {
-
-template <typename T>
-T* AllocateValues(int64_t n) {
-  if (n <= 0) return nullptr;
-  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) RescueThrow("Too many values to hold in memory.");
-  T* values = static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
-  if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " array values.", n);
-  return values;
-}
-
-}  // namespace
-
-// ---- the element kinds ---------------------------------------------------------
-
-void RescueFloatElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadFloat(c, f, v); }
-void RescueFloatElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteFloat(c, f, v); }
-void RescueFloatElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t rl) {
-  RescueReadRunLengthFloats(c, f, v, n, rl);
-}
-void RescueFloatElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t rl) {
-  RescueWriteRunLengthFloats(c, f, v, n, rl);
-}
-void RescueFloatElement::Append(RescueExtensionBlock& b, Value v) { b.AppendFloat(v); }
-float RescueFloatElement::Take(RescueExtensionBlock& b) { return b.ReadFloat(); }
-
-void RescueIntElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadInt(c, f, v); }
-void RescueIntElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteInt(c, f, v); }
-void RescueIntElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t rl) {
-  RescueReadRunLengthInts(c, f, v, n, rl);
-}
-void RescueIntElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t rl) {
-  RescueWriteRunLengthInts(c, f, v, n, rl);
-}
-void RescueIntElement::Append(RescueExtensionBlock& b, Value v) { b.AppendInt(v); }
-int32_t RescueIntElement::Take(RescueExtensionBlock& b) { return b.ReadInt(); }
-
-void RescueByteElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadByte(c, f, v); }
-void RescueByteElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteByte(c, f, v); }
-void RescueByteElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) { RescueReadBytes(c, f, v, n); }
-void RescueByteElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
-  RescueWriteBytes(c, f, v, n);
-}
-void RescueByteElement::Append(RescueExtensionBlock& b, Value v) { b.AppendByte(v); }
-uint8_t RescueByteElement::Take(RescueExtensionBlock& b) { return b.ReadByte(); }
-
-void RescueShortElement::ReadOne(RescueContext* c, FILE* f, Value* v) { RescueReadUShort(c, f, v); }
-void RescueShortElement::WriteOne(RescueContext* c, FILE* f, Value v) { RescueWriteUShort(c, f, v); }
-void RescueShortElement::ReadMany(RescueContext* c, FILE* f, Value* v, int64_t n, int16_t) {
-  RescueReadUShorts(c, f, v, n);
-}
-void RescueShortElement::WriteMany(RescueContext* c, FILE* f, const Value* v, int64_t n, int16_t) {
-  RescueWriteUShorts(c, f, v, n);
-}
-void RescueShortElement::Append(RescueExtensionBlock& b, Value v) { b.AppendUShort(v); }
-uint16_t RescueShortElement::Take(RescueExtensionBlock& b) { return b.ReadUShort(); }
-
-
-// ---- the cell walk --------------------------------------------------------------
-
-RescueCellWalk::RescueCellWalk(const RescueGrid* grid, int16_t cellCentered)
-    : Ni(1), Nj(1), Li(0), Lj(0), Lk(-1), i(0), j(0), k(0) {
-  // Axes are reduced exactly as the grid's cell count reduces them: an axis of
-  // one node keeps its one cell.
-  auto extent = [&](const RescueGridAxis* axis) {
-    int64_t n = axis->Count;
-    if (cellCentered && n > 1) n -= 1;
-    return n < 1 ? int64_t(1) : n;
-  };
-  int axes = grid ? grid->AxisCount() : 0;
-  if (axes >= 1) {
-    Ni = extent(grid->Axis(0));
-    Li = grid->Axis(0)->LowBound;
-  }
-  if (axes >= 2) {
-    Nj = extent(grid->Axis(1));
-    Lj = grid->Axis(1)->LowBound;
-  }
-  if (axes == 3) Lk = grid->Axis(2)->LowBound;
-}
-
-// ---- fragments ---------------------------------------------------------------------
-
-RescueArrayFragment::RescueArrayFragment(RescueArray* array, int64_t dimensions, int64_t i0, int64_t ni, int64_t j0,
-                                         int64_t nj, int64_t k0, int64_t nk)
-    : Array(array), Dimensions(dimensions), I0(i0), NI(ni), J0(j0), NJ(nj), K0(k0), NK(nk), ValueCount(0) {}
-
-RescueArrayFragment::~RescueArrayFragment() = default;
-
-int64_t RescueArrayFragment::CellCount() const {
-  uint64_t n = static_cast<uint64_t>(NI) * static_cast<uint64_t>(NJ);
-  if (Dimensions == 3) n *= static_cast<uint64_t>(NK);
-  return static_cast<int64_t>(n);
-}
-
-int64_t RescueArrayFragment::IndexOf(int64_t i, int64_t j, int64_t k) const {
-  if (i < I0 || i - I0 >= NI || j < J0 || j - J0 >= NJ) return -1;
-  int64_t index;
-  if (NK == -1) {
-    index = (i - I0) + NI * (j - J0);
-  } else {
-    if (k < K0 || k - K0 >= NK) return -1;
-    index = (i - I0) + NI * ((j - J0) + NJ * (k - K0));
-  }
-  return index >= 0 && index < ValueCount ? index : -1;
-}
-
-template <typename E>
-RescueArrayFragmentOf<E>::~RescueArrayFragmentOf() {
-  free(Values);
-}
-
-template <typename E>
-void RescueArrayFragmentOf<E>::FreeValues() {
-  free(Values);
-  Values = nullptr;
-}
-
-template <typename E>
-void RescueArrayFragmentOf<E>::Allocate() {
-  FreeValues();
-  int64_t n = CellCount();
-  if (NI < 0 || NJ < 0 || (Dimensions == 3 && NK < 0) || n < 0) RescueThrow("A fragment box has a negative extent.");
-  ValueCount = n;
-  Values = AllocateValues<T>(n > 0 ? n : 1);
-  T null = static_cast<RescueArrayOf<E>*>(Array)->NullValue;
-  for (int64_t e = 0; e < n; ++e) Values[e] = null;
-}
-
-template <typename E>
-void RescueArrayFragmentOf<E>::FillWithNull() {
-  Allocate();
-}
-
-template <typename E>
-typename E::Value RescueArrayFragmentOf<E>::ValueAt(int64_t i, int64_t j, int64_t k, T defaultValue) const {
-  if (Values == nullptr) return defaultValue;
-  int64_t index = IndexOf(i, j, k);
-  return index < 0 ? defaultValue : Values[index];
-}
-
-template <typename E>
-typename E::Value RescueArrayFragmentOf<E>::NextStreamValue(RescueContext* context, FILE* stream, int16_t runLength) {
-  if constexpr (E::IsCoded) {
-    return Decoder.Next(context, stream, runLength);
-  } else {
-    T v{};
-    E::ReadOne(context, stream, &v);
-    return v;
-  }
-}
-
-template <typename E>
-void RescueArrayFragmentOf<E>::ReadBox(FILE* stream, int64_t version) {
-  RescueContext* context = Array->Context();
-  int64_t n = 0;
-  RescueReadInt64(context, stream, &n);
-  Array->CheckBodyCount(stream, n, E::Bytes);
-  if (n == 0) return;
-  // Cells of the box that the body does not reach keep the null value.
-  Allocate();
-  int16_t runLength = E::IsCoded && version >= 2;
-  ResetDecoder(n);
-  RescueCellWalk walk(Array->Grid, Array->CellCentered);
-  for (int64_t c = 0; c < n; ++c) {
-    T v = NextStreamValue(context, stream, runLength);
-    int64_t index = IndexOf(walk.AbsI(), walk.AbsJ(), walk.AbsK());
-    if (index >= 0) Values[index] = v;
-    walk.Next();
-  }
-  FreeDecoder();
-}
-
 // ---- the base -----------------------------------------------------------------------
 
 RescueArray::RescueArray(RescueContext* context)
@@ -325,59 +152,6 @@ int16_t RescueArray::ReadCopySource() {
   return ReadSideFile(base, 0, nullptr);
 }
 
-int16_t RescueArray::HasFragments() const { return Fragments != nullptr && Fragments->count > 0; }
-
-void RescueArray::EnsureFragmentList() {
-  if (Fragments == nullptr) Fragments = new RescuePointerList<RescueArrayFragment>();
-}
-
-void RescueArray::DeleteFragments() {
-  delete Fragments;
-  Fragments = nullptr;
-}
-
-void RescueArray::AppendFragment(RescueArrayFragment* fragment) {
-  EnsureFragmentList();
-  Fragments->Append(fragment);
-}
-
-void RescueArray::FragmentKRange(int64_t* k0, int64_t* nk) const {
-  if (Grid != nullptr && Grid->AxisCount() == 3) {
-    *k0 = Grid->Axis(2)->LowBound;
-    *nk = Grid->Axis(2)->Count;
-  } else {
-    *k0 = *nk = -1;
-  }
-}
-
-RescueArrayFragment* RescueArray::GetFragment3D(int i0, int ni, int j0, int nj, int k0, int nk) {
-  return GetFragment3D64(i0, ni, j0, nj, k0, nk);
-}
-RescueArrayFragment* RescueArray::GetFragment2D(int i0, int ni, int j0, int nj) { return GetFragment2D64(i0, ni, j0, nj); }
-RescueArrayFragment* RescueArray::GetFragment3D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
-  RescueArrayFragment* fragment = CreateFragment3D(i0, ni, j0, nj, k0, nk);
-  LoadFragment(fragment);
-  return fragment;
-}
-RescueArrayFragment* RescueArray::GetFragment2D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj) {
-  RescueArrayFragment* fragment = CreateFragment2D(i0, ni, j0, nj);
-  LoadFragment(fragment);
-  return fragment;
-}
-RescueArrayFragment* RescueArray::NewFragment3D(int i0, int ni, int j0, int nj, int k0, int nk) {
-  return NewFragment3D64(i0, ni, j0, nj, k0, nk);
-}
-RescueArrayFragment* RescueArray::NewFragment2D(int i0, int ni, int j0, int nj) { return NewFragment2D64(i0, ni, j0, nj); }
-RescueArrayFragment* RescueArray::NewFragment3D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
-  RescueArrayFragment* fragment = CreateFragment3D(i0, ni, j0, nj, k0, nk);
-  fragment->FillWithNull();
-  return fragment;
-}
-RescueArrayFragment* RescueArray::NewFragment2D64(int64_t i0, int64_t ni, int64_t j0, int64_t nj) {
-  RescueArrayFragment* fragment = CreateFragment2D(i0, ni, j0, nj);
-  fragment->FillWithNull();
-  return fragment;
-}
 
 int16_t RescueArray::ReadSideFile(const char* basePath, int16_t headerOnly, RescueArrayFragment* fragment) {
   RescueContext* context = Context();
@@ -399,19 +173,6 @@ int16_t RescueArray::ReadSideFile(const char* basePath, int16_t headerOnly, Resc
   return 1;
 }
 
-void RescueArray::LoadFragment(RescueArrayFragment* fragment) {
-  const char* main = Host ? Host->HostMainPath() : nullptr;
-  if (main != nullptr) {
-    RescueContext* context = Context();
-    context->ReadFileVersion = Host->HostReadFileVersion();
-    context->CodeVersionMajor = Host->HostCodeVersionMajor();
-    context->CodeVersionMinor = Host->HostCodeVersionMinor();
-    ReadSideFile(main, 0, fragment);
-  }
-  // A box the file could not fill holds the null value, which is what a
-  // merge would take for it from the same file.
-  if (!fragment->HasValues()) fragment->FillWithNull();
-}
 
 int16_t RescueArray::LoadValues() {
   DeleteFragments();
@@ -564,7 +325,7 @@ RescueArrayOf<E>::RescueArrayOf(RescueContext* context, FILE* stream)
       RescueReadInt64(context, stream, &ValueLength);
       RescueCheckStoredCount(context, stream, ValueLength, E::Bytes, "inline value count");
       if (ValueLength != 0) {
-        RescueBufferHolder<T> values(AllocateValues<T>(ValueLength));
+        RescueBufferHolder<T> values(RescueAllocateValues<T>(ValueLength, "array values"));
         E::ReadMany(context, stream, values.Get(), ValueLength, 0);
         Values = values.Release();
       }
@@ -736,7 +497,7 @@ void RescueArrayOf<E>::ReadData(FILE* stream, int64_t version) {
   Unload();
   ValueLength = n;
   if (n == 0) return;
-  RescueBufferHolder<T> values(AllocateValues<T>(n));
+  RescueBufferHolder<T> values(RescueAllocateValues<T>(n, "array values"));
   E::ReadMany(context, stream, values.Get(), n, E::IsCoded && version >= 2 ? 1 : 0);
   Values = values.Release();
 }
@@ -813,12 +574,6 @@ RescueArrayFragment* RescueArrayOf<E>::CreateFragment2D(int64_t i0, int64_t ni, 
   return fragment;
 }
 
-template class RescueArrayFragmentOf<RescueFloatElement>;
-template class RescueArrayFragmentOf<RescueIntElement>;
-template class RescueArrayFragmentOf<RescueByteElement>;
-template class RescueArrayFragmentOf<RescueShortElement>;
-template class RescueArrayFragmentOf<RescuePairElement>;
-template class RescueArrayFragmentOf<RescueTripleElement>;
 template class RescueArrayOf<RescueFloatElement>;
 template class RescueArrayOf<RescueIntElement>;
 template class RescueArrayOf<RescueByteElement>;

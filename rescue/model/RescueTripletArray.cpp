@@ -17,13 +17,6 @@
 
 namespace {
 
-float* AllocateFloats(int64_t n) {
-  if (n <= 0) return nullptr;
-  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(float)) RescueThrow("Too many coordinates to hold in memory.");
-  float* values = static_cast<float*>(malloc(static_cast<size_t>(n) * sizeof(float)));
-  if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " coordinates.", n);
-  return values;
-}
 
 int64_t NodeCountOf(const RescueGrid* grid) {
   if (grid == nullptr) return 0;
@@ -143,7 +136,7 @@ float* RescueTripletArray::ReadCoordinates(RescueContext* context, FILE* stream,
                  RescueTell(stream), n, NodeCountOf(Grid), left);
   *length = n;
   if (n == 0) return nullptr;
-  RescueBufferHolder<float> values(AllocateFloats(n));
+  RescueBufferHolder<float> values(RescueAllocateValues<float>(n, "coordinates"));
   RescueReadRunLengthFloats(context, stream, values.Get(), n, runLength);
   return values.Release();
 }
@@ -201,7 +194,7 @@ void RescueTripletArray::WriteCoordinates(RescueContext* context, FILE* stream, 
     RescueWriteRunLengthFloats(context, stream, values, n, runLength);
     return;
   }
-  float* padded = AllocateFloats(n);
+  float* padded = RescueAllocateValues<float>(n, "coordinates");
   memcpy(padded, values, static_cast<size_t>(held) * sizeof(float));
   for (int64_t e = held; e < n; ++e) padded[e] = MissingValue;
   RescueWriteRunLengthFloats(context, stream, padded, n, runLength);
@@ -364,7 +357,7 @@ float* RescueTripletArray::ComputeAxisValues(float** buffer, int coordinate) {
   }
   if (match < 0) return nullptr;
   int64_t n = NodeCountOf(Grid);
-  float* values = AllocateFloats(n);
+  float* values = RescueAllocateValues<float>(n, "coordinates");
   if (values == nullptr) return nullptr;
   const RescueGridAxis* axis = Grid->Axis(match);
   int64_t ni = Grid->Axis(0)->Count;
