@@ -182,6 +182,7 @@ TEST(ReadCodeVersion, ParsesTheTrailer) {
   } cases[] = {
       {std::string(80, 'x') + "written by code version 37.2", 37, 2},
       {"written by code version 36.9\n", 36, 9},
+      {"written by code version 37.125\n", 37, 125},
       {std::string(40, 'x') + "written by code version 37", 37, 0},
       {"short", -1, 0},
       {"", -1, 0},

@@ -232,16 +232,35 @@ TEST(StreamText, LineEndsAndComments) {
 }
 
 TEST(StreamText, LongLinesAreCutAndTheirRestSkipped) {
-  RescueContext c;
-  c.BinaryFlag = 0;
-  TempStream s{std::string("abcd\nabcdef\r\nnext\n")};
-  char buffer[5];
-  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, 5), nullptr);
-  EXPECT_STREQ(buffer, "abcd");  // exactly size - 1: the line end is still consumed
-  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, 5), nullptr);
-  EXPECT_STREQ(buffer, "abcd");
-  ASSERT_NE(RescueReadLine(&c, s.get(), buffer, 5), nullptr);
-  EXPECT_STREQ(buffer, "next");
+  const std::string name(255, 'n');
+  struct Case {
+    const char* name;
+    std::string text;
+    int64_t size;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"size - 1, its line end still consumed; then longer", "abcd\nabcdef\r\nnext\n", 5, {"abcd", "abcd", "next"}},
+      // A first line is read before anything is buffered; the later ones find
+      // the rest of the file in the stream's buffer.
+      {"exactly the size, first line", "abcde\nnext\n", 5, {"abcd", "next"}},
+      {"exactly the size", "x\nabcde\nnext\n", 5, {"x", "abcd", "next"}},
+      {"exactly the size, CR LF", "x\nabcde\r\nnext\n", 5, {"x", "abcd", "next"}},
+      {"exactly the size, last line", "x\nabcde\n", 5, {"x", "abcd"}},
+      {"a 255-character name", "x\n" + name + "\nnext\n", 255, {"x", name.substr(0, 254), "next"}},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.BinaryFlag = 0;
+    TempStream s{k.text};
+    for (const std::string& expected : k.lines) {
+      // The bytes past the given size must stay as they were.
+      char buffer[300];
+      memset(buffer, '#', sizeof buffer);
+      ASSERT_NE(RescueReadLine(&c, s.get(), buffer, k.size), nullptr) << k.name;
+      EXPECT_EQ(std::string(buffer), expected) << k.name;
+      EXPECT_EQ(std::string(buffer + k.size, 8), "########") << k.name;
+    }
+  }
 }
 
 TEST(StreamText, EndOfFileGivesNullLineAndThrowingValues) {
@@ -378,6 +397,7 @@ TEST(RunLength, FloatGroupsAsWritten) {
       {"literal list", {1, 2, 3, 4}, "FD 04 3F800000 40000000 40400000 40800000"},
       {"list ends before a pair", {1, 2, 3, 3}, "FD 02 3F800000 40000000 02 40400000"},
       {"single", {1}, "01 3F800000"},
+      {"run of 250", std::vector<float>(250, 1), "FA 3F800000"},
       {"empty", {}, ""},
       {"nan never joins a run", {NAN, NAN}, "FD 02 7FC00000 7FC00000"},
       {"zero and minus zero are one run", {-0.0f, 0.0f}, "02 80000000"},
@@ -518,15 +538,20 @@ TEST(StreamDamage, EveryPrefixOfAValidStreamThrowsOrReads) {
 TEST(StreamDamage, StoredCountsAreCheckedAgainstTheBytesLeft) {
   struct Case {
     int64_t count;
+    int read;  // bytes read before the check; after a read the stream's buffer holds the rest of the file
     bool refused;
-  } cases[] = {{0, false}, {16, false}, {17, true}, {-1, true}, {INT_MAX, true}, {INT64_MAX, true}};
+  } cases[] = {{0, 0, false},       {16, 0, false},        {17, 0, true},  {-1, 0, true},
+               {INT_MAX, 0, true},  {INT64_MAX, 0, true},  {15, 4, false}, {16, 4, true}};
   for (const Case& k : cases) {
     RescueContext c;
     c.BinaryFlag = 1;
     TempStream s(Bytes(64, 0));  // 64 bytes hold 16 items of 4 bytes
+    unsigned char head[8];
+    ASSERT_EQ(fread(head, 1, static_cast<size_t>(k.read), s.get()), static_cast<size_t>(k.read));
     std::string message = ThrownBy([&] { RescueCheckStoredCount(&c, s.get(), k.count, 4, "value count"); });
-    EXPECT_EQ(!message.empty(), k.refused) << k.count;
+    EXPECT_EQ(!message.empty(), k.refused) << k.count << " after " << k.read;
     if (k.refused) {
+      EXPECT_EQ(message.rfind("Damaged file at byte " + std::to_string(k.read) + ":", 0), 0u) << message;
       EXPECT_NE(message.find("value count"), std::string::npos);
     }
   }
