@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -187,47 +188,68 @@ TEST_F(ArrayTest, RelinkLoadsWhenTheModelLoadsAllProperties) {
 
 // ---- records --------------------------------------------------------------------------
 
+template <typename A>
+struct Kind {
+  using Array = A;
+};
+
 // Each version writes what its reader reads: names, the flag from 5, inline
 // values before 12, the id and the property file from 12, items from 37.
 TEST_F(ArrayTest, RecordsReadBackAtTheVersionTheyWereWritten) {
+  // Binary files up to version 5 hold every float as an 8-byte double.
+  const Bytes floatVersion5 = Cat({HexBytes("00 09"), Text("pressure"), HexBytes("00 00 09"), Text("PRESSURE"),
+                                   HexBytes("00 00 04"), Text("bar"),
+                                   HexBytes("00  00 01  C0 14 00 00 00 00 00 00"         // cell-centred, null -5
+                                            "  00 00 00 00 00 00 00 02"                   // inline count
+                                            "  40 10 00 00 00 00 00 00  C0 14 00 00 00 00 00 00")});
+  auto check = [&](auto kind, const char* name, int32_t version, int16_t binary) {
+    SCOPED_TRACE(name);
+    using A = typename decltype(kind)::Array;
+    using T = std::remove_pointer_t<decltype(A::Values)>;
+    auto a = ReadText<A>(Record(21, "-5", 1));
+    a->Grid = MakeGrid({{0, 3}, {0, 2}});  // 2 x 1 cells
+    a->RelinkWithHost(nullptr, &host);
+    host.binary = binary;
+    c.DelayPropertyLoad = 0;
+    SetValues(a.get(), std::vector<T>{4, -5});
+    a->MinValue = 4;
+    a->MaxValue = 4;
+    a->DirtyMinMax = 1;
+    c.FileVersion = version;
+    c.BinaryFlag = binary;
+    TempStream s;
+    a->Write(s.get());
+    EXPECT_EQ(c.BinaryFlag, binary);  // the property file's form does not leak into the record
+    if (std::is_same_v<A, RescueArrayFloat> && version == 5 && binary) {
+      EXPECT_EQ(HexString(s.Contents()), HexString(floatVersion5));
+    }
+    s.Rewind();
+    c.ReadFileVersion = version;
+    A back(&c, s.get());
+    EXPECT_EQ(back.PropertyName->CStr(), std::string("pressure"));
+    EXPECT_EQ(back.UnitOfMeasure->CStr(), std::string("bar"));
+    EXPECT_EQ(back.NullValue, -5);
+    EXPECT_EQ(back.CellCentered, version >= 5 ? 1 : 0);
+    int next = getc(s.get());
+    EXPECT_EQ(next, EOF) << "record not read to its end";
+    back.Grid = a->Grid;
+    back.RelinkWithHost(nullptr, &host);
+    if (version < 12) {
+      EXPECT_EQ(Held(&back), (std::vector<T>{4, -5}));
+    } else {
+      EXPECT_EQ(back.Id, 21);
+      ASSERT_EQ(back.LoadValues(), 1);
+      EXPECT_EQ(Held(&back), (std::vector<T>{4, -5}));
+    }
+    EXPECT_EQ(back.DirtyMinMax, version >= 37 ? 1 : 0);
+    EXPECT_EQ(back.MaxValue, version >= 37 ? 4 : 0);
+    c.FileVersion = c.ReadFileVersion = 37;
+  };
   for (int32_t version : {4, 5, 9, 10, 11, 12, 36, 37}) {
     for (int16_t binary : {0, 1}) {
       SCOPED_TRACE("version " + std::to_string(version) + (binary ? " binary" : " text"));
-      auto a = ReadText<RescueArrayInt>(Record(21, "-5", 1));
-      a->Grid = MakeGrid({{0, 3}, {0, 2}});  // 2 x 1 cells
-      a->RelinkWithHost(nullptr, &host);
-      host.binary = binary;
-      c.DelayPropertyLoad = 0;
-      SetValues(a.get(), std::vector<int32_t>{4, -5});
-      a->MinValue = 4;
-      a->MaxValue = 4;
-      a->DirtyMinMax = 1;
-      c.FileVersion = version;
-      c.BinaryFlag = binary;
-      TempStream s;
-      a->Write(s.get());
-      EXPECT_EQ(c.BinaryFlag, binary);  // the property file's form does not leak into the record
-      s.Rewind();
-      c.ReadFileVersion = version;
-      RescueArrayInt back(&c, s.get());
-      EXPECT_EQ(back.PropertyName->CStr(), std::string("pressure"));
-      EXPECT_EQ(back.UnitOfMeasure->CStr(), std::string("bar"));
-      EXPECT_EQ(back.NullValue, -5);
-      EXPECT_EQ(back.CellCentered, version >= 5 ? 1 : 0);
-      int next = getc(s.get());
-      EXPECT_EQ(next, EOF) << "record not read to its end";
-      back.Grid = a->Grid;
-      back.RelinkWithHost(nullptr, &host);
-      if (version < 12) {
-        EXPECT_EQ(Held(&back), (std::vector<int32_t>{4, -5}));
-      } else {
-        EXPECT_EQ(back.Id, 21);
-        ASSERT_EQ(back.LoadValues(), 1);
-        EXPECT_EQ(Held(&back), (std::vector<int32_t>{4, -5}));
-      }
-      EXPECT_EQ(back.DirtyMinMax, version >= 37 ? 1 : 0);
-      EXPECT_EQ(back.MaxValue, version >= 37 ? 4 : 0);
-      c.FileVersion = c.ReadFileVersion = 37;
+      check(Kind<RescueArrayInt>(), "ints", version, binary);
+      check(Kind<RescueArrayFloat>(), "floats", version, binary);
     }
   }
 }

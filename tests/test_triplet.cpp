@@ -199,10 +199,41 @@ TEST_F(TripletTest, MissingCoordinatesComeFromRegularAxes) {
   ASSERT_TRUE(b->WriteSideFile());
   ASSERT_TRUE(b->Load());
   EXPECT_EQ(Floats(b->ZValue, b->ZValueLength), (std::vector<float>{-10, -10, -10, -10, -8, -8, -8, -8, -6, -6, -6, -6}));
+
+  // A cube of 2 x 3 x 2 nodes, every axis regular and tied to its own
+  // coordinate; the J axis steps backwards.
+  RescueGrid* box = MakeGrid({{0, 2}, {0, 3}, {0, 2}});
+  const float origins[] = {10, 5, 100}, steps[] = {1, -2, 10};
+  for (int axis = 0; axis < 3; ++axis) {
+    box->Axis(axis)->Origin = origins[axis];
+    box->Axis(axis)->Step = steps[axis];
+    box->Axis(axis)->CoordinateSystemAxisId = 100 + axis;
+  }
+  box->RelinkAxes(system);
+  auto d = Make(31, box);
+  const std::vector<float> x{10, 11, 10, 11, 10, 11, 10, 11, 10, 11, 10, 11};
+  const std::vector<float> y{5, 5, 3, 3, 1, 1, 5, 5, 3, 3, 1, 1};  // every k layer alike
+  const std::vector<float> z{100, 100, 100, 100, 100, 100, 110, 110, 110, 110, 110, 110};
+  EXPECT_EQ(Floats(d->RescueGetXValue(), 12), x);
+  EXPECT_EQ(Floats(d->RescueGetYValue(), 12), y);
+  EXPECT_EQ(Floats(d->RescueGetZValue(), 12), z);
+  // Reversal runs over the stored counts: computed values, stored count 0, stay as they are.
+  d->ReverseValues();
+  EXPECT_EQ(Floats(d->XValue, 12), x);
+  EXPECT_EQ(Floats(d->YValue, 12), y);
+  EXPECT_EQ(Floats(d->ZValue, 12), z);
 }
 
 TEST_F(TripletTest, RecordsReadBackAtTheVersionTheyWereWritten) {
-  for (int version : {9, 10, 13, 14, 36, 37}) {
+  // Binary files up to version 5 hold every float as an 8-byte double.
+  const char* const version5 =
+      "C0 8F 38 00 00 00 00 00  "  // missing value -999
+      "00 00 00 00 00 00 00 04  "  // X: 1, 1, 1, 2
+      "3F F0 00 00 00 00 00 00  3F F0 00 00 00 00 00 00  3F F0 00 00 00 00 00 00  40 00 00 00 00 00 00 00  "
+      "00 00 00 00 00 00 00 04  "  // Y: 5, 5, 5, 5
+      "40 14 00 00 00 00 00 00  40 14 00 00 00 00 00 00  40 14 00 00 00 00 00 00  40 14 00 00 00 00 00 00  "
+      "00 00 00 00 00 00 00 00";   // no Z
+  for (int version : {4, 5, 9, 10, 13, 14, 36, 37}) {
     for (int16_t binary : {0, 1}) {
       SCOPED_TRACE("version " + std::to_string(version) + (binary ? " binary" : " text"));
       auto a = Make(23, MakeGrid({{0, 2}, {0, 2}}));
@@ -214,6 +245,9 @@ TEST_F(TripletTest, RecordsReadBackAtTheVersionTheyWereWritten) {
       TempStream s;
       a->Write(s.get());
       EXPECT_EQ(c.BinaryFlag, binary);
+      if (version == 5 && binary) {
+        EXPECT_EQ(HexString(s.Contents()), HexString(HexBytes(version5)));
+      }
       s.Rewind();
       c.ReadFileVersion = version;
       RescueTripletArray back(&c, s.get());
