@@ -407,7 +407,7 @@ struct Pattern {
 };
 
 std::vector<Pattern> Patterns() {
-  std::vector<float> distinct(300), equal(300, 4.5f), mixed;
+  std::vector<float> distinct(300), equal(300, 4.5f), longestShortRun(250, 4.5f), mixed;
   for (int e = 0; e < 300; ++e) distinct[e] = static_cast<float>(e);
   for (int e = 0; e < 600; ++e) mixed.push_back(static_cast<float>(e % 7 == 0 ? e : (e / 3) * 3));
   return {
@@ -417,6 +417,7 @@ std::vector<Pattern> Patterns() {
       {"literal list losing its last value", {5, 6, 6, 7}},
       {"NaN never repeats", {NAN, NAN, NAN, 1, 1}},
       {"zero and minus zero are one run", {0.0f, -0.0f, 0.0f, 2}},
+      {"250 equal values", longestShortRun},
       {"300 equal values", equal},
       {"300 distinct values", distinct},
       {"mixed", mixed},
