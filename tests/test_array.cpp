@@ -428,11 +428,16 @@ std::vector<Pattern> Patterns() {
 struct CoderForm {
   const char* name;
   int16_t binary;
-  int width;
+  int width;  // of 64-bit integers
   int16_t swap;
+  int runCountWidth;
+  int16_t runCountSwap;
 };
 
-const CoderForm kForms[] = {{"text", 0, 8, 1}, {"binary, 8 bytes", 1, 8, 1}, {"binary, 4 bytes unswapped", 1, 4, 0}};
+const CoderForm kForms[] = {{"text", 0, 8, 1, 8, 1},
+                            {"binary, 8 bytes", 1, 8, 1, 8, 1},
+                            {"binary, 4 bytes unswapped", 1, 4, 0, 4, 0},
+                            {"binary, 8-byte integers, 4-byte little-endian run counts", 1, 8, 1, 4, 0}};
 
 TEST(RunLengthCoder, StreamingEncoderCutsTheSameGroupsAsTheOneShotCode) {
   for (const CoderForm& form : kForms) {
@@ -440,8 +445,10 @@ TEST(RunLengthCoder, StreamingEncoderCutsTheSameGroupsAsTheOneShotCode) {
       RescueContext c;
       c.FileVersion = c.ReadFileVersion = 37;
       c.BinaryFlag = form.binary;
-      c.IntWidth = c.RunCountWidth = form.width;
-      c.IntSwap = c.RunCountSwap = form.swap;
+      c.IntWidth = form.width;
+      c.IntSwap = form.swap;
+      c.RunCountWidth = form.runCountWidth;
+      c.RunCountSwap = form.runCountSwap;
       int64_t n = static_cast<int64_t>(p.values.size());
       TempStream oneShot, streamed, ints, streamedInts;
       RescueWriteRunLengthFloats(&c, oneShot.get(), p.values.data(), n, 1);

@@ -220,23 +220,42 @@ TEST_F(ArrayTest, WriteMergesModifiedFragmentsWithoutLoadAll) {
 }
 
 TEST_F(ArrayTest, RewriteReadsBackWithTheModelsWidths) {
-  // A model whose trailer gave 4-byte, unswapped integers, on a context that
-  // another file left with other settings.
-  host.intWidth = host.runCountWidth = 4;
-  host.intSwap = host.runCountSwap = 0;
-  c.IntWidth = c.RunCountWidth = 8;
-  c.IntSwap = c.RunCountSwap = 1;
-  auto a = ReadText<RescueArrayFloat>(Record(63, "0"));
-  a->Grid = MakeGrid({{0, 300}});
-  a->RelinkWithHost(nullptr, &host);
-  SetValues(a.get(), std::vector<float>(300, 2.5f));
-  ASSERT_EQ(a->WriteSideFile(), 1);
-  Bytes b = ReadFileBytes(SidePath(63));
-  EXPECT_EQ(HexString(Bytes(b.begin() + 25, b.begin() + 29)), "2C 01 00 00");  // the count in the model's order
-  c.IntWidth = c.RunCountWidth = 8;
-  c.IntSwap = c.RunCountSwap = 1;
-  ASSERT_EQ(a->LoadValues(), 1);
-  EXPECT_EQ(Held(a.get()), std::vector<float>(300, 2.5f));
+  // Models whose trailer gave 4-byte integers, and run counts in a byte order
+  // of their own, on a context that another file left with other settings.
+  struct Case {
+    const char* name;
+    int16_t intSwap, runCountSwap;
+    const char* bytes;  // the body count, then the long run's code and count
+  } cases[] = {
+      {"unswapped integers and run counts", 0, 0, "2C 01 00 00  FF 2C 01 00 00"},
+      {"big-endian integers, little-endian run counts", 1, 0, "00 00 01 2C  FF 2C 01 00 00"},
+  };
+  auto otherSettings = [&] {
+    c.IntWidth = c.RunCountWidth = 8;
+    c.IntSwap = c.RunCountSwap = 1;
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    host.intWidth = host.runCountWidth = 4;
+    host.intSwap = k.intSwap;
+    host.runCountSwap = k.runCountSwap;
+    otherSettings();
+    auto a = ReadText<RescueArrayFloat>(Record(63, "0"));
+    a->Grid = MakeGrid({{0, 300}});
+    a->RelinkWithHost(nullptr, &host);
+    SetValues(a.get(), std::vector<float>(300, 2.5f));
+    ASSERT_EQ(a->WriteSideFile(), 1);
+    Bytes b = ReadFileBytes(SidePath(63));
+    EXPECT_EQ(HexString(Bytes(b.begin() + 25, b.begin() + 34)), HexString(HexBytes(k.bytes)));
+    otherSettings();
+    ASSERT_EQ(a->LoadValues(), 1);
+    EXPECT_EQ(Held(a.get()), std::vector<float>(300, 2.5f));
+    // And one value at a time, as a fragment reads the body.
+    otherSettings();
+    auto* box = static_cast<RescueArrayFragmentFloat*>(a->GetFragment2D64(0, 300, 0, 1));
+    ASSERT_NE(box->Values, nullptr);
+    EXPECT_EQ(std::vector<float>(box->Values, box->Values + 300), std::vector<float>(300, 2.5f));
+  }
 }
 
 TEST_F(ArrayTest, ReverseLoadsWritesAndFrees) {
