@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "RescueContext.h"
 #include "RescuePlatform.h"
@@ -233,7 +234,10 @@ class SideFileWriterTest : public ::testing::Test {
     path = dir.File("m.bin.9");
     dir.Write("m.bin.9", std::string("old"));
   }
-  void TearDown() override { RescueSetSideFileReplaceHookForTesting(nullptr); }
+  void TearDown() override {
+    RescueSetSideFileReplaceHookForTesting(nullptr);
+    RescueSetSideFileSyncHookForTesting(nullptr);
+  }
   int16_t Rewrite(const char* text) {
     RescueSideFileWriter writer(&host, &c, path.c_str(), RescuePropertyFileKind);
     FILE* f = writer.Open();
@@ -254,6 +258,36 @@ TEST_F(SideFileWriterTest, CommitReplacesAndBacksUpOnce) {
   EXPECT_EQ(Str(ReadFileBytes(path + ".bak")), "old");
   EXPECT_FALSE(RescueStatPath((path + ".tmp").c_str()).exists);
   EXPECT_EQ(c.ErrorText, nullptr);
+}
+
+// What each step of a rewrite of the watched path finds on disk.
+std::string g_watched;
+std::vector<std::string> g_steps;
+
+std::string OnDisk(const std::string& file) {
+  return RescueStatPath(file.c_str()).exists ? "'" + Str(ReadFileBytes(file)) + "'" : "none";
+}
+
+void Seen(const char* step) {
+  g_steps.push_back(std::string(step) + ": new " + OnDisk(g_watched + ".tmp") + ", backup " +
+                    OnDisk(g_watched + ".bak") + ", live " + OnDisk(g_watched));
+}
+
+TEST_F(SideFileWriterTest, CommitWritesSyncsBacksUpThenReplaces) {
+  g_watched = path;
+  g_steps.clear();
+  RescueSetSideFileSyncHookForTesting([](int fd) {
+    Seen("sync");
+    return fsync(fd);
+  });
+  RescueSetSideFileReplaceHookForTesting([](const char*, const char*) {
+    Seen("replace");
+    return 0;
+  });
+  EXPECT_EQ(Rewrite("new"), 1);
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"sync: new 'new', backup none, live 'old'",
+                                               "replace: new 'new', backup 'old', live 'old'"}));
+  EXPECT_EQ(Str(ReadFileBytes(path)), "new");
 }
 
 TEST_F(SideFileWriterTest, UncommittedWriteLeavesTheOldFile) {

@@ -25,6 +25,7 @@ namespace {
 constexpr size_t kMarkerLength = sizeof RescueSideFileEndMarker - 1;
 
 int (*g_replaceHook)(const char*, const char*) = nullptr;
+int (*g_syncHook)(int) = nullptr;
 
 void AddPathError(RescueContext* context, const char* message, const char* path) {
   RescueString text(message);
@@ -263,6 +264,7 @@ RescueContextFormGuard::~RescueContextFormGuard() {
 // ---- the safe rewrite ---------------------------------------------------------
 
 void RescueSetSideFileReplaceHookForTesting(int (*hook)(const char*, const char*)) { g_replaceHook = hook; }
+void RescueSetSideFileSyncHookForTesting(int (*hook)(int)) { g_syncHook = hook; }
 
 RescueSideFileWriter::RescueSideFileWriter(RescueSideFileHost* host, RescueContext* context, const char* path,
                                            const RescueSideFileKind& kind)
@@ -327,7 +329,7 @@ int16_t RescueSideFileWriter::Commit() {
   bool failed = fflush(f) != 0 || ferror(f) != 0;
   fclose(f);
   int code = sink->firstError;
-  if (!failed && fsync(sink->fd) != 0 && errno != EINVAL) {
+  if (!failed && (g_syncHook ? g_syncHook(sink->fd) : fsync(sink->fd)) != 0 && errno != EINVAL) {
     failed = true;
     code = errno;
   }

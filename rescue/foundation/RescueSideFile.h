@@ -166,5 +166,8 @@ class RescueSideFileWriter {
 // Lets a test fail the step that puts a new side file in place of the old one:
 // the hook answers 0 to go on or an error number to fail with. Null removes it.
 void RescueSetSideFileReplaceHookForTesting(int (*hook)(const char* newPath, const char* path));
+// Lets a test see when a new side file is synced: the hook runs in place of
+// fsync on the new file's descriptor and answers as fsync does. Null removes it.
+void RescueSetSideFileSyncHookForTesting(int (*hook)(int fd));
 
 #endif
