@@ -1,0 +1,156 @@
+// Helpers for the wireframe tests: an owner kind of the tests' own, byte
+// encoders for hand-written record fixtures, and a model on disk with its
+// model wireframe file and wireframe side files.
+#ifndef RESCUE_WIREFRAME_TEST_KIT_H
+#define RESCUE_WIREFRAME_TEST_KIT_H
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ModelFileWriter.h"
+#include "ModelTestKit.h"
+#include "RescueModel.h"
+#include "RescueWireframe.h"
+
+// A wireframe owner for the tests. Registered with a model, it is found under
+// type code 20 (the model's registered objects) and deleted with the model.
+class TestWireframeOwner : public RescueWireframeOwner {
+ public:
+  RescueModel* model;
+  TestWireframeOwner(RescueContext* context, RescueModel* owningModel, int64_t id)
+      : RescueWireframeOwner(context, R_BLOCK_UNIT), model(owningModel) {
+    Id = id;
+  }
+  RescueModel* GetModel() override { return model; }
+};
+
+// The code under which a wireframe record names a TestWireframeOwner.
+constexpr int64_t kTestOwnerCode = R_COORDINATE_SYSTEM;
+
+// Binary encodings of hand-written fixtures: big-endian values, 8-byte integers.
+namespace wirebytes {
+
+inline std::string Big(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+inline std::string I(int64_t value) { return Big(static_cast<uint64_t>(value), 8); }
+inline std::string I4(int64_t value) { return Big(static_cast<uint64_t>(value), 4); }
+inline std::string F(float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, 4);
+  return Big(bits, 4);
+}
+inline std::string D(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, 8);
+  return Big(bits, 8);
+}
+// A string record: a 16-bit length counting the zero, the bytes, the zero.
+inline std::string S(const std::string& text) { return Big(text.size() + 1, 2) + text + std::string(1, '\0'); }
+// A string value: its length, then the record (the length alone when empty).
+inline std::string Str(const std::string& text) { return text.empty() ? I(0) : I(text.size()) + S(text); }
+inline std::string Eod() { return S("EOD"); }
+
+}  // namespace wirebytes
+
+// A model on disk: the main file, its model wireframe file and the side files
+// of its wireframes, with the side files' integers in the main file's widths.
+struct WireframeModelFiles {
+  modelfile::Model model;
+  modelfile::ModelWireframeFile wireframeFile;
+  bool hasWireframeFile = true;
+  std::map<int64_t, modelfile::WireframeSideFile> sideFiles;
+
+  explicit WireframeModelFiles(int version = 37, modelfile::Form form = modelfile::Form::Binary)
+      : model(SampleModel(version, form)) {
+    wireframeFile.form = form;
+    wireframeFile.headerVersion = version;
+    wireframeFile.version = version;
+    wireframeFile.ints = modelfile::StoredIntEncoding(model.trailer);
+  }
+
+  // A side file in the model's form and widths, at the version given.
+  modelfile::WireframeSideFile& SideFile(int64_t wireframeId, int version = 37) {
+    modelfile::WireframeSideFile& file = sideFiles[wireframeId];
+    file.form = model.form;
+    file.version = version;
+    file.ints = modelfile::StoredIntEncoding(model.trailer);
+    return file;
+  }
+
+  std::string Write(const TempDir& dir) const {
+    const std::string path = dir.File(ModelFileName(model));
+    modelfile::WriteModelFile(model, path);
+    if (hasWireframeFile) dir.Write(ModelFileName(model) + ".wireframe", modelfile::WriteModelWireframeFile(wireframeFile));
+    for (const auto& side : sideFiles)
+      dir.Write(ModelFileName(model) + "." + std::to_string(side.first), modelfile::WriteWireframeSideFile(side.second));
+    return path;
+  }
+
+  std::unique_ptr<OpenedModel> Open(const TempDir& dir, int16_t delayGeometry = 1) const {
+    return OpenPath(Write(dir), 1, delayGeometry);
+  }
+};
+
+// The sample line work of one wireframe side file: poly lines 101 and 102
+// between trim vertexes 201 and 202, edge set 301 with boundary loop 401 of
+// two edges, and loose trim loop 402. The wireframe's id is the stubs'.
+inline void FillSampleLineWork(modelfile::WireframeSideFile& file, int64_t wireframeId) {
+  using namespace modelfile;
+  PolyLineNode inner;
+  inner.x = 1.5;
+  inner.y = 2.5;
+  inner.z = -3;
+  PolyLine first;
+  first.id = 101;
+  first.start = {wireframeId, 201};
+  first.end = {wireframeId, 202};
+  first.nodes = {inner, inner};
+  PolyLine second = first;
+  second.id = 102;
+  second.start = {wireframeId, 202};
+  second.end = {wireframeId, 201};
+  second.nodes = {inner};
+  file.polyLines = {first, second};
+  TrimVertex a;
+  a.id = 201;
+  a.polyLines = {{wireframeId, 101}, {wireframeId, 102}};
+  TrimVertex b = a;
+  b.id = 202;
+  b.node.x = 10;
+  file.trimVertexes = {a, b};
+  TrimEdge e1;
+  e1.id = 501;
+  e1.polyLine = {wireframeId, 101};
+  e1.start = {wireframeId, 201};
+  e1.end = {wireframeId, 202};
+  e1.value = 1;
+  TrimEdge e2 = e1;
+  e2.id = 502;
+  e2.polyLine = {wireframeId, 102};
+  e2.start = {wireframeId, 202};
+  e2.end = {wireframeId, 201};
+  TrimLoop boundary;
+  boundary.id = 401;
+  boundary.loopClass = "Outer";
+  boundary.faceHint = 2;
+  boundary.edges = {e1, e2};
+  EdgeSet edgeSet;
+  edgeSet.id = 301;
+  edgeSet.ownerTypeCode = 6;
+  edgeSet.ownerId = 600;
+  edgeSet.boundaryLoops = {boundary};
+  file.edgeSets = {edgeSet};
+  TrimLoop loose;
+  loose.id = 402;
+  loose.loopClass = "Loose";
+  loose.edges = {e1};
+  file.trimLoops = {loose};
+}
+
+#endif
