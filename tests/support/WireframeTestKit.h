@@ -15,20 +15,27 @@
 #include "RescueModel.h"
 #include "RescueWireframe.h"
 
-// A wireframe owner for the tests. Registered with a model, it is found under
-// type code 20 (the model's registered objects) and deleted with the model.
+// A wireframe owner for the tests. It takes the type code under which the
+// model finds its registered objects (20), so a wireframe record naming
+// (20, its id) finds it once it is registered; the model deletes it then.
 class TestWireframeOwner : public RescueWireframeOwner {
  public:
   RescueModel* model;
-  TestWireframeOwner(RescueContext* context, RescueModel* owningModel, int64_t id)
-      : RescueWireframeOwner(context, R_BLOCK_UNIT), model(owningModel) {
+  TestWireframeOwner(RescueModel* owningModel, int64_t id)
+      : RescueWireframeOwner(owningModel->Context, kCode), model(owningModel) {
     Id = id;
   }
   RescueModel* GetModel() override { return model; }
-};
 
-// The code under which a wireframe record names a TestWireframeOwner.
-constexpr int64_t kTestOwnerCode = R_COORDINATE_SYSTEM;
+  static constexpr int32_t kCode = R_COORDINATE_SYSTEM;
+
+  // A new owner, registered with the model (which owns it from then on).
+  static TestWireframeOwner* RegisteredWith(RescueModel* model, int64_t id) {
+    TestWireframeOwner* owner = new TestWireframeOwner(model, id);
+    model->RegisterObject(owner);
+    return owner;
+  }
+};
 
 // Binary encodings of hand-written fixtures: big-endian values, 8-byte integers.
 namespace wirebytes {
