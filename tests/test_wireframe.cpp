@@ -22,39 +22,17 @@ using modelfile::Form;
 
 namespace {
 
-const int64_t kOwnerId = 7777;
+const int64_t kOwnerId = kSampleOwnerId;
 
-// One wireframe (900, owned by the test owner 7777) with the sample line work;
-// its record stores counts that differ from the side file's.
 WireframeModelFiles SampleFiles(int version = 37, Form form = Form::Binary, int sideVersion = 37) {
-  WireframeModelFiles files(version, form);
-  // Code 37.0 to 37.4 wrote one more line in poly lines of 28 to 36; this one did not.
-  if (version >= 37) files.model.trailer.codeVersion = "37.6";
-  files.wireframeFile.wireframes = {{900, TestWireframeOwner::kCode, kOwnerId, 3, 2, 1, 0, {}, {}}};
-  FillSampleLineWork(files.SideFile(900, sideVersion), 900);
-  return files;
+  return SampleWireframeFiles(version, form, sideVersion);
 }
 
-struct Loaded {
-  TempDir dir;
-  std::unique_ptr<OpenedModel> opened;
-  RescueModel* model = nullptr;
-  RescueWireframe* wireframe = nullptr;
-
-  explicit Loaded(const WireframeModelFiles& files) {
-    opened = files.Open(dir);
-    model = opened->model.get();
+// The model opened and its wireframe file read (the wireframes stay unloaded).
+struct Loaded : LoadedWireframeModel {
+  explicit Loaded(const WireframeModelFiles& files) : LoadedWireframeModel(files) {
     EXPECT_NE(model, nullptr) << opened->thrown;
-    if (model == nullptr) return;
-    EXPECT_EQ(model->LoadWireframes(), 1) << opened->ErrorText();
-    wireframe = model->Wireframes->At(0);
-  }
-  // Replaces a side file of the model's wireframe.
-  void WriteSideFile(int64_t id, const std::string& bytes) const {
-    FILE* f = fopen((std::string(model->MainPath) + "." + std::to_string(id)).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    EXPECT_EQ(loadResult, 1) << opened->ErrorText();
   }
 };
 

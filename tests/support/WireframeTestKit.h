@@ -5,6 +5,7 @@
 #define RESCUE_WIREFRAME_TEST_KIT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "ModelTestKit.h"
 #include "RescueModel.h"
 #include "RescueWireframe.h"
+#include "RescueWireframeSet.h"
 
 // A wireframe owner for the tests. It takes the type code under which the
 // model finds its registered objects (20), so a wireframe record naming
@@ -159,5 +161,49 @@ inline void FillSampleLineWork(modelfile::WireframeSideFile& file, int64_t wiref
   loose.edges = {e1};
   file.trimLoops = {loose};
 }
+
+constexpr int64_t kSampleOwnerId = 7777;
+
+// One wireframe, 900, owned by (20, 7777), with the sample line work in its
+// side file; its record stores counts (3, 2, 1, 0) that differ from the file's.
+inline WireframeModelFiles SampleWireframeFiles(int version = 37, modelfile::Form form = modelfile::Form::Binary,
+                                                int sideVersion = 37) {
+  WireframeModelFiles files(version, form);
+  // Code 37.0 to 37.4 wrote one more line in poly lines of 28 to 36; this one did not.
+  if (version >= 37) files.model.trailer.codeVersion = "37.6";
+  files.wireframeFile.wireframes = {{900, TestWireframeOwner::kCode, kSampleOwnerId, 3, 2, 1, 0, {}, {}}};
+  FillSampleLineWork(files.SideFile(900, sideVersion), 900);
+  return files;
+}
+
+// The files written and opened with geometry delayed, then the model wireframe
+// file read: the wireframes stand unloaded.
+struct LoadedWireframeModel {
+  TempDir dir;
+  std::unique_ptr<OpenedModel> opened;
+  RescueModel* model = nullptr;
+  RescueWireframe* wireframe = nullptr;
+  int16_t loadResult = 0;
+
+  explicit LoadedWireframeModel(const WireframeModelFiles& files) {
+    opened = files.Open(dir);
+    model = opened->model.get();
+    if (model == nullptr) return;
+    loadResult = model->LoadWireframes();
+    wireframe = model->Wireframes->At(0);
+  }
+
+  // Replaces a side file next to the model's main file.
+  void WriteSideFile(int64_t id, const std::string& bytes) const {
+    WriteBytes(std::string(model->MainPath) + "." + std::to_string(id), bytes);
+  }
+
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr) return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+};
 
 #endif
