@@ -79,13 +79,77 @@ Model ExampleModel(Form form) {
   return m;
 }
 
+// Two wireframes: 70 with line work of every element kind in its side file,
+// 71 with a record only. Their owners are not among the example's objects.
+ModelWireframeFile ExampleWireframeFile(Form form) {
+  ModelWireframeFile file;
+  file.form = form;
+  file.saveCounter = 1;
+  file.wireframes = {{70, 7, 80, 2, 2, 1, 1, {}, {}}, {71, 34, 81, 0, 1, 0, 0, {}, {}}};
+  return file;
+}
+
+WireframeSideFile ExampleLineWork(Form form) {
+  WireframeSideFile file;
+  file.form = form;
+  file.saveCounter = 1;
+  PolyLineNode inner;
+  inner.x = 452100.5;
+  inner.y = 6780200.25;
+  inner.z = 1850;
+  inner.uvs = {{0.25f, 0.75f, 90, {}}};
+  inner.bugs = {{3, 0.5f, 91, {}}};
+  inner.uvts = {{0.5f, 0.5f, 92, 0, {}}};
+  PolyLine crest;
+  crest.id = 101;
+  crest.start = {70, 201};
+  crest.end = {70, 202};
+  crest.nodes = {inner, inner};
+  PolyLine toe = crest;
+  toe.id = 102;
+  toe.start = {70, 202};
+  toe.end = {70, 201};
+  toe.nodes = {inner};
+  file.polyLines = {crest, toe};
+  TrimVertex west;
+  west.node.x = 452000.5;
+  west.node.y = 6780200.25;
+  west.node.z = 1850;
+  west.id = 201;
+  west.polyLines = {{70, 101}, {70, 102}};
+  TrimVertex east = west;
+  east.node.x = 452200.5;
+  east.id = 202;
+  file.trimVertexes = {west, east};
+  TrimEdge first{501, {70, 101}, {70, 201}, {70, 202}, 1, {}};
+  TrimEdge second{502, {70, 102}, {70, 202}, {70, 201}, 1, {}};
+  TrimLoop outline{401, "Outer", 2, 0, {first, second}, {}};
+  EdgeSet edgeSet;
+  edgeSet.id = 301;
+  edgeSet.ownerTypeCode = 7;
+  edgeSet.ownerId = 80;
+  edgeSet.boundaryLoops = {outline};
+  file.edgeSets = {edgeSet};
+  file.trimLoops = {{402, "Fault trace", -1, 0, {first}, {}}};
+  return file;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && written;
+}
+
 bool WriteInModelDirectory(const std::string& dir, const std::string& name, const char* extension,
                            const Model& model) {
   const std::filesystem::path modelDir = std::filesystem::path(dir) / name;
   std::error_code error;
   std::filesystem::create_directories(modelDir, error);
   const std::string path = (modelDir / (name + extension)).string();
-  if (error || !WriteModelFile(model, path)) {
+  if (error || !WriteModelFile(model, path) ||
+      !WriteBytes(path + ".wireframe", WriteModelWireframeFile(ExampleWireframeFile(model.form))) ||
+      !WriteBytes(path + ".70", WriteWireframeSideFile(ExampleLineWork(model.form)))) {
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
   }
