@@ -21,13 +21,15 @@ void DropIfEmpty(RescuePointerList<T>*& list) {
 }
 
 // A counted attachment list into the node's field, which the node deletes
-// should a record fail; an empty list is no list at all.
+// should a record fail; an empty list is no list at all, and none is made.
 template <typename T>
 void ReadAttachments(RescuePointerList<T>*& list, RescueContext* c, FILE* stream, const char* what,
                      int64_t itemBytes) {
+  int64_t n = 0;
+  RescueReadInt64(c, stream, &n);
+  if (n <= 0) return;
   list = new RescuePointerList<T>;
-  list->Read(c, stream, what, itemBytes);
-  DropIfEmpty(list);
+  list->ReadCounted(c, stream, n, what, itemBytes);
 }
 
 // Least bytes of one attachment in a binary file.
