@@ -4,7 +4,6 @@
 // of the mode loads the wireframe file during the open (the browser's g). Then
 // every wireframe is loaded, its stubs resolved, its elements written, and the
 // wireframe data reloaded and unloaded as the browser and owners would.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,29 +24,8 @@
 namespace {
 
 const std::string& ScratchDir() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/rescue-fuzz-wireframes-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    return std::string(dir ? dir : "/tmp");
-  }();
+  static const std::string path = RescueFuzzScratchDir("/tmp/rescue-fuzz-wireframes-XXXXXX");
   return path;
-}
-
-void ClearScratch() {
-  DIR* dir = opendir(ScratchDir().c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") unlink((ScratchDir() + "/" + name).c_str());
-  }
-  closedir(dir);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
 }
 
 // Enough to reach every kind without the harness's own walk growing with hostile counts.
@@ -99,11 +77,11 @@ void Browse(RescueModel* model) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
   if (!pack.Unpack(data, size)) return 0;
-  ClearScratch();
+  RescueFuzzClearScratch(ScratchDir());
   const std::string path = ScratchDir() + "/model.bin";
-  WriteFile(path, pack.main);
-  if (pack.hasWireframeFile) WriteFile(path + ".wireframe", pack.wireframeFile);
-  for (const auto& side : pack.sideFiles) WriteFile(path + "." + std::to_string(side.first), side.second);
+  RescueFuzzWriteFile(path, pack.main);
+  if (pack.hasWireframeFile) RescueFuzzWriteFile(path + ".wireframe", pack.wireframeFile);
+  for (const auto& side : pack.sideFiles) RescueFuzzWriteFile(path + "." + std::to_string(side.first), side.second);
 
   RescueContext context;
   context.DelayGeometryLoad = pack.mode & 1 ? 0 : 1;

@@ -31,7 +31,7 @@ WireframeModelFiles WithAttachments(int version, modelfile::Form form, int sideV
   // A second wireframe whose stubs name the first's line work.
   files.wireframeFile.wireframes.push_back({901, 2, 0, 1, 1, 1, 1, {}, {}});
   modelfile::WireframeSideFile& other = files.SideFile(901, sideVersion);
-  FillSampleLineWork(other, 900);
+  modelfile::FillSampleLineWork(other, 900);
   return files;
 }
 

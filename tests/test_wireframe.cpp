@@ -78,7 +78,7 @@ TEST(WireframeSideFile, ReadingSetsTheSideFilesVersionAndLoadPutsTheCallersBack)
   WireframeModelFiles files = SampleFiles(30, Form::Binary);
   modelfile::WireframeSideFile& side = files.SideFile(900, 37);
   side.form = Form::Text;
-  FillSampleLineWork(side, 900);
+  modelfile::FillSampleLineWork(side, 900);
   Loaded l(files);
   ASSERT_NE(l.wireframe, nullptr);
   RescueContext* c = l.opened->context.get();

@@ -93,44 +93,20 @@ WireframeSideFile ExampleLineWork(Form form) {
   WireframeSideFile file;
   file.form = form;
   file.saveCounter = 1;
-  PolyLineNode inner;
-  inner.x = 452100.5;
-  inner.y = 6780200.25;
-  inner.z = 1850;
-  inner.uvs = {{0.25f, 0.75f, 90, {}}};
-  inner.bugs = {{3, 0.5f, 91, {}}};
-  inner.uvts = {{0.5f, 0.5f, 92, 0, {}}};
-  PolyLine crest;
-  crest.id = 101;
-  crest.start = {70, 201};
-  crest.end = {70, 202};
-  crest.nodes = {inner, inner};
-  PolyLine toe = crest;
-  toe.id = 102;
-  toe.start = {70, 202};
-  toe.end = {70, 201};
-  toe.nodes = {inner};
-  file.polyLines = {crest, toe};
-  TrimVertex west;
-  west.node.x = 452000.5;
-  west.node.y = 6780200.25;
-  west.node.z = 1850;
-  west.id = 201;
-  west.polyLines = {{70, 101}, {70, 102}};
-  TrimVertex east = west;
-  east.node.x = 452200.5;
-  east.id = 202;
-  file.trimVertexes = {west, east};
-  TrimEdge first{501, {70, 101}, {70, 201}, {70, 202}, 1, {}};
-  TrimEdge second{502, {70, 102}, {70, 202}, {70, 201}, 1, {}};
-  TrimLoop outline{401, "Outer", 2, 0, {first, second}, {}};
-  EdgeSet edgeSet;
-  edgeSet.id = 301;
-  edgeSet.ownerTypeCode = 7;
-  edgeSet.ownerId = 80;
-  edgeSet.boundaryLoops = {outline};
-  file.edgeSets = {edgeSet};
-  file.trimLoops = {{402, "Fault trace", -1, 0, {first}, {}}};
+  FillSampleLineWork(file, 70);
+  for (PolyLine& line : file.polyLines) {
+    for (PolyLineNode& node : line.nodes) {
+      node.x = 452100.5;
+      node.y = 6780200.25;
+      node.z = 1850;
+      node.uvs = {{0.25f, 0.75f, 90, {}}};
+      node.bugs = {{3, 0.5f, 91, {}}};
+      node.uvts = {{0.5f, 0.5f, 92, 0, {}}};
+    }
+  }
+  file.edgeSets[0].ownerTypeCode = 7;
+  file.edgeSets[0].ownerId = 80;
+  file.trimLoops[0].loopClass = "Fault trace";
   return file;
 }
 

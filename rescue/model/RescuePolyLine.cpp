@@ -4,6 +4,7 @@
 #include "RescueExtensionBlock.h"
 #include "RescueGeometry.h"
 #include "RescueModel.h"
+#include "RescuePlatform.h"
 #include "RescueRecord.h"
 #include "RescueStream.h"
 #include "RescueSurface.h"
@@ -47,6 +48,12 @@ void WriteAttachments(RescueContext* c, FILE* stream, RescuePointerList<T>* list
 
 RescueContext* RescueWireframeContext(const RescueWireframe* wireframe) {
   return wireframe != nullptr && wireframe->Model != nullptr ? wireframe->Model->Context : nullptr;
+}
+
+RescueContext* RescueRequireWireframeContext(const RescueWireframe* wireframe, const char* message) {
+  RescueContext* context = RescueWireframeContext(wireframe);
+  if (context == nullptr) RescueThrow(message);
+  return context;
 }
 
 // ---- attachments -------------------------------------------------------------------------------
@@ -294,9 +301,7 @@ int16_t RescuePolyLine::MatchesStubTarget(const RescueWireframeStub* stub) const
 }
 
 void RescuePolyLine::Write(FILE* stream) {
-  RescueContext* context = RescueWireframeContext(Wireframe);
-  if (context == nullptr) RescueThrow("A poly line outside a wireframe cannot be written.");
-  Write(context, stream);
+  Write(RescueRequireWireframeContext(Wireframe, "A poly line outside a wireframe cannot be written."), stream);
 }
 
 void RescuePolyLine::Write(RescueContext* context, FILE* stream) {
@@ -317,8 +322,8 @@ void RescuePolyLine::Write(RescueContext* context, FILE* stream) {
 }
 
 void RescuePolyLine::WriteReference(FILE* stream) {
-  RescueContext* context = RescueWireframeContext(Wireframe);
-  if (context == nullptr) RescueThrow("A poly line outside a wireframe cannot be referred to.");
+  RescueContext* context =
+      RescueRequireWireframeContext(Wireframe, "A poly line outside a wireframe cannot be referred to.");
   RescueWriteInt64(context, stream, Wireframe->Id);
   RescueWriteInt64(context, stream, Id);
 }

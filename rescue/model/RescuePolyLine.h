@@ -130,5 +130,7 @@ class RescuePolyLine : public RescueObject {
 
 // The context of the wireframe's model, or null.
 RescueContext* RescueWireframeContext(const RescueWireframe* wireframe);
+// The same, for what cannot be done outside a wireframe: throws the message without one.
+RescueContext* RescueRequireWireframeContext(const RescueWireframe* wireframe, const char* message);
 
 #endif

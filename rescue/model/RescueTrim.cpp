@@ -18,9 +18,7 @@ int64_t TrimEdgeBytes(const RescueContext* c) { return 2 * c->IntWidth; }
 int64_t TrimLoopBytes(const RescueContext* c) { return c->IntWidth; }
 
 RescueContext* PolyLineContext(RescuePolyLine* polyLine) {
-  RescueContext* context = RescueWireframeContext(polyLine->Wireframe);
-  if (context == nullptr) RescueThrow("A trim edge needs a poly line of a wireframe.");
-  return context;
+  return RescueRequireWireframeContext(polyLine->Wireframe, "A trim edge needs a poly line of a wireframe.");
 }
 
 RescueContext* OwnerContext(RescueWireframeOwner* owner) {
@@ -322,9 +320,7 @@ void RescueEdgeSet::Relink(RescueWireframe* wireframe) {
 }
 
 void RescueEdgeSet::Write(FILE* stream) {
-  RescueContext* context = RescueWireframeContext(Wireframe);
-  if (context == nullptr) RescueThrow("An edge set outside a wireframe cannot be written.");
-  Write(context, stream);
+  Write(RescueRequireWireframeContext(Wireframe, "An edge set outside a wireframe cannot be written."), stream);
 }
 
 void RescueEdgeSet::Write(RescueContext* context, FILE* stream) {

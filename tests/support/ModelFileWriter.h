@@ -116,6 +116,12 @@ struct WireframeSideFile {
 };
 std::string WriteWireframeSideFile(const WireframeSideFile& file);
 
+// Sample line work of every element kind for a side file of the wireframe:
+// poly lines 101 (two nodes) and 102 (one node) between trim vertexes 201 and
+// 202, edge set 301 (owner 6, 600) with boundary loop 401 ("Outer", face hint 2)
+// of edges 501 and 502, and the loose trim loop 402 ("Loose") of edge 501.
+void FillSampleLineWork(WireframeSideFile& file, int64_t wireframeId);
+
 // One record alone, in the form and version given (for record tests).
 std::string WritePolyLineRecord(const PolyLine& record, Form form, int version, IntEncoding ints = {});
 std::string WritePolyLineNodeRecord(const PolyLineNode& record, Form form, int version, IntEncoding ints = {});

@@ -230,6 +230,40 @@ std::string WriteWireframeSideFile(const WireframeSideFile& file) {
   return e.Bytes();
 }
 
+void FillSampleLineWork(WireframeSideFile& file, int64_t wireframeId) {
+  PolyLineNode inner;
+  inner.x = 1.5;
+  inner.y = 2.5;
+  inner.z = -3;
+  PolyLine first;
+  first.id = 101;
+  first.start = {wireframeId, 201};
+  first.end = {wireframeId, 202};
+  first.nodes = {inner, inner};
+  PolyLine second = first;
+  second.id = 102;
+  second.start = {wireframeId, 202};
+  second.end = {wireframeId, 201};
+  second.nodes = {inner};
+  file.polyLines = {first, second};
+  TrimVertex a;
+  a.id = 201;
+  a.polyLines = {{wireframeId, 101}, {wireframeId, 102}};
+  TrimVertex b = a;
+  b.id = 202;
+  b.node.x = 10;
+  file.trimVertexes = {a, b};
+  const TrimEdge e1{501, {wireframeId, 101}, {wireframeId, 201}, {wireframeId, 202}, 1, {}};
+  const TrimEdge e2{502, {wireframeId, 102}, {wireframeId, 202}, {wireframeId, 201}, 1, {}};
+  EdgeSet edgeSet;
+  edgeSet.id = 301;
+  edgeSet.ownerTypeCode = 6;
+  edgeSet.ownerId = 600;
+  edgeSet.boundaryLoops = {{401, "Outer", 2, 0, {e1, e2}, {}}};
+  file.edgeSets = {edgeSet};
+  file.trimLoops = {{402, "Loose", -1, 0, {e1}, {}}};
+}
+
 std::string WritePolyLineRecord(const PolyLine& record, Form form, int version, IntEncoding ints) {
   return WriteAlone(form, version, ints, [&](Encoder& e) { WritePolyLine(e, record); });
 }

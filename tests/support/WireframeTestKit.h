@@ -106,62 +106,6 @@ struct WireframeModelFiles {
   }
 };
 
-// The sample line work of one wireframe side file: poly lines 101 and 102
-// between trim vertexes 201 and 202, edge set 301 with boundary loop 401 of
-// two edges, and loose trim loop 402. The wireframe's id is the stubs'.
-inline void FillSampleLineWork(modelfile::WireframeSideFile& file, int64_t wireframeId) {
-  using namespace modelfile;
-  PolyLineNode inner;
-  inner.x = 1.5;
-  inner.y = 2.5;
-  inner.z = -3;
-  PolyLine first;
-  first.id = 101;
-  first.start = {wireframeId, 201};
-  first.end = {wireframeId, 202};
-  first.nodes = {inner, inner};
-  PolyLine second = first;
-  second.id = 102;
-  second.start = {wireframeId, 202};
-  second.end = {wireframeId, 201};
-  second.nodes = {inner};
-  file.polyLines = {first, second};
-  TrimVertex a;
-  a.id = 201;
-  a.polyLines = {{wireframeId, 101}, {wireframeId, 102}};
-  TrimVertex b = a;
-  b.id = 202;
-  b.node.x = 10;
-  file.trimVertexes = {a, b};
-  TrimEdge e1;
-  e1.id = 501;
-  e1.polyLine = {wireframeId, 101};
-  e1.start = {wireframeId, 201};
-  e1.end = {wireframeId, 202};
-  e1.value = 1;
-  TrimEdge e2 = e1;
-  e2.id = 502;
-  e2.polyLine = {wireframeId, 102};
-  e2.start = {wireframeId, 202};
-  e2.end = {wireframeId, 201};
-  TrimLoop boundary;
-  boundary.id = 401;
-  boundary.loopClass = "Outer";
-  boundary.faceHint = 2;
-  boundary.edges = {e1, e2};
-  EdgeSet edgeSet;
-  edgeSet.id = 301;
-  edgeSet.ownerTypeCode = 6;
-  edgeSet.ownerId = 600;
-  edgeSet.boundaryLoops = {boundary};
-  file.edgeSets = {edgeSet};
-  TrimLoop loose;
-  loose.id = 402;
-  loose.loopClass = "Loose";
-  loose.edges = {e1};
-  file.trimLoops = {loose};
-}
-
 constexpr int64_t kSampleOwnerId = 7777;
 
 // One wireframe, 900, owned by (20, 7777), with the sample line work in its
@@ -172,7 +116,7 @@ inline WireframeModelFiles SampleWireframeFiles(int version = 37, modelfile::For
   // Code 37.0 to 37.4 wrote one more line in poly lines of 28 to 36; this one did not.
   if (version >= 37) files.model.trailer.codeVersion = "37.6";
   files.wireframeFile.wireframes = {{900, TestWireframeOwner::kCode, kSampleOwnerId, 3, 2, 1, 0, {}, {}}};
-  FillSampleLineWork(files.SideFile(900, sideVersion), 900);
+  modelfile::FillSampleLineWork(files.SideFile(900, sideVersion), 900);
   return files;
 }
 
