@@ -160,4 +160,37 @@ TEST(WireframeDamage, HostileCountsOfTheModelWireframeFileAndOldMainFiles) {
   }
 }
 
+// Line work is walked by loops, never by recursion over its connections: a
+// chain of poly lines far longer than a stack could follow loads, and every
+// end resolves.
+TEST(WireframeDamage, ALongChainOfConnectedPolyLinesLoadsAndResolvesWithoutRecursion) {
+  const int64_t n = 30000;
+  WireframeModelFiles files = SampleWireframeFiles();
+  modelfile::WireframeSideFile& side = files.sideFiles[900];
+  side = modelfile::WireframeSideFile{};
+  side.form = files.model.form;
+  side.ints = modelfile::StoredIntEncoding(files.model.trailer);
+  for (int64_t i = 0; i < n; ++i) {
+    modelfile::PolyLine line;
+    line.id = 1 + i;
+    line.start = {900, 100001 + i};
+    line.end = {900, 100002 + i};
+    side.polyLines.push_back(line);
+    modelfile::TrimVertex vertex;
+    vertex.id = 100001 + i;
+    vertex.polyLines = {{900, i}, {900, 1 + i}};
+    side.trimVertexes.push_back(vertex);
+  }
+  LoadedWireframeModel l(files);
+  ASSERT_NE(l.wireframe, nullptr);
+  ASSERT_EQ(l.wireframe->Load(), 1);
+  int64_t resolved = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    RescuePolyLine* line = l.wireframe->PolyLines->items[i];
+    if (line->GetStartTrimVertex() != nullptr) ++resolved;
+    if (line->GetEndTrimVertex() != nullptr) ++resolved;
+  }
+  EXPECT_EQ(resolved, 2 * n - 1);  // the last line's end names no vertex
+}
+
 }  // namespace
