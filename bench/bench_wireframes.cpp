@@ -26,14 +26,15 @@ constexpr int64_t kTrimVertexes = 100000;
 constexpr int64_t kEdgeSets = 10000;
 constexpr int64_t kWireframe = 900;
 
+// Kept for the whole run (never destroyed), so the exit handler still finds it.
 const std::string& Dir() {
-  static std::string dir = [] {
+  static const std::string* dir = [] {
     char pattern[] = "/tmp/rescue-bench-wireframes-XXXXXX";
-    std::string path = mkdtemp(pattern);
+    const std::string* path = new std::string(mkdtemp(pattern));
     atexit([] { std::filesystem::remove_all(Dir()); });
     return path;
   }();
-  return dir;
+  return *dir;
 }
 
 modelfile::WireframeSideFile LargeLineWork(modelfile::Form form) {

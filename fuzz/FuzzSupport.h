@@ -30,14 +30,6 @@ inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
   return f;
 }
 
-// A directory of the harness's own for the files of one input, made once
-// from the pattern (such as "/tmp/rescue-fuzz-side-XXXXXX").
-inline std::string RescueFuzzScratchDir(const char* pattern) {
-  std::vector<char> name(pattern, pattern + strlen(pattern) + 1);
-  char* dir = mkdtemp(name.data());
-  return std::string(dir ? dir : "/tmp");
-}
-
 // Removes the files a previous input left in the directory.
 inline void RescueFuzzClearScratch(const std::string& path) {
   DIR* dir = opendir(path.c_str());
@@ -47,6 +39,23 @@ inline void RescueFuzzClearScratch(const std::string& path) {
     if (name != "." && name != "..") unlink((path + "/" + name).c_str());
   }
   closedir(dir);
+}
+
+// A directory of the harness's own for the files of one input, made from the
+// pattern (such as "/tmp/rescue-fuzz-side-XXXXXX") and removed at exit.
+inline std::string RescueFuzzScratchDir(const char* pattern) {
+  static std::string* made = nullptr;  // one per harness; never destroyed, so the exit handler finds it
+  std::vector<char> name(pattern, pattern + strlen(pattern) + 1);
+  char* dir = mkdtemp(name.data());
+  if (dir == nullptr) return "/tmp";
+  if (made == nullptr) {
+    made = new std::string(dir);
+    atexit([] {
+      RescueFuzzClearScratch(*made);
+      rmdir(made->c_str());
+    });
+  }
+  return dir;
 }
 
 inline void RescueFuzzWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
