@@ -426,6 +426,19 @@ TEST(WireframeTopology, RefreshingAnEdgeCopiesOnlyWhatDiffersAndMarksTheWirefram
     const bool changed = k.start != 201 || k.end != 202;
     EXPECT_EQ(w->Modified, changed ? 1 : 0);
   }
+  // Stubs borrowed from another poly line are never written through: the edge gets its own.
+  w->Modified = 0;
+  RescuePolyLine* other = w->PolyLines->items[1];  // 202 -> 201
+  RescueTrimEdge* moved = new RescueTrimEdge(line, 4);
+  loop->AddTrimEdge(moved);
+  moved->RefreshVertexStubs(other);
+  EXPECT_EQ(moved->StartStub->TargetId, 202);
+  EXPECT_EQ(moved->EndStub->TargetId, 201);
+  EXPECT_EQ(moved->StartOwned, 1);
+  EXPECT_EQ(moved->EndOwned, 1);
+  EXPECT_EQ(line->StartStub->TargetId, 201);
+  EXPECT_EQ(line->EndStub->TargetId, 202);
+  EXPECT_EQ(w->Modified, 1);
   // An edge in a loop of an edge set marks the edge set's wireframe.
   w->Modified = 0;
   RescueTrimLoop* inSet = w->EdgeSets->items[0]->BoundaryLoops->items[0];
