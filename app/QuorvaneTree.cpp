@@ -11,6 +11,8 @@
 #include "RescueFramework.h"
 #include "RescueModel.h"
 #include "RescueObject.h"
+#include "RescuePolyLine.h"
+#include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueString.h"
 
@@ -90,6 +92,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(QuorvaneTree, wxTreeCtrl);
 
 wxBEGIN_EVENT_TABLE(QuorvaneTree, wxTreeCtrl)
   EVT_TREE_SEL_CHANGED(wxID_ANY, QuorvaneTree::OnSelectionChanged)
+  EVT_TREE_ITEM_EXPANDING(wxID_ANY, QuorvaneTree::OnItemExpanding)
 wxEND_EVENT_TABLE()
 
 QuorvaneTree::QuorvaneTree()
@@ -198,6 +201,14 @@ void QuorvaneTree::OnSelectionChanged(wxTreeEvent& event) {
   if (event.GetItem().IsOk()) ShowItem(event.GetItem());
 }
 
+void QuorvaneTree::OnItemExpanding(wxTreeEvent& event) {
+  const wxTreeItemId item = event.GetItem();
+  if (!item.IsOk() || GetChildrenCount(item, false) > 0) return;
+  const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(GetItemData(item));
+  if (data == nullptr || data->object == nullptr || data->object->isA != R_WIREFRAME) return;
+  if (RescueWireframe* wireframe = dynamic_cast<RescueWireframe*>(data->object)) AddWireframeElementNodes(item, wireframe);
+}
+
 void QuorvaneTree::ShowItem(const wxTreeItemId& item) {
   wxLogStatus("%s", "");
   if (!item.IsOk()) return;
@@ -260,6 +271,18 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_WIREFRAME:
       shown = ShowAs(this, object, &QuorvaneTree::ShowWireframe);
+      break;
+    case R_POLY_LINE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowPolyLine);
+      break;
+    case R_TRIM_VERTEX:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowTrimVertex);
+      break;
+    case R_TRIM_LOOP:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowTrimLoop);
+      break;
+    case R_EDGE_SET:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowEdgeSet);
       break;
     case R_RESERVOIR:
       shown = ShowAs(this, object, &QuorvaneTree::ShowReservoir);

@@ -19,15 +19,19 @@
 class RescueCoordinateSystem;
 class RescueCoordinateSystemAxis;
 class RescueDocumentList;
+class RescueEdgeSet;
 class RescueEventDescr;
 class RescueHistory;
 class RescueHorizon;
 class RescueIJKCellPair;
 class RescueModel;
 class RescueObject;
+class RescuePolyLine;
 class RescueRadialGrid;
 class RescueReservoir;
 class RescueString;
+class RescueTrimLoop;
+class RescueTrimVertex;
 class RescueUnit;
 class RescueVertex;
 class RescueWireframe;
@@ -98,6 +102,8 @@ class QuorvaneTree : public wxTreeCtrl {
                                      RescueObject* object);
 
   void OnSelectionChanged(wxTreeEvent& event);
+  // A Wireframe node makes its element nodes when it is first expanded.
+  void OnItemExpanding(wxTreeEvent& event);
   void ShowItem(const wxTreeItemId& item);
   void ShowProperties(const PropertySet& set);
   void ShowNothing(const wxString& label);
@@ -126,6 +132,11 @@ class QuorvaneTree : public wxTreeCtrl {
   void AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr);
   void AddReservoirNode(const wxTreeItemId& parent, RescueReservoir* reservoir);
   void AddWireframeNode(const wxTreeItemId& parent, RescueWireframe* wireframe);
+  void AddWireframeElementNodes(const wxTreeItemId& node, RescueWireframe* wireframe);
+  void AddPolyLineNode(const wxTreeItemId& parent, RescuePolyLine* polyLine);
+  void AddTrimVertexNode(const wxTreeItemId& parent, RescueTrimVertex* trimVertex);
+  void AddEdgeSetNode(const wxTreeItemId& parent, RescueEdgeSet* edgeSet);
+  void AddTrimLoopNode(const wxTreeItemId& parent, RescueTrimLoop* trimLoop);
   void AddDocumentListNode(const wxTreeItemId& parent, RescueDocumentList* documentList);
 
   // Views, each filling the list with the object's rows.
@@ -140,6 +151,10 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowEventDescr(RescueEventDescr* eventDescr);
   void ShowReservoir(RescueReservoir* reservoir);
   void ShowWireframe(RescueWireframe* wireframe);
+  void ShowPolyLine(RescuePolyLine* polyLine);
+  void ShowTrimVertex(RescueTrimVertex* trimVertex);
+  void ShowTrimLoop(RescueTrimLoop* trimLoop);
+  void ShowEdgeSet(RescueEdgeSet* edgeSet);
   void ShowDocumentList(RescueDocumentList* documentList);
 
  private:

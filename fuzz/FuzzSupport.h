@@ -3,11 +3,16 @@
 #ifndef RESCUE_FUZZ_SUPPORT_H
 #define RESCUE_FUZZ_SUPPORT_H
 
+#include <dirent.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
@@ -23,6 +28,41 @@ inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
   FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
+}
+
+// Removes the files a previous input left in the directory.
+inline void RescueFuzzClearScratch(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") unlink((path + "/" + name).c_str());
+  }
+  closedir(dir);
+}
+
+// A directory of the harness's own for the files of one input, made from the
+// pattern (such as "/tmp/rescue-fuzz-side-XXXXXX") and removed at exit.
+inline std::string RescueFuzzScratchDir(const char* pattern) {
+  static std::string* made = nullptr;  // one per harness; never destroyed, so the exit handler finds it
+  std::vector<char> name(pattern, pattern + strlen(pattern) + 1);
+  char* dir = mkdtemp(name.data());
+  if (dir == nullptr) return "/tmp";
+  if (made == nullptr) {
+    made = new std::string(dir);
+    atexit([] {
+      RescueFuzzClearScratch(*made);
+      rmdir(made->c_str());
+    });
+  }
+  return dir;
+}
+
+inline void RescueFuzzWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
 }
 
 // Runs one reader; a thrown library message is a clean refusal.

@@ -5,9 +5,11 @@
 //            byte-swapped, bit 3 a quadruplet array, bit 4 rewrite as well
 //   byte 1   file version, 4 + (byte % 34)
 //   then entries: one tag byte, a 4-byte little-endian length, the payload;
-//   tag 0 is the main file (a grid record, a 64-bit array type code, an array
-//   record and a triplet record), tag 1 a side file whose payload starts with
-//   its owner's 8-byte little-endian id.
+//   tag 0 is the main file (for fuzz_side_files a grid record, a 64-bit array
+//   type code, an array record and a triplet record; for targets that open a
+//   model the whole main file), tag 1 a side file whose payload starts with
+//   its owner's 8-byte little-endian id, tag 2 the model wireframe file
+//   "<main file>.wireframe", the whole file.
 #ifndef RESCUE_SIDE_FILE_PACK_H
 #define RESCUE_SIDE_FILE_PACK_H
 
@@ -21,6 +23,8 @@ struct SideFilePack {
   int version = 37;
   std::vector<uint8_t> main;
   std::vector<std::pair<int64_t, std::vector<uint8_t>>> sideFiles;
+  bool hasWireframeFile = false;
+  std::vector<uint8_t> wireframeFile;
 
   static constexpr uint8_t kBinary = 1, kNarrow = 2, kUnswapped = 4, kQuadruplet = 8, kRewrite = 16;
 
@@ -39,6 +43,9 @@ struct SideFilePack {
       at += length;
       if (tag == 0) {
         main.assign(payload, payload + length);
+      } else if (tag == 2) {
+        hasWireframeFile = true;
+        wireframeFile.assign(payload, payload + length);
       } else if (length >= 8) {
         uint64_t id = 0;
         for (int b = 7; b >= 0; --b) id = id << 8 | payload[b];
@@ -58,6 +65,7 @@ struct SideFilePack {
       out.insert(out.end(), payload.begin(), payload.end());
     };
     entry(0, {}, main);
+    if (hasWireframeFile) entry(2, {}, wireframeFile);
     for (const auto& side : sideFiles) {
       std::vector<uint8_t> id(8);
       for (int b = 0; b < 8; ++b) id[b] = static_cast<uint8_t>(static_cast<uint64_t>(side.first) >> (8 * b));

@@ -2,7 +2,6 @@
 // temporary directory: the grid, value-array and triplet records are read
 // from the main file, then the property and triplet files are loaded, fragments
 // read and, when asked, merged and rewritten.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,29 +21,8 @@
 namespace {
 
 const std::string& ScratchDir() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/rescue-fuzz-side-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    return std::string(dir ? dir : "/tmp");
-  }();
+  static const std::string path = RescueFuzzScratchDir("/tmp/rescue-fuzz-side-XXXXXX");
   return path;
-}
-
-void ClearScratch() {
-  DIR* dir = opendir(ScratchDir().c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") unlink((ScratchDir() + "/" + name).c_str());
-  }
-  closedir(dir);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
 }
 
 // The harness stays within the fuzzer's memory limit: a grid whose nodes or
@@ -92,10 +70,10 @@ void ExerciseTriplet(RescueTripletArray* triplet, bool rewrite) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
   if (!pack.Unpack(data, size)) return 0;
-  ClearScratch();
+  RescueFuzzClearScratch(ScratchDir());
   std::string main = ScratchDir() + "/m.bin";
-  WriteFile(main, pack.main);
-  for (const auto& side : pack.sideFiles) WriteFile(main + "." + std::to_string(side.first), side.second);
+  RescueFuzzWriteFile(main, pack.main);
+  for (const auto& side : pack.sideFiles) RescueFuzzWriteFile(main + "." + std::to_string(side.first), side.second);
 
   RescueContext c;
   c.BinaryFlag = pack.mode & SideFilePack::kBinary ? 1 : 0;

@@ -79,13 +79,53 @@ Model ExampleModel(Form form) {
   return m;
 }
 
+// Two wireframes: 70 with line work of every element kind in its side file,
+// 71 with a record only. Their owners are not among the example's objects.
+ModelWireframeFile ExampleWireframeFile(Form form) {
+  ModelWireframeFile file;
+  file.form = form;
+  file.saveCounter = 1;
+  file.wireframes = {{70, 7, 80, 2, 2, 1, 1, {}, {}}, {71, 34, 81, 0, 1, 0, 0, {}, {}}};
+  return file;
+}
+
+WireframeSideFile ExampleLineWork(Form form) {
+  WireframeSideFile file;
+  file.form = form;
+  file.saveCounter = 1;
+  FillSampleLineWork(file, 70);
+  for (PolyLine& line : file.polyLines) {
+    for (PolyLineNode& node : line.nodes) {
+      node.x = 452100.5;
+      node.y = 6780200.25;
+      node.z = 1850;
+      node.uvs = {{0.25f, 0.75f, 90, {}}};
+      node.bugs = {{3, 0.5f, 91, {}}};
+      node.uvts = {{0.5f, 0.5f, 92, 0, {}}};
+    }
+  }
+  file.edgeSets[0].ownerTypeCode = 7;
+  file.edgeSets[0].ownerId = 80;
+  file.trimLoops[0].loopClass = "Fault trace";
+  return file;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && written;
+}
+
 bool WriteInModelDirectory(const std::string& dir, const std::string& name, const char* extension,
                            const Model& model) {
   const std::filesystem::path modelDir = std::filesystem::path(dir) / name;
   std::error_code error;
   std::filesystem::create_directories(modelDir, error);
   const std::string path = (modelDir / (name + extension)).string();
-  if (error || !WriteModelFile(model, path)) {
+  if (error || !WriteModelFile(model, path) ||
+      !WriteBytes(path + ".wireframe", WriteModelWireframeFile(ExampleWireframeFile(model.form))) ||
+      !WriteBytes(path + ".70", WriteWireframeSideFile(ExampleLineWork(model.form)))) {
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
   }

@@ -106,9 +106,14 @@ class RescuePointerList {
     DeleteAll();
     int64_t n = 0;
     RescueReadInt64(context, stream, &n);
+    ReadCounted(context, stream, n, what, binaryItemBytes);
+  }
+
+  // The same after a count the caller read: appends n records (none for n <= 0).
+  void ReadCounted(RescueContext* context, FILE* stream, int64_t n, const char* what, int64_t binaryItemBytes) {
     if (n <= 0) return;
     RescueCheckStoredCount(context, stream, n, binaryItemBytes, what);
-    Reserve(n);
+    Reserve(count + n);
     for (int64_t i = 0; i < n; ++i) Append(new T(context, stream));
   }
 

@@ -25,24 +25,38 @@ cSetRescueWireframe::cSetRescueWireframe()
 }
 
 cSetRescueWireframe::~cSetRescueWireframe() {
-  DeleteAll();
+  // The model deletes the owners first, so no owner is touched here.
+  DeleteWireframes();
   free(Wireframes);
   free(PendingLinks);
   delete LegacyPolyLines;
   delete LegacyTrimVertexes;
 }
 
+void cSetRescueWireframe::Reserve(int64_t slots) {
+  if (slots <= Capacity) return;
+  RescueWireframe** grown = RescueAllocateValues<RescueWireframe*>(slots, "wireframes");
+  for (int64_t i = 0; i < Count; ++i) grown[i] = Wireframes[i];
+  free(Wireframes);
+  Wireframes = grown;
+  Capacity = slots;
+}
+
 void cSetRescueWireframe::Add(RescueWireframe* wireframe) {
-  if (Count == Capacity) {
-    void* grown = realloc(Wireframes, static_cast<size_t>(Capacity + 10) * sizeof *Wireframes);
-    if (grown == nullptr) RescueThrow("Out of memory for the wireframe set.");
-    Wireframes = static_cast<RescueWireframe**>(grown);
-    Capacity += 10;
-  }
+  if (Count == Capacity) Reserve(Capacity + 10);
   Wireframes[Count++] = wireframe;
 }
 
 void cSetRescueWireframe::DeleteAll() {
+  // The owners live on: none may keep a wireframe that goes.
+  for (int64_t i = 0; i < Count; ++i) {
+    RescueWireframeOwner* owner = Wireframes[i]->Owner;
+    if (owner != nullptr && owner->Wireframe == Wireframes[i]) owner->Wireframe = nullptr;
+  }
+  DeleteWireframes();
+}
+
+void cSetRescueWireframe::DeleteWireframes() {
   for (int64_t i = 0; i < Count; ++i) delete Wireframes[i];
   Count = 0;
 }
@@ -59,17 +73,22 @@ RescueWireframe* cSetRescueWireframe::At(int64_t index) const {
 
 void cSetRescueWireframe::Read(RescueContext* context, FILE* stream) {
   DeleteAll();
-  RescueReadGatedCount(context, stream, "wireframes");
+  int64_t n = 0;
+  RescueReadInt64(context, stream, &n);
+  if (n <= 0) return;
+  RescueCheckStoredCount(context, stream, n, 7 * context->IntWidth, "wireframe count");
+  Reserve(n);
+  for (int64_t i = 0; i < n; ++i) Add(new RescueWireframe(context, stream));
 }
 
 void cSetRescueWireframe::ReadLegacyPolyLines(RescueContext* context, FILE* stream) {
   if (LegacyPolyLines == nullptr) LegacyPolyLines = new RescuePointerList<RescuePolyLine>;
-  RescueReadGatedList(LegacyPolyLines, context, stream, "legacy poly lines");
+  LegacyPolyLines->Read(context, stream, "poly line count", 4 * context->IntWidth);
 }
 
 void cSetRescueWireframe::ReadLegacyTrimVertexes(RescueContext* context, FILE* stream) {
   if (LegacyTrimVertexes == nullptr) LegacyTrimVertexes = new RescuePointerList<RescueTrimVertex>;
-  RescueReadGatedList(LegacyTrimVertexes, context, stream, "legacy trim vertexes");
+  LegacyTrimVertexes->Read(context, stream, "trim vertex count", 12 + 2 * context->IntWidth);
 }
 
 void cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueObject* stub) {
@@ -89,8 +108,8 @@ void cSetRescueWireframe::Relink(RescueModel* model) {
 
 void cSetRescueWireframe::ResolvePendingLinks() {
   if (LegacyPolyLines == nullptr) return;
-  // Line work of old files can be read only empty so far: nothing is queued
-  // or left to adopt, and the legacy lists go.
+  // No reader of an owner queues links, and old files that hold legacy line
+  // work hold no wireframe to give it to: it goes with the legacy lists.
   free(PendingLinks);
   PendingLinks = nullptr;
   PendingCapacity = PendingCount = 0;
@@ -103,8 +122,6 @@ void cSetRescueWireframe::ResolvePendingLinks() {
 // ---- the model wireframe file -------------------------------------------------------------------------
 
 namespace {
-
-const RescueSideFileKind kWireframeFile = {"Rescue Wireframe File", 0, "Not a Rescue Wireframe File:", nullptr, 0};
 
 enum class WireframeParts { Blocks, HorizonSurfaces, Sections, ReferenceSurfaces, Geobodies };
 
@@ -135,6 +152,7 @@ struct UnloadParts {
     // The set goes after the sections' parts and before the reference surfaces'.
     if (group == WireframeParts::ReferenceSurfaces) {
       cSetRescueWireframe* empty = new cSetRescueWireframe;
+      model->Wireframes->DeleteAll();
       delete model->Wireframes;
       model->Wireframes = empty;
     }
@@ -187,6 +205,12 @@ struct RelinkParts {
 }  // namespace
 
 int16_t RescueModel::LoadWireframes() {
+  // Such models hold their line work in the main file and have no wireframe
+  // file: unloading would lose it for good.
+  if (ReadFileVersion <= 13) {
+    WireframesLoaded = 1;
+    return 1;
+  }
   if (WireframesLoaded) UnloadWireframes();
   if (MainPath == nullptr) return 0;
   Context->ReadFileVersion = ReadFileVersion;
@@ -210,7 +234,7 @@ int16_t RescueModel::ReadWireframeSideFile(const char* basePath, int16_t headerO
   path.Concat(".wireframe");
   // The header's version is not used: the body is read under the main file's version.
   int version = 0;
-  FILE* stream = RescueOpenSideFile(Context, path.CStr(), kWireframeFile, &version, nullptr);
+  FILE* stream = RescueOpenSideFile(Context, path.CStr(), RescueWireframeFileKind, &version, nullptr);
   if (stream == nullptr) return 0;
   RescueFileCloser closer(stream);
   if (headerOnly) {
@@ -233,7 +257,7 @@ void RescueModel::ReadWireframeData(FILE* stream) {
   }
   ReadParts read{this, stream};
   WalkWireframeParts(this, read);
-  if (v >= 24) RescueReadGatedCount(c, stream, "fault-intersection wireframe parts");
+  if (v >= 24) RescueReadFaultIntersectionWireframes(this, stream);
   RescueSkipRecordEnd(c, stream);
   RelinkWireframes();
 }

@@ -1,8 +1,6 @@
 // The model's wireframe set: every wireframe of the model, the links that old
 // files queue while they are read, and the flat line work of old files before
-// it is given to wireframes. Wireframe records cannot be read yet, so a set
-// read from a file is always empty; a model without a wireframe file simply
-// keeps its empty set.
+// it is given to wireframes. A model without a wireframe file keeps its empty set.
 #ifndef RESCUE_WIREFRAME_SET_H
 #define RESCUE_WIREFRAME_SET_H
 
@@ -43,6 +41,7 @@ class cSetRescueWireframe {
   cSetRescueWireframe& operator=(const cSetRescueWireframe&) = delete;
 
   void Add(RescueWireframe* wireframe);
+  // Deletes every wireframe; each owner that holds one of them forgets it.
   void DeleteAll();
   RescueWireframe* FindById(int64_t id) const;
   RescueWireframe* At(int64_t index) const;
@@ -57,6 +56,10 @@ class cSetRescueWireframe {
   // Relinks every wireframe, then gives queued and legacy line work to wireframes.
   void Relink(RescueModel* model);
   void ResolvePendingLinks();
+
+ private:
+  void Reserve(int64_t slots);
+  void DeleteWireframes();
 };
 
 #endif

@@ -151,7 +151,9 @@ void Encoder::Int64(int64_t value) {
 }
 
 void Encoder::Float(float value) {
-  if (binary_)
+  if (binary_ && version_ <= 5)  // such files hold floats as doubles
+    AppendBigEndian(out_, DoubleBits(value), 8);
+  else if (binary_)
     AppendBigEndian(out_, FloatBits(value), 4);
   else
     Line(std::isnan(value) ? std::string("0") : Format("%.9g", static_cast<double>(value)));

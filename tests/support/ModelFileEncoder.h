@@ -39,6 +39,8 @@ class Encoder {
  public:
   Encoder(const Model& model, IntEncoding ints)
       : binary_(model.form == Form::Binary), version_(model.version), ints_(ints) {}
+  // A file other than the main file, read under the version given.
+  Encoder(Form form, int version, IntEncoding ints) : binary_(form == Form::Binary), version_(version), ints_(ints) {}
 
   std::string& Bytes() { return out_; }
   bool Binary() const { return binary_; }
@@ -95,6 +97,10 @@ void WriteUnit(Encoder& e, const Unit& unit);
 void WriteHorizon(Encoder& e, const Horizon& horizon);
 void WriteEventDescr(Encoder& e, const EventDescr& event);
 void WriteReservoir(Encoder& e, const Reservoir& reservoir);
+
+// Line work: poly lines and trim vertexes, which old main files hold too (ModelFileWriterWireframes.cpp).
+void WritePolyLine(Encoder& e, const PolyLine& polyLine);
+void WriteTrimVertex(Encoder& e, const TrimVertex& trimVertex);
 
 // Histories and name/value pairs (ModelFileWriterHistory.cpp).
 void WriteHistory(Encoder& e, const History& history);

@@ -125,6 +125,106 @@ struct NameValue {
   std::string name, value;
 };
 
+// ---- line work ----------------------------------------------------------------------------------
+// Each record is written with the fields the version asked stores; a field a
+// version lacks is left out, whatever it holds.
+
+// A wireframe stub record: the wireframe id, then the target id.
+struct Stub {
+  int64_t wireframeId = 0;
+  int64_t targetId = 0;
+};
+
+struct NodeUV {
+  float u = 0, v = 0;
+  int64_t surfaceId = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct NodeBUG {
+  int64_t integer = 0;
+  float value = 0;
+  int64_t geometryId = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct NodeUVT {
+  float u = 0, v = 0;
+  int64_t firstId = 0, secondId = 0;
+  std::vector<TaggedItem> items;
+};
+
+// Before version 7 the coordinates are stored as floats.
+struct PolyLineNode {
+  int64_t kind = 27;      // from version 27, before the node; 66 is followed by withIdValue
+  int64_t withIdValue = 0;
+  double x = 0, y = 0, z = 0;
+  std::vector<NodeUV> uvs;
+  std::vector<NodeBUG> bugs;  // from version 23
+  std::vector<NodeUVT> uvts;  // from version 30
+  std::vector<TaggedItem> items;
+};
+
+struct PolyLine {
+  int64_t id = 0;
+  Stub start, end;  // before version 28 only the target ids
+  std::string codeVersionLine;  // written after the stubs when not empty (versions 28 to 36 of code 37.0 to 37.4)
+  std::vector<PolyLineNode> nodes;
+  std::vector<TaggedItem> items;
+};
+
+struct TrimVertex {
+  PolyLineNode node;
+  int64_t id = 0;
+  std::vector<Stub> polyLines;  // before version 23 the target ids; from version 28 the stubs
+  std::vector<TaggedItem> items;
+};
+
+struct TrimEdge {
+  int64_t id = 0;     // from version 29
+  Stub polyLine;      // before version 28 only the target id
+  Stub start, end;    // from version 29
+  int64_t value = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct TrimLoop {
+  int64_t id = 0;         // from version 24
+  std::string loopClass;  // from version 23
+  int64_t faceHint = -1;  // from version 28
+  int64_t secondValue = 0;  // from version 29
+  std::vector<TrimEdge> edges;
+  std::vector<TaggedItem> items;
+};
+
+// Before version 6 the edges of the first boundary and the first interior loop.
+struct EdgeSet {
+  int64_t id = 0;                          // from version 28
+  int64_t ownerTypeCode = 0, ownerId = 0;  // from version 29
+  std::vector<TrimLoop> boundaryLoops, interiorLoops;
+  std::vector<TaggedItem> items;
+};
+
+// A record of the model wireframe file.
+struct WireframeRecord {
+  int64_t id = 0;
+  int64_t ownerTypeCode = 0, ownerId = 0;
+  int64_t trimVertexCount = 0, polyLineCount = 0, edgeSetCount = 0, trimLoopCount = 0;
+  std::array<float, 10> values{};  // from version 29
+  std::vector<TaggedItem> items;
+};
+
+// An entry of the fault intersections' part of the model wireframe file.
+struct FaultIntersectionPart {
+  int64_t id = 0;
+  // Before version 30: the legacy trim-loop id, led by 1 and a stub in versions 28 and 29 when hasStub.
+  // From version 30: a flag, 1 with hasStub, then the stub.
+  bool hasStub = false;
+  Stub stub;
+  int64_t trimLoopId = 0;
+  std::vector<TaggedItem> items;  // from version 30
+};
+
 }  // namespace modelfile
 
 #endif

@@ -82,8 +82,12 @@ std::string WriteModelFile(const Model& model) {
   e.Int64(n.sections);
 
   if (v < 14) {
-    e.Int64(n.legacyPolyLines);
-    e.Int64(n.legacyTrimVertexes);
+    if (model.legacyPolyLines.empty()) e.Int64(n.legacyPolyLines);
+    else e.Count(model.legacyPolyLines.size());
+    for (const PolyLine& polyLine : model.legacyPolyLines) WritePolyLine(e, polyLine);
+    if (model.legacyTrimVertexes.empty()) e.Int64(n.legacyTrimVertexes);
+    else e.Count(model.legacyTrimVertexes.size());
+    for (const TrimVertex& trimVertex : model.legacyTrimVertexes) WriteTrimVertex(e, trimVertex);
   }
   if (v >= 5) {
     e.Int64(n.referenceSurfaces);

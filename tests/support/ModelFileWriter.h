@@ -29,7 +29,8 @@ enum class Form { Text, Binary };
 // without those kinds must refuse.
 struct OtherCounts {
   int64_t blocks = 0, wellbores = 0, sections = 0;
-  int64_t legacyPolyLines = 0, legacyTrimVertexes = 0;  // before version 14
+  // Before version 14, written alone when the model holds no legacy records of that kind.
+  int64_t legacyPolyLines = 0, legacyTrimVertexes = 0;
   int64_t referenceSurfaces = 0, lookups = 0;
   int64_t modelPropertyGroups = 0;
   int64_t colorTables = 0, geobodies = 0;
@@ -61,6 +62,8 @@ struct Model {
   std::vector<Reservoir> reservoirs;          // from version 29
   std::vector<Reference> logicalOrder;        // from version 30
   std::vector<TaggedItem> items;              // version 37: the model's tagged items
+  std::vector<PolyLine> legacyPolyLines;      // before version 14
+  std::vector<TrimVertex> legacyTrimVertexes;  // before version 14
   OtherCounts counts;
   Trailer trailer;
 };
@@ -81,6 +84,52 @@ std::string WriteModelFile(const Model& model);
 
 // Writes the bytes to a file; answers false when it cannot be written.
 bool WriteModelFile(const Model& model, const std::string& path);
+
+// The model wireframe file "<main file>.wireframe". Its body is read under
+// the main file's version, whatever its header says.
+struct ModelWireframeFile {
+  Form form = Form::Binary;
+  int headerVersion = 37;
+  int version = 37;  // the main file's
+  IntEncoding ints;
+  int32_t saveCounter = 0;
+  std::vector<WireframeRecord> wireframes;       // from version 28
+  std::vector<PolyLine> legacyPolyLines;          // before version 28
+  std::vector<TrimVertex> legacyTrimVertexes;     // before version 28
+  std::vector<FaultIntersectionPart> faultIntersections;  // from version 24
+  std::vector<TaggedItem> items;                  // from version 37
+};
+std::string WriteModelWireframeFile(const ModelWireframeFile& file);
+
+// A wireframe's own side file "<main file>.<wireframe id>", read under its header's version.
+struct WireframeSideFile {
+  Form form = Form::Binary;
+  int version = 37;
+  IntEncoding ints;
+  int64_t saveCounter = 0;
+  std::vector<PolyLine> polyLines;
+  std::vector<TrimVertex> trimVertexes;
+  std::vector<EdgeSet> edgeSets;
+  std::vector<TrimLoop> trimLoops;
+  std::vector<TaggedItem> items;  // from version 37
+  bool endMarker = true;
+};
+std::string WriteWireframeSideFile(const WireframeSideFile& file);
+
+// Sample line work of every element kind for a side file of the wireframe:
+// poly lines 101 (two nodes) and 102 (one node) between trim vertexes 201 and
+// 202, edge set 301 (owner 6, 600) with boundary loop 401 ("Outer", face hint 2)
+// of edges 501 and 502, and the loose trim loop 402 ("Loose") of edge 501.
+void FillSampleLineWork(WireframeSideFile& file, int64_t wireframeId);
+
+// One record alone, in the form and version given (for record tests).
+std::string WritePolyLineRecord(const PolyLine& record, Form form, int version, IntEncoding ints = {});
+std::string WritePolyLineNodeRecord(const PolyLineNode& record, Form form, int version, IntEncoding ints = {});
+std::string WriteTrimVertexRecord(const TrimVertex& record, Form form, int version, IntEncoding ints = {});
+std::string WriteTrimEdgeRecord(const TrimEdge& record, Form form, int version, IntEncoding ints = {});
+std::string WriteTrimLoopRecord(const TrimLoop& record, Form form, int version, IntEncoding ints = {});
+std::string WriteEdgeSetRecord(const EdgeSet& record, Form form, int version, IntEncoding ints = {});
+std::string WriteWireframeRecord(const WireframeRecord& record, Form form, int version, IntEncoding ints = {});
 
 // The text-file form of a string value: a space becomes '+', letters, digits
 // and '.' stay, every other byte becomes '%' and two lower-case hex digits.

@@ -1,0 +1,153 @@
+// Helpers for the wireframe tests: an owner kind of the tests' own, byte
+// encoders for hand-written record fixtures, and a model on disk with its
+// model wireframe file and wireframe side files.
+#ifndef RESCUE_WIREFRAME_TEST_KIT_H
+#define RESCUE_WIREFRAME_TEST_KIT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ModelFileWriter.h"
+#include "ModelTestKit.h"
+#include "RescueModel.h"
+#include "RescueWireframe.h"
+#include "RescueWireframeSet.h"
+
+// A wireframe owner for the tests. It takes the type code under which the
+// model finds its registered objects (20), so a wireframe record naming
+// (20, its id) finds it once it is registered; the model deletes it then.
+class TestWireframeOwner : public RescueWireframeOwner {
+ public:
+  RescueModel* model;
+  TestWireframeOwner(RescueModel* owningModel, int64_t id)
+      : RescueWireframeOwner(owningModel->Context, kCode), model(owningModel) {
+    Id = id;
+  }
+  RescueModel* GetModel() override { return model; }
+
+  static constexpr int32_t kCode = R_COORDINATE_SYSTEM;
+
+  // A new owner, registered with the model (which owns it from then on).
+  static TestWireframeOwner* RegisteredWith(RescueModel* model, int64_t id) {
+    TestWireframeOwner* owner = new TestWireframeOwner(model, id);
+    model->RegisterObject(owner);
+    return owner;
+  }
+};
+
+// Binary encodings of hand-written fixtures: big-endian values, 8-byte integers.
+namespace wirebytes {
+
+inline std::string Big(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+inline std::string I(int64_t value) { return Big(static_cast<uint64_t>(value), 8); }
+inline std::string I4(int64_t value) { return Big(static_cast<uint64_t>(value), 4); }
+inline std::string F(float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, 4);
+  return Big(bits, 4);
+}
+inline std::string D(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, 8);
+  return Big(bits, 8);
+}
+// A string record: a 16-bit length counting the zero, the bytes, the zero.
+inline std::string S(const std::string& text) { return Big(text.size() + 1, 2) + text + std::string(1, '\0'); }
+// A string value: its length, then the record (the length alone when empty).
+inline std::string Str(const std::string& text) { return text.empty() ? I(0) : I(text.size()) + S(text); }
+inline std::string Eod() { return S("EOD"); }
+
+}  // namespace wirebytes
+
+// A model on disk: the main file, its model wireframe file and the side files
+// of its wireframes, with the side files' integers in the main file's widths.
+struct WireframeModelFiles {
+  modelfile::Model model;
+  modelfile::ModelWireframeFile wireframeFile;
+  bool hasWireframeFile = true;
+  std::map<int64_t, modelfile::WireframeSideFile> sideFiles;
+
+  explicit WireframeModelFiles(int version = 37, modelfile::Form form = modelfile::Form::Binary)
+      : model(SampleModel(version, form)) {
+    wireframeFile.form = form;
+    wireframeFile.headerVersion = version;
+    wireframeFile.version = version;
+    wireframeFile.ints = modelfile::StoredIntEncoding(model.trailer);
+  }
+
+  // A side file in the model's form and widths, at the version given.
+  modelfile::WireframeSideFile& SideFile(int64_t wireframeId, int version = 37) {
+    modelfile::WireframeSideFile& file = sideFiles[wireframeId];
+    file.form = model.form;
+    file.version = version;
+    file.ints = modelfile::StoredIntEncoding(model.trailer);
+    return file;
+  }
+
+  std::string Write(const TempDir& dir) const {
+    const std::string path = dir.File(ModelFileName(model));
+    modelfile::WriteModelFile(model, path);
+    if (hasWireframeFile) dir.Write(ModelFileName(model) + ".wireframe", modelfile::WriteModelWireframeFile(wireframeFile));
+    for (const auto& side : sideFiles)
+      dir.Write(ModelFileName(model) + "." + std::to_string(side.first), modelfile::WriteWireframeSideFile(side.second));
+    return path;
+  }
+
+  std::unique_ptr<OpenedModel> Open(const TempDir& dir, int16_t delayGeometry = 1) const {
+    return OpenPath(Write(dir), 1, delayGeometry);
+  }
+};
+
+constexpr int64_t kSampleOwnerId = 7777;
+
+// One wireframe, 900, owned by (20, 7777), with the sample line work in its
+// side file; its record stores counts (3, 2, 1, 0) that differ from the file's.
+inline WireframeModelFiles SampleWireframeFiles(int version = 37, modelfile::Form form = modelfile::Form::Binary,
+                                                int sideVersion = 37) {
+  WireframeModelFiles files(version, form);
+  // Code 37.0 to 37.4 wrote one more line in poly lines of 28 to 36; this one did not.
+  if (version >= 37) files.model.trailer.codeVersion = "37.6";
+  files.wireframeFile.wireframes = {{900, TestWireframeOwner::kCode, kSampleOwnerId, 3, 2, 1, 0, {}, {}}};
+  modelfile::FillSampleLineWork(files.SideFile(900, sideVersion), 900);
+  return files;
+}
+
+// The files written and opened with geometry delayed, then the model wireframe
+// file read: the wireframes stand unloaded.
+struct LoadedWireframeModel {
+  TempDir dir;
+  std::unique_ptr<OpenedModel> opened;
+  RescueModel* model = nullptr;
+  RescueWireframe* wireframe = nullptr;
+  int16_t loadResult = 0;
+
+  explicit LoadedWireframeModel(const WireframeModelFiles& files) {
+    opened = files.Open(dir);
+    model = opened->model.get();
+    if (model == nullptr) return;
+    loadResult = model->LoadWireframes();
+    wireframe = model->Wireframes->At(0);
+  }
+
+  // Replaces a side file next to the model's main file.
+  void WriteSideFile(int64_t id, const std::string& bytes) const {
+    WriteBytes(std::string(model->MainPath) + "." + std::to_string(id), bytes);
+  }
+
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr) return;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+};
+
+#endif
