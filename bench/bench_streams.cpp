@@ -1,6 +1,10 @@
 // Reading and writing 10 million floats and 64-bit integers in both forms,
 // plain and run-length coded, beside the bound for the same bytes: one fread
-// plus byte swap for binary, std::from_chars over the same text for text.
+// plus byte swap for plain binary, a minimal decoder over the coded bytes
+// already in memory for coded binary, and one fread plus std::from_chars over
+// the same text for text. Writes end with fsync, beside the bound that makes
+// the same bytes with std::to_chars or the byte swap, writes them with fwrite
+// and syncs them. The files live in a scratch directory removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchBounds.h"
+#include "BenchScratch.h"
 #include "RescueContext.h"
 #include "RescueStream.h"
 
@@ -49,7 +55,7 @@ const std::vector<int64_t>& Int64s(bool runs) {
 }
 
 std::string PathFor(const char* kind, bool binary, bool runs) {
-  return std::string("/tmp/rescue-bench-") + kind + (binary ? "-bin" : "-txt") + (runs ? "-rl" : "-plain");
+  return BenchScratch::File(std::string(kind) + (binary ? "-bin" : "-txt") + (runs ? "-rl" : "-plain"));
 }
 
 void Configure(RescueContext& c, bool binary) {
@@ -64,6 +70,8 @@ void WriteFile(const std::string& path, bool binary, bool runs, const std::vecto
   FILE* f = fopen(path.c_str(), "wb");
   if constexpr (std::is_same_v<T, float>) RescueWriteRunLengthFloats(&c, f, values.data(), kCount, runs);
   else RescueWriteRunLengthInt64s(&c, f, values.data(), kCount, runs);
+  fflush(f);
+  fsync(fileno(f));
   fclose(f);
 }
 
@@ -110,18 +118,35 @@ void BM_Write(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-// The bound for the same bytes: one fread, then the byte swap or the parse.
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) BenchScratch::Fail(path.c_str());
+  fseek(f, 0, SEEK_END);
+  bytes.resize(static_cast<size_t>(ftell(f)));
+  fseek(f, 0, SEEK_SET);
+  if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) BenchScratch::Fail(path.c_str());
+  fclose(f);
+  return bytes;
+}
+
+// The bound for the same bytes: plain binary, one fread plus the byte swap;
+// coded binary, the minimal decoder over the bytes already in memory; text,
+// one fread plus the parse (groups and values) with std::from_chars.
 template <typename T>
 void BM_Bound(benchmark::State& state) {
-  bool binary = state.range(0);
+  bool binary = state.range(0), runs = state.range(1);
   const char* kind = std::is_same_v<T, float> ? "float" : "int64";
-  const std::string& path = Prepared<T>(kind, binary, false);
-  std::vector<char> bytes;
+  const std::string& path = Prepared<T>(kind, binary, runs);
+  std::vector<unsigned char> bytes = FileBytes(path);
   std::vector<T> out(kCount);
   for (auto _ : state) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (binary) {
+    bool ok = true;
+    if (binary && !runs) {
+      FILE* f = fopen(path.c_str(), "rb");
       size_t got = fread(out.data(), sizeof(T), out.size(), f);
+      fclose(f);
+      ok = got == out.size();
       for (size_t i = 0; i < got; ++i) {
         T& v = out[i];
         if constexpr (sizeof(T) == 4) {
@@ -136,22 +161,43 @@ void BM_Bound(benchmark::State& state) {
           memcpy(&v, &u, 8);
         }
       }
+    } else if (binary) {
+      BenchCursor c{bytes.data(), bytes.data() + bytes.size(), true};
+      ok = BenchDecodeBody(c, out.data(), kCount);
     } else {
-      fseek(f, 0, SEEK_END);
-      long size = ftell(f);
-      fseek(f, 0, SEEK_SET);
-      bytes.resize(static_cast<size_t>(size));
+      FILE* f = fopen(path.c_str(), "rb");
       size_t got = fread(bytes.data(), 1, bytes.size(), f);
-      const char* p = bytes.data();
-      const char* end = p + got;
-      for (int64_t i = 0; i < kCount && p < end; ++i) {
-        auto r = std::from_chars(p, end, out[i]);
-        p = r.ptr + 1;
+      fclose(f);
+      BenchCursor c{bytes.data(), bytes.data() + got, false};
+      if (runs) {
+        ok = BenchDecodeBody(c, out.data(), kCount);
+      } else {
+        for (int64_t i = 0; i < kCount && c.p < c.end; ++i) out[i] = c.Value<T>();
       }
     }
-    fclose(f);
+    if (!ok) state.SkipWithError("bound failed");
     benchmark::DoNotOptimize(out.data());
   }
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+template <typename T>
+void BM_WriteBound(benchmark::State& state) {
+  bool binary = state.range(0), runs = state.range(1);
+  const char* kind = std::is_same_v<T, float> ? "float" : "int64";
+  std::vector<unsigned char> file = FileBytes(Prepared<T>(kind, binary, runs));
+  BenchFileParts parts = BenchFileParts::Values(file, binary, std::is_same_v<T, float> ? BenchFileParts::kFloat : BenchFileParts::kInt64,
+                                                kCount, runs);
+  std::string path = PathFor("write-bound", binary, runs);
+  for (auto _ : state) {
+    FILE* f = fopen(path.c_str(), "wb");
+    parts.Emit(f);
+    fflush(f);
+    fsync(fileno(f));
+    fclose(f);
+  }
+  if (FileBytes(path) != file) state.SkipWithError("the bound did not make the same bytes");
+  unlink(path.c_str());
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
@@ -162,15 +208,13 @@ void Forms(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
-void BoundForms(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"binary"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-}
-
+BENCHMARK_TEMPLATE(BM_Bound, float)->Apply(Forms);
 BENCHMARK_TEMPLATE(BM_Read, float)->Apply(Forms);
-BENCHMARK_TEMPLATE(BM_Bound, float)->Apply(BoundForms);
+BENCHMARK_TEMPLATE(BM_WriteBound, float)->Apply(Forms);
 BENCHMARK_TEMPLATE(BM_Write, float)->Apply(Forms);
+BENCHMARK_TEMPLATE(BM_Bound, int64_t)->Apply(Forms);
 BENCHMARK_TEMPLATE(BM_Read, int64_t)->Apply(Forms);
-BENCHMARK_TEMPLATE(BM_Bound, int64_t)->Apply(BoundForms);
+BENCHMARK_TEMPLATE(BM_WriteBound, int64_t)->Apply(Forms);
 BENCHMARK_TEMPLATE(BM_Write, int64_t)->Apply(Forms);
 
 }  // namespace
