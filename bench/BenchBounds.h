@@ -4,12 +4,60 @@
 #ifndef RESCUE_BENCH_BOUNDS_H
 #define RESCUE_BENCH_BOUNDS_H
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+// Runs the bound and the operation by turns in every iteration, so that both
+// meet the same machine; the benchmark's time is the operation's (manual
+// time). Counters: the least time of each over the iterations and their ratio,
+// the robust figure on a shared machine. Each step returns false when it
+// failed. The probe sees each step start and end (a memory peak, say) and
+// returns the largest figures it saw for the operation and the bound.
+struct BenchNoProbe {
+  void Start() {}
+  double Stop() { return 0; }
+};
+
+struct BenchPeaks {
+  double operation = 0, bound = 0;
+};
+
+template <typename Operation, typename Bound, typename Probe = BenchNoProbe>
+BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound bound, Probe probe = Probe()) {
+  using Clock = std::chrono::steady_clock;
+  double best = 1e300, bestBound = 1e300;
+  BenchPeaks peaks;
+  auto timed = [&](auto& step, double* peak) {
+    probe.Start();
+    auto t0 = Clock::now();
+    bool ok = step();
+    double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    *peak = std::max(*peak, probe.Stop());
+    return ok ? seconds : -1.0;
+  };
+  for (auto _ : state) {
+    double b = timed(bound, &peaks.bound);
+    double o = timed(operation, &peaks.operation);
+    if (b < 0 || o < 0) {
+      state.SkipWithError(b < 0 ? "the bound failed" : "the operation failed");
+      return peaks;
+    }
+    state.SetIterationTime(o);
+    best = std::min(best, o);
+    bestBound = std::min(bestBound, b);
+  }
+  state.counters["ms"] = best * 1e3;
+  state.counters["bound_ms"] = bestBound * 1e3;
+  state.counters["ratio"] = best / bestBound;
+  return peaks;
+}
 
 struct BenchCursor {
   const unsigned char* p;

@@ -4,7 +4,8 @@
 // neighbours and with values in runs), a fragment merged into one of its
 // arrays, and the triplet file of a 1000 x 1000 grid.
 //
-// Every operation runs beside its bound over the same bytes and the same work:
+// Every operation runs beside its bound over the same bytes and the same work,
+// by turns in each iteration (counters ms, bound_ms, ratio: the least times):
 // - binary without runs (one literal group): one fread of the file plus the
 //   byte swap;
 // - binary with runs: a minimal decoder over the coded bytes already in
@@ -18,7 +19,7 @@
 // values. Large blocks are always mapped and unmapped (a fixed mmap
 // threshold), so that every load pays for its fresh memory as a first load
 // would, and the peak shows it. All files live in one scratch directory that
-// is removed at exit.
+// is removed when the process ends, however it ends.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -354,36 +355,50 @@ void EmitSynced(const BenchFileParts& g, const std::string& path) {
   SyncAndClose(f);
 }
 
-// ---- the model's benchmarks -----------------------------------------------------------------
+// ---- operations beside their bounds ----------------------------------------------------------
 
+// The growth of the peak resident memory during one step.
+struct PeakProbe {
+  int64_t startKb = 0;
+  void Start() { startKb = StartPeak(); }
+  double Stop() { return static_cast<double>(StatusKb("VmHWM:") - startKb) * 1024.0; }
+};
+
+// An operation beside its bound; peak_ratio and bound_peak_ratio are the
+// largest peaks of each, with the values held before, over the values' size.
+template <typename Operation, typename Bound>
+void RunBesideBound(benchmark::State& state, int64_t valueBytes, int64_t heldBytes, Operation operation, Bound bound) {
+  BenchPeaks peaks = BenchBesideBound(state, operation, bound, PeakProbe());
+  double held = static_cast<double>(heldBytes), values = static_cast<double>(valueBytes);
+  state.counters["peak_ratio"] = (peaks.operation + held) / values;
+  state.counters["bound_peak_ratio"] = (peaks.bound + held) / values;
+}
+
+// All four arrays loaded and held, then freed: the model's load.
 void BM_LoadModel(benchmark::State& state) {
   int form = static_cast<int>(state.range(0));
   Model& m = Prepared(form);
-  benchmark::DoNotOptimize(kFixedMmapThreshold);
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    if (!m.LoadAll()) state.SkipWithError("load failed");
-    m.UnloadAll();
-  }
-  ReportPeak(state, start, kModelValueBytes);
-  state.SetLabel(FormName(form));
-}
-
-void BM_LoadModelBound(benchmark::State& state) {
-  int form = static_cast<int>(state.range(0));
   PrepareBound(form);
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    void* held[kArrays];
-    for (int a = 0; a < kArrays; ++a) {
-      int64_t n = 0;
-      held[a] = BoundLoad(form, a, &n);
-      if (held[a] == nullptr || n != kCells) state.SkipWithError("bound failed");
-      benchmark::DoNotOptimize(held[a]);
-    }
-    for (void* p : held) free(p);
-  }
-  ReportPeak(state, start, kModelValueBytes);
+  benchmark::DoNotOptimize(kFixedMmapThreshold);
+  RunBesideBound(
+      state, kModelValueBytes, 0,
+      [&] {
+        bool ok = m.LoadAll();
+        m.UnloadAll();
+        return ok;
+      },
+      [&] {
+        void* held[kArrays];
+        bool ok = true;
+        for (int a = 0; a < kArrays; ++a) {
+          int64_t n = 0;
+          held[a] = BoundLoad(form, a, &n);
+          ok = ok && held[a] != nullptr && n == kCells;
+          benchmark::DoNotOptimize(held[a]);
+        }
+        for (void* p : held) free(p);
+        return ok;
+      });
   state.SetLabel(FormName(form));
 }
 
@@ -391,52 +406,44 @@ void BM_LoadModelBound(benchmark::State& state) {
 void BM_LoadArray(benchmark::State& state) {
   int form = static_cast<int>(state.range(0)), a = static_cast<int>(state.range(1));
   Model& m = Prepared(form);
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(m.Path(a))) / 1e6;
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    if (!m.At(a).LoadValues()) state.SkipWithError("load failed");
-    m.At(a).Unload();
-  }
-  ReportPeak(state, start, kCells * 4);
-  state.SetLabel(FormName(form));
-}
-
-void BM_LoadArrayBound(benchmark::State& state) {
-  int form = static_cast<int>(state.range(0)), a = static_cast<int>(state.range(1));
   PrepareBound(form);
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    int64_t n = 0;
-    void* values = BoundLoad(form, a, &n);
-    if (values == nullptr || n != kCells) state.SkipWithError("bound failed");
-    benchmark::DoNotOptimize(values);
-    free(values);
-  }
-  ReportPeak(state, start, kCells * 4);
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(m.Path(a))) / 1e6;
+  RunBesideBound(
+      state, kCells * 4, 0,
+      [&] {
+        bool ok = m.At(a).LoadValues();
+        m.At(a).Unload();
+        return ok;
+      },
+      [&] {
+        int64_t n = 0;
+        void* values = BoundLoad(form, a, &n);
+        benchmark::DoNotOptimize(values);
+        free(values);
+        return values != nullptr && n == kCells;
+      });
   state.SetLabel(FormName(form));
 }
 
 void BM_SaveModel(benchmark::State& state) {
   int form = static_cast<int>(state.range(0));
   Model& m = Prepared(form);
-  if (!m.LoadAll()) state.SkipWithError("load failed");
-  int64_t start = StartPeak();
-  for (auto _ : state)
-    for (RescueArray* a : m.arrays)
-      if (!a->WriteSideFile()) state.SkipWithError("save failed");
-  ReportPeak(state, start, kModelValueBytes, kModelValueBytes);
-  m.UnloadAll();
-  state.SetLabel(FormName(form));
-}
-
-void BM_SaveModelBound(benchmark::State& state) {
-  int form = static_cast<int>(state.range(0));
   const std::vector<BenchFileParts>& parts = SaveBoundInput(form);
+  if (!m.LoadAll()) BenchScratch::Fail("loading the model to save it");
   std::string out = BenchScratch::File("bound.copy");
-  for (auto _ : state) {
-    for (const BenchFileParts& g : parts) EmitSynced(g, out);
-  }
+  RunBesideBound(
+      state, kModelValueBytes, kModelValueBytes,
+      [&] {
+        bool ok = true;
+        for (RescueArray* a : m.arrays) ok = a->WriteSideFile() && ok;
+        return ok;
+      },
+      [&] {
+        for (const BenchFileParts& g : parts) EmitSynced(g, out);
+        return true;
+      });
   unlink(out.c_str());
+  m.UnloadAll();
   state.SetLabel(FormName(form));
 }
 
@@ -529,62 +536,52 @@ bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary) {
   return ok;
 }
 
+// Bound: binary, the coded bytes already in memory; text, one fread, then the parse.
 void BM_LoadTriplet(benchmark::State& state) {
-  TripletModel& m = PreparedTriplet(state.range(0));
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    if (!m.triplets->Load()) state.SkipWithError("load failed");
-    m.triplets->Unload();
-  }
-  ReportPeak(state, start, kSide * kSide * 12);
-}
-
-// Binary: the coded bytes already in memory; text: one fread, then the parse.
-void BM_LoadTripletBound(benchmark::State& state) {
   bool binary = state.range(0);
   TripletModel& m = PreparedTriplet(binary);
   Bytes bytes = ReadWhole(m.Path());
   TextBuffer(bytes.size());
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    if (binary) {
-      if (!DecodeTripletFile(bytes.data(), bytes.size(), true)) state.SkipWithError("bound failed");
-      continue;
-    }
-    FILE* f = fopen(m.Path().c_str(), "rb");
-    std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
-    size_t got = fread(buffer.data(), 1, bytes.size(), f);
-    fclose(f);
-    if (got != bytes.size() || !DecodeTripletFile(buffer.data(), got, false)) state.SkipWithError("bound failed");
-  }
-  ReportPeak(state, start, kSide * kSide * 12);
+  RunBesideBound(
+      state, kSide * kSide * 12, 0,
+      [&] {
+        bool ok = m.triplets->Load();
+        m.triplets->Unload();
+        return ok;
+      },
+      [&] {
+        if (binary) return DecodeTripletFile(bytes.data(), bytes.size(), true);
+        FILE* f = fopen(m.Path().c_str(), "rb");
+        std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
+        size_t got = fread(buffer.data(), 1, bytes.size(), f);
+        fclose(f);
+        return got == bytes.size() && DecodeTripletFile(buffer.data(), got, false);
+      });
 }
 
 void BM_SaveTriplet(benchmark::State& state) {
-  TripletModel& m = PreparedTriplet(state.range(0));
+  bool binary = state.range(0);
+  TripletModel& m = PreparedTriplet(binary);
+  BenchFileParts g = CheckedParts(m.Path(), binary, false, 19, 3);
+  std::string out = BenchScratch::File("bound.copy");
   m.triplets->Load();
-  int64_t start = StartPeak();
-  for (auto _ : state)
-    if (!m.triplets->WriteSideFile()) state.SkipWithError("save failed");
-  ReportPeak(state, start, kSide * kSide * 12, kSide * kSide * 12);
+  RunBesideBound(
+      state, kSide * kSide * 12, kSide * kSide * 12, [&] { return m.triplets->WriteSideFile(); },
+      [&] {
+        EmitSynced(g, out);
+        return true;
+      });
+  unlink(out.c_str());
   m.triplets->Unload();
 }
 
-void BM_SaveTripletBound(benchmark::State& state) {
-  bool binary = state.range(0);
-  BenchFileParts g = CheckedParts(PreparedTriplet(binary).Path(), binary, false, 19, 3);
-  std::string out = BenchScratch::File("bound.copy");
-  for (auto _ : state) EmitSynced(g, out);
-  unlink(out.c_str());
-}
-
 void Forms(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"form"})->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->ArgNames({"form"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
   for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns}) b->Arg(form);
 }
 
 void FormsAndArrays(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"form", "array"})->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->ArgNames({"form", "array"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
   for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns})
     for (int a = 0; a < kArrays; ++a) b->Args({form, a});
 }
@@ -594,19 +591,14 @@ void BinaryForms(benchmark::internal::Benchmark* b) {
 }
 
 void TripletForms(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(0);
+  b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(0);
 }
 
-BENCHMARK(BM_LoadModelBound)->Apply(Forms);
 BENCHMARK(BM_LoadModel)->Apply(Forms);
-BENCHMARK(BM_LoadArrayBound)->Apply(FormsAndArrays);
 BENCHMARK(BM_LoadArray)->Apply(FormsAndArrays);
-BENCHMARK(BM_SaveModelBound)->Apply(Forms);
 BENCHMARK(BM_SaveModel)->Apply(Forms);
 BENCHMARK(BM_MergeFragment)->Apply(BinaryForms);
-BENCHMARK(BM_LoadTripletBound)->Apply(TripletForms);
 BENCHMARK(BM_LoadTriplet)->Apply(TripletForms);
-BENCHMARK(BM_SaveTripletBound)->Apply(TripletForms);
 BENCHMARK(BM_SaveTriplet)->Apply(TripletForms);
 
 }  // namespace
