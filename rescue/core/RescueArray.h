@@ -250,7 +250,10 @@ struct RescueVectorElement {
   static void ReadOne(RescueContext* c, FILE* f, Value* v) {
     float parts[N];
     for (float& part : parts) RescueReadFloat(c, f, &part);
-    memcpy(v, parts, sizeof parts);
+    // Assigned whole: g++ takes a copy to the pointer for one into its first component.
+    Value read;
+    memcpy(&read, parts, sizeof parts);
+    *v = read;
   }
   static void WriteOne(RescueContext* c, FILE* f, Value v) {
     float parts[N];
