@@ -1,5 +1,6 @@
 #include "RescueStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "RescueContext.h"
 #include "RescuePlatform.h"
@@ -102,6 +104,33 @@ void WriteBinaryArray(FILE* f, const T* values, int64_t n, bool swap) {
   }
 }
 
+// ---- the stream's read-ahead ---------------------------------------------
+
+// The bytes the stream has already read ahead, for readers that take many
+// values at once or parse a line where it stands. Empty where the C library
+// gives no view; every reader then takes its general path, which also refills
+// the buffer. Advance() hands the consumed bytes back to the stream, so that
+// its position is exactly after them.
+struct ReadAhead {
+  const unsigned char* p = nullptr;
+  const unsigned char* end = nullptr;
+  FILE* f;
+
+  explicit ReadAhead(FILE* stream) : f(stream) {
+#if defined(__GLIBC__)
+    if (f->_IO_read_ptr < f->_IO_read_end) {
+      p = reinterpret_cast<const unsigned char*>(f->_IO_read_ptr);
+      end = reinterpret_cast<const unsigned char*>(f->_IO_read_end);
+    }
+#endif
+  }
+  void Advance() {
+#if defined(__GLIBC__)
+    if (p != nullptr) f->_IO_read_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+#endif
+  }
+};
+
 // ---- text lines -----------------------------------------------------------
 
 enum LineStatus { kLineRead, kLineCutByEnd, kLineMissing };
@@ -114,28 +143,45 @@ void ConsumeLineEnd(FILE* f, int first) {
 
 bool IsLineEnd(int ch) { return ch == '\n' || ch == '\r' || ch == 0; }
 
+// Where the line starting at p ends in the read-ahead, and where the next line
+// starts; false when that is not certain from the bytes at hand (no line end
+// in view, or an LF that is the last byte in view, whose CR partner may follow).
+bool FindLineEnd(const char* p, const char* end, const char** lineEnd, const char** next) {
+  const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (lf == nullptr) return false;
+  // The first CR or zero byte before the LF ends the line there.
+  const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(lf - p)));
+  const char* zero = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>((cr ? cr : lf) - p)));
+  if (zero != nullptr) return false;
+  if (cr != nullptr) {
+    // The LF follows the CR, so the byte after the CR is in view.
+    *lineEnd = cr;
+    *next = cr + 1 + (cr[1] == '\n' ? 1 : 0);
+    return true;
+  }
+  if (lf + 1 >= end) return false;
+  *lineEnd = lf;
+  *next = lf + 1 + (lf[1] == '\r' ? 1 : 0);
+  return true;
+}
+
 // Reads one line into buffer (size >= 1), skipping comment lines. A line longer
 // than size - 1 is cut and its rest skipped, so the next read starts on the next line.
 LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
-#if defined(__GLIBC__)
-  // Fast path: a whole LF-ended line already in the stream's buffer, with the
-  // character after it there too (to see a CR that pairs with the LF).
-  {
-    const char* p = f->_IO_read_ptr;
-    const char* end = f->_IO_read_end;
-    if (p < end && *p != ';') {
-      const char* q = p;
-      while (q < end && *q != '\n' && *q != '\r' && *q != '\0') ++q;
-      if (q + 1 < end && *q == '\n' && q - p < size) {
-        size_t n = static_cast<size_t>(q - p);
-        memcpy(buffer, p, n);
-        buffer[n] = '\0';
-        f->_IO_read_ptr = const_cast<char*>(q + 1 + (q[1] == '\r' ? 1 : 0));
-        return kLineRead;
-      }
+  // Fast path: a whole line already in the stream's buffer.
+  ReadAhead ahead(f);
+  if (ahead.p != nullptr && *ahead.p != ';') {
+    const char* p = reinterpret_cast<const char*>(ahead.p);
+    const char *lineEnd, *next;
+    if (FindLineEnd(p, reinterpret_cast<const char*>(ahead.end), &lineEnd, &next) && lineEnd - p < size) {
+      size_t n = static_cast<size_t>(lineEnd - p);
+      memcpy(buffer, p, n);
+      buffer[n] = '\0';
+      ahead.p = reinterpret_cast<const unsigned char*>(next);
+      ahead.Advance();
+      return kLineRead;
     }
   }
-#endif
   int64_t stored = 0;
   bool started = false;
   for (;;) {
@@ -214,6 +260,76 @@ T ParseReal(const char* s) {
   else return strtod(s, nullptr);
 }
 
+// ---- number lines parsed in place --------------------------------------------
+
+// A number line parsed where it stands in the read-ahead, exactly as the line
+// reader and ParseInteger or ParseReal would take it. False, with nothing
+// consumed, for every line that needs those: a comment, blanks, a '+',
+// hexadecimal, text after the number, a value out of range, a line longer
+// than a number line, or a line end not yet in view.
+template <typename T>
+bool ParseNumberInPlace(ReadAhead& ahead, T* out) {
+  const char* s = reinterpret_cast<const char*>(ahead.p);
+  const char* end = reinterpret_cast<const char*>(ahead.end);
+  if (s == end) return false;
+  const char* limit = end - s > kNumberLine - 1 ? s + (kNumberLine - 1) : end;
+  T value{};
+  bool negative = false;
+  std::from_chars_result r;
+  if constexpr (std::is_floating_point_v<T>) {
+    // ParseReal takes the sign off first and gives a second sign to the C library.
+    const char* digits = s;
+    if (*digits == '-') {
+      negative = true;
+      if (++digits < limit && (*digits == '-' || *digits == '+')) return false;
+    }
+    r = std::from_chars(digits, limit, value, std::chars_format::general);
+  } else {
+    r = std::from_chars(s, limit, value);
+  }
+  if (r.ec != std::errc()) return false;
+  const char* q = r.ptr;
+  if (q + 1 >= end || (*q != '\n' && *q != '\r')) return false;
+  char other = *q == '\n' ? '\r' : '\n';
+  ahead.p = reinterpret_cast<const unsigned char*>(q + 1 + (q[1] == other ? 1 : 0));
+  *out = negative ? -value : value;
+  return true;
+}
+
+// One number line: in place when it can be, else through the line reader.
+// P is int64_t for the integer readers, float or double for the real ones.
+template <typename P>
+P ReadNumberText(FILE* f, const char* what) {
+  ReadAhead ahead(f);
+  P value;
+  if (ParseNumberInPlace(ahead, &value)) {
+    ahead.Advance();
+    return value;
+  }
+  char line[kNumberLine];
+  ReadNumberLine(f, line, what);
+  if constexpr (std::is_floating_point_v<P>) return ParseReal<P>(line);
+  else return ParseInteger(line);
+}
+
+// n number lines: in place while the read-ahead holds them, and one line at a
+// time through the line reader where it does not (which also refills it).
+template <typename P, typename T, typename Convert>
+void ReadTextNumbers(FILE* f, T* out, int64_t n, const char* what, Convert convert) {
+  for (int64_t i = 0; i < n;) {
+    ReadAhead ahead(f);
+    P value;
+    while (i < n && ParseNumberInPlace(ahead, &value)) out[i++] = convert(value);
+    ahead.Advance();
+    if (i < n) out[i++] = convert(ReadNumberText<P>(f, what));
+  }
+}
+
+// The text readers' conversions of a parsed integer.
+int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+template <typename T>
+T Same(T v) { return v; }
+
 // ---- text writing ---------------------------------------------------------
 
 void WriteText(FILE* f, const char* text, size_t length) { WriteRaw(f, text, length); }
@@ -242,8 +358,32 @@ void WriteTextReal(FILE* f, T value, int precision) {
 
 // ---- element kinds of the run-length code -----------------------------------
 
+// k stored values of type S at p, converted to T, swapped when asked.
+template <typename S, typename T>
+void LoadStored(const unsigned char* p, T* out, uint64_t k, bool swap) {
+  if (swap) {
+    for (uint64_t i = 0; i < k; ++i) {
+      S s;
+      memcpy(&s, p + i * sizeof(S), sizeof(S));
+      out[i] = static_cast<T>(Swapped(s));
+    }
+  } else {
+    for (uint64_t i = 0; i < k; ++i) {
+      S s;
+      memcpy(&s, p + i * sizeof(S), sizeof(S));
+      out[i] = static_cast<T>(s);
+    }
+  }
+}
+
+// Each kind gives, besides its readers and writers, the width of one stored
+// binary value (0 where its readers read nothing) and the decoding of stored
+// values taken from the stream's read-ahead.
+
 struct FloatKind {
   using T = float;
+  using Parsed = float;  // what a text line is parsed as
+  static T FromText(Parsed v) { return v; }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteFloat(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) {
     if (c->BinaryFlag && c->FileVersion > 5) WriteBinaryArray(f, v, n, c->SwapBinaryValues);
@@ -252,7 +392,7 @@ struct FloatKind {
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadFloat(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) {
     if (!c->BinaryFlag) {
-      for (int64_t i = 0; i < n; ++i) RescueReadFloat(c, f, v + i);
+      ReadTextNumbers<float>(f, v, n, "a float", Same<float>);
     } else if (c->ReadFileVersion > 5) {
       ReadBinaryArray(f, v, n, c->SwapBinaryValues, "float values");
     } else {
@@ -265,10 +405,17 @@ struct FloatKind {
       }
     }
   }
+  static int64_t StoredBytes(RescueContext* c) { return c->ReadFileVersion > 5 ? 4 : 8; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    if (c->ReadFileVersion > 5) LoadStored<float>(p, v, k, c->SwapBinaryValues);
+    else LoadStored<double>(p, v, k, c->SwapBinaryValues);
+  }
 };
 
 struct DoubleKind {
   using T = double;
+  using Parsed = double;
+  static T FromText(Parsed v) { return v; }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteDouble(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) {
     if (c->BinaryFlag) WriteBinaryArray(f, v, n, c->SwapBinaryValues);
@@ -277,12 +424,18 @@ struct DoubleKind {
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadDouble(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) {
     if (c->BinaryFlag) ReadBinaryArray(f, v, n, c->SwapBinaryValues, "double values");
-    else for (int64_t i = 0; i < n; ++i) RescueReadDouble(c, f, v + i);
+    else ReadTextNumbers<double>(f, v, n, "a double", Same<double>);
+  }
+  static int64_t StoredBytes(RescueContext*) { return 8; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    LoadStored<double>(p, v, k, c->SwapBinaryValues);
   }
 };
 
 struct IntKind {
   using T = int32_t;
+  using Parsed = int64_t;
+  static T FromText(Parsed v) { return Low32(v); }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteInt(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) {
     if (c->BinaryFlag) WriteBinaryArray(f, v, n, c->SwapBinaryValues);
@@ -290,14 +443,25 @@ struct IntKind {
   }
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadInt(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) { RescueReadInts(c, f, v, n); }
+  static int64_t StoredBytes(RescueContext*) { return 4; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    LoadStored<int32_t>(p, v, k, c->SwapBinaryValues);
+  }
 };
 
 struct Int64Kind {
   using T = int64_t;
+  using Parsed = int64_t;
+  static T FromText(Parsed v) { return Low32(v); }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteInt64(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) { RescueWriteInt64s(c, f, v, n); }
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadInt64(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) { RescueReadInt64s(c, f, v, n); }
+  static int64_t StoredBytes(RescueContext* c) { return c->IntWidth == 8 || c->IntWidth == 4 ? c->IntWidth : 0; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    if (c->IntWidth == 8) LoadStored<int64_t>(p, v, k, c->IntSwap);
+    else LoadStored<int32_t>(p, v, k, c->IntSwap);
+  }
 };
 
 template <typename K>
@@ -351,6 +515,138 @@ void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t n, int
                RescueTell(f), group, left);
 }
 
+// One group through the single readers, from value `filled` on; returns the
+// values filled then. This is the general path: it refills the stream's
+// buffer, and it meets the end of the file where the file ends.
+template <typename K>
+int64_t ReadGroup(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_t filled) {
+  uint8_t code = 0;
+  RescueReadByte(c, f, &code);
+  int64_t left = n - filled;
+  if (code == 253 || code == 254) {
+    uint64_t k = 0;
+    if (code == 253) {
+      uint8_t small = 0;
+      RescueReadByte(c, f, &small);
+      k = small;
+    } else {
+      RescueReadRunCount(c, f, &k);
+    }
+    if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
+    K::ReadMany(c, f, v + filled, static_cast<int64_t>(k));
+    return filled + static_cast<int64_t>(k);
+  }
+  uint64_t k = code;
+  if (code == 255) RescueReadRunCount(c, f, &k);
+  if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
+  typename K::T value{};
+  K::ReadOne(c, f, &value);
+  std::fill_n(v + filled, k, value);
+  return filled + static_cast<int64_t>(k);
+}
+
+// Binary groups decoded where they lie in the stream's read-ahead, from value
+// `filled` on, until one does not lie there whole; returns the values filled
+// then. A literal list longer than the read-ahead is read straight into place.
+// A group that passes the values still to be filled is refused at the byte
+// where the general path refuses it.
+template <typename K>
+int64_t DecodeInView(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_t filled, int64_t stored) {
+  ReadAhead ahead(f);
+  const unsigned char* p = ahead.p;
+  const unsigned char* end = ahead.end;
+  const int64_t countBytes = c->RunCountWidth;
+  const bool countSwap = c->RunCountSwap;
+  while (filled < n && p != end) {
+    unsigned code = p[0];
+    uint64_t k = code;
+    int64_t head = 1;
+    if (code == 253) {
+      if (end - p < 2) break;
+      k = p[1];
+      head = 2;
+    } else if (code >= 254) {
+      if (end - p <= countBytes) break;
+      if (countBytes == 8) LoadStored<uint64_t>(p + 1, &k, 1, countSwap);
+      else LoadStored<uint32_t>(p + 1, &k, 1, countSwap);
+      head = 1 + countBytes;
+    }
+    const unsigned char* values = p + head;
+    int64_t left = n - filled;
+    if (k > static_cast<uint64_t>(left)) {
+      ahead.p = values;
+      ahead.Advance();
+      ThrowOverfill(f, k, left);
+    }
+    if (code != 253 && code != 254) {
+      if (end - values < stored) break;
+      typename K::T value;
+      K::Load(c, values, &value, 1);
+      std::fill_n(v + filled, k, value);
+      p = values + stored;
+    } else if (static_cast<uint64_t>((end - values) / stored) >= k) {
+      K::Load(c, values, v + filled, k);
+      p = values + k * static_cast<uint64_t>(stored);
+    } else {
+      ahead.p = values;
+      ahead.Advance();
+      K::ReadMany(c, f, v + filled, static_cast<int64_t>(k));
+      return filled + static_cast<int64_t>(k);
+    }
+    filled += static_cast<int64_t>(k);
+  }
+  ahead.p = p;
+  ahead.Advance();
+  return filled;
+}
+
+// The same for text groups: each line parsed where it stands. A group whose
+// code, count or run value needs the line reader is left whole to the general
+// path; a literal list goes on through the text array reader where its values
+// leave the read-ahead.
+template <typename K>
+int64_t DecodeTextInView(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_t filled) {
+  ReadAhead ahead(f);
+  while (filled < n) {
+    const unsigned char* group = ahead.p;
+    int64_t parsed = 0;
+    if (!ParseNumberInPlace(ahead, &parsed)) break;
+    uint8_t code = static_cast<uint8_t>(parsed);
+    uint64_t k = code;
+    if (code >= 253) {
+      if (!ParseNumberInPlace(ahead, &parsed)) {
+        ahead.p = group;
+        break;
+      }
+      k = code == 253 ? static_cast<uint8_t>(parsed) : static_cast<uint64_t>(parsed);
+    }
+    int64_t left = n - filled;
+    if (k > static_cast<uint64_t>(left)) {
+      ahead.Advance();
+      ThrowOverfill(f, k, left);
+    }
+    typename K::Parsed value;
+    if (code == 253 || code == 254) {
+      uint64_t e = 0;
+      while (e < k && ParseNumberInPlace(ahead, &value)) v[filled + static_cast<int64_t>(e++)] = K::FromText(value);
+      if (e < k) {
+        ahead.Advance();
+        K::ReadMany(c, f, v + filled + e, static_cast<int64_t>(k - e));
+        return filled + static_cast<int64_t>(k);
+      }
+    } else {
+      if (!ParseNumberInPlace(ahead, &value)) {
+        ahead.p = group;
+        break;
+      }
+      std::fill_n(v + filled, k, K::FromText(value));
+    }
+    filled += static_cast<int64_t>(k);
+  }
+  ahead.Advance();
+  return filled;
+}
+
 template <typename K>
 void ReadRuns(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int16_t runLength) {
   if (n <= 0) return;
@@ -358,32 +654,16 @@ void ReadRuns(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int16_t ru
     K::ReadMany(c, f, v, n);
     return;
   }
+  // The binary bulk path needs the widths whose readers read something.
+  int64_t stored = c->RunCountWidth == 4 || c->RunCountWidth == 8 ? K::StoredBytes(c) : 0;
   int64_t filled = 0;
   while (filled < n) {
-    uint8_t code = 0;
-    RescueReadByte(c, f, &code);
-    int64_t left = n - filled;
-    if (code == 253 || code == 254) {
-      uint64_t k;
-      if (code == 253) {
-        uint8_t small = 0;
-        RescueReadByte(c, f, &small);
-        k = small;
-      } else {
-        RescueReadRunCount(c, f, &k);
-      }
-      if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
-      K::ReadMany(c, f, v + filled, static_cast<int64_t>(k));
-      filled += static_cast<int64_t>(k);
-    } else {
-      uint64_t k = code;
-      if (code == 255) RescueReadRunCount(c, f, &k);
-      if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
-      typename K::T value{};
-      K::ReadOne(c, f, &value);
-      for (uint64_t i = 0; i < k; ++i) v[filled + static_cast<int64_t>(i)] = value;
-      filled += static_cast<int64_t>(k);
-    }
+    int64_t before = filled;
+    if (!c->BinaryFlag) filled = DecodeTextInView<K>(c, f, v, n, filled);
+    else if (stored > 0) filled = DecodeInView<K>(c, f, v, n, filled, stored);
+    if (filled != before) continue;
+    // A group across the end of the read-ahead, none in view, or one for the general path.
+    filled = ReadGroup<K>(c, f, v, n, filled);
   }
 }
 
@@ -519,9 +799,7 @@ void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out) {
     *out = static_cast<uint8_t>(ch);
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "a byte");
-  *out = static_cast<uint8_t>(ParseInteger(line));
+  *out = static_cast<uint8_t>(ReadNumberText<int64_t>(f, "a byte"));
 }
 
 void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out) {
@@ -529,9 +807,7 @@ void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out) {
     *out = ReadBinary<uint16_t>(f, c->SwapBinaryValues, "a 16-bit value");
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "a 16-bit value");
-  *out = static_cast<uint16_t>(ParseInteger(line));
+  *out = static_cast<uint16_t>(ReadNumberText<int64_t>(f, "a 16-bit value"));
 }
 
 void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
@@ -549,16 +825,12 @@ void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
     *out = ReadBinary<int32_t>(f, c->SwapBinaryValues, "an integer");
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "an integer");
-  *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ParseInteger(line))));
+  *out = Low32(ReadNumberText<int64_t>(f, "an integer"));
 }
 
 void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
   if (!c->BinaryFlag) {
-    char line[kNumberLine];
-    ReadNumberLine(f, line, "a 64-bit integer");
-    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ParseInteger(line))));
+    *out = Low32(ReadNumberText<int64_t>(f, "a 64-bit integer"));
   } else if (c->IntWidth == 8) {
     *out = ReadBinary<int64_t>(f, c->IntSwap, "a 64-bit integer");
   } else if (c->IntWidth == 4) {
@@ -568,9 +840,7 @@ void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
 
 void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out) {
   if (!c->BinaryFlag) {
-    char line[kNumberLine];
-    ReadNumberLine(f, line, "a run count");
-    *out = static_cast<uint64_t>(ParseInteger(line));
+    *out = static_cast<uint64_t>(ReadNumberText<int64_t>(f, "a run count"));
   } else if (c->RunCountWidth == 8) {
     *out = ReadBinary<uint64_t>(f, c->RunCountSwap, "a run count");
   } else if (c->RunCountWidth == 4) {
@@ -580,9 +850,7 @@ void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out) {
 
 void RescueReadFloat(RescueContext* c, FILE* f, float* out) {
   if (!c->BinaryFlag) {
-    char line[kNumberLine];
-    ReadNumberLine(f, line, "a float");
-    *out = ParseReal<float>(line);
+    *out = ReadNumberText<float>(f, "a float");
   } else if (c->ReadFileVersion <= 5) {
     *out = static_cast<float>(ReadBinary<double>(f, c->SwapBinaryValues, "a float"));
   } else {
@@ -595,9 +863,7 @@ void RescueReadDouble(RescueContext* c, FILE* f, double* out) {
     *out = ReadBinary<double>(f, c->SwapBinaryValues, "a double");
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "a double");
-  *out = ParseReal<double>(line);
+  *out = ReadNumberText<double>(f, "a double");
 }
 
 namespace {
@@ -647,23 +913,23 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
 
 void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n) {
   if (c->BinaryFlag) ReadBinaryArray(f, out, n, false, "bytes");
-  else for (int64_t i = 0; i < n; ++i) RescueReadByte(c, f, out + i);
+  else ReadTextNumbers<int64_t>(f, out, n, "a byte", [](int64_t v) { return static_cast<uint8_t>(v); });
 }
 
 void RescueReadUShorts(RescueContext* c, FILE* f, uint16_t* out, int64_t n) {
   if (c->BinaryFlag) ReadBinaryArray(f, out, n, c->SwapBinaryValues, "16-bit values");
-  else for (int64_t i = 0; i < n; ++i) RescueReadUShort(c, f, out + i);
+  else ReadTextNumbers<int64_t>(f, out, n, "a 16-bit value", [](int64_t v) { return static_cast<uint16_t>(v); });
 }
 
 void RescueReadInts(RescueContext* c, FILE* f, int32_t* out, int64_t n) {
   if (c->BinaryFlag) ReadBinaryArray(f, out, n, c->SwapBinaryValues, "integers");
-  else for (int64_t i = 0; i < n; ++i) RescueReadInt(c, f, out + i);
+  else ReadTextNumbers<int64_t>(f, out, n, "an integer", Low32);
 }
 
 void RescueReadInt64s(RescueContext* c, FILE* f, int64_t* out, int64_t n) {
   if (n <= 0) return;
   if (!c->BinaryFlag) {
-    for (int64_t i = 0; i < n; ++i) RescueReadInt64(c, f, out + i);
+    ReadTextNumbers<int64_t>(f, out, n, "a 64-bit integer", [](int64_t v) { return static_cast<int64_t>(Low32(v)); });
   } else if (c->IntWidth == 8) {
     ReadBinaryArray(f, out, n, c->IntSwap, "64-bit integers");
   } else if (c->IntWidth == 4) {
