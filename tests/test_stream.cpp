@@ -2,12 +2,15 @@
 // line ends, run-length groups and damaged input.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "RescueContext.h"
 #include "RescueStream.h"
@@ -600,9 +603,44 @@ TEST(RunLength, LongBodiesReadBackInEveryFormAndWidth) {
   }
 }
 
-// Damage found in the first group (nothing read ahead yet) or in a later one
-// (read where it stands in the stream's buffer) is reported with the same
-// message, at the byte where reading stopped.
+// A stream that cannot seek back (a pipe) is never read past the body it is asked for.
+TEST(RunLength, LongBodyThroughAPipeEndsWhereItEnds) {
+  for (int16_t binary : {1, 0}) {
+    RescueContext c;
+    c.BinaryFlag = binary;
+    c.FileVersion = c.ReadFileVersion = 37;
+    const int64_t n = 100000;
+    std::vector<float> values(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+    for (int64_t e = 0; e < n; ++e) values[e] = static_cast<float>(e / 3 % 2 == 0 ? e / 3 : e);
+    TempStream w;
+    RescueWriteRunLengthFloats(&c, w.get(), values.data(), n, 1);
+    RescueWriteInt(&c, w.get(), 77);
+    Bytes bytes = w.Contents();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+      FILE* out = fdopen(ends[1], "wb");
+      fwrite(bytes.data(), 1, bytes.size(), out);
+      fclose(out);
+    });
+    FILE* in = fdopen(ends[0], "rb");
+    int32_t after = 0;
+    std::string message = ThrownBy([&] {
+      RescueReadRunLengthFloats(&c, in, back.data(), n, 1);
+      RescueReadInt(&c, in, &after);
+    });
+    while (getc(in) != EOF) {
+    }
+    fclose(in);
+    writer.join();
+    EXPECT_EQ(message, "") << "binary " << binary;
+    EXPECT_EQ(back, values) << "binary " << binary;
+    EXPECT_EQ(after, 77) << "binary " << binary;
+  }
+}
+
+// Damage is reported with the same message, at the byte where reading
+// stopped, wherever the reader meets it.
 TEST(RunLength, DamageIsReportedAtItsByte) {
   struct Case {
     const char* name;
@@ -637,34 +675,49 @@ TEST(RunLength, DamageIsReportedAtItsByte) {
       {"text value cut by the end", 0, "253\n3\n1\n2", "Unexpected end of file at byte 9 while reading an integer."},
       {"text end before a group", 0, "2\n1\n", "Unexpected end of file at byte 4 while reading a byte."},
   };
+  // Where the damaged body stands: first in the stream (nothing read ahead
+  // yet), after a short group (in the stream's buffer), or after a long
+  // literal list (past the first chunk a long body is read in).
+  enum Place { kFirst, kAfterAShortGroup, kAfterALongList };
   for (const Case& k : cases) {
-    for (bool later : {false, true}) {
+    for (Place place : {kFirst, kAfterAShortGroup, kAfterALongList}) {
       RescueContext c;
       c.BinaryFlag = k.binary;
       c.FileVersion = c.ReadFileVersion = 37;
-      // A later group: first a run of 3 values, before a body of 7.
-      Bytes bytes = later ? (k.binary ? HexBytes("03 40400000") : Text("3\n9\n")) : Bytes();
+      Bytes bytes;
+      int64_t before = 0;  // values before the damaged body
+      if (place == kAfterAShortGroup) {
+        bytes = k.binary ? HexBytes("03 40400000") : Text("3\n9\n");
+        before = 3;
+      } else if (place == kAfterALongList) {
+        before = 150000;
+        TempStream list;
+        std::vector<float> floats(static_cast<size_t>(before));
+        std::vector<int32_t> ints(static_cast<size_t>(before));
+        for (int64_t e = 0; e < before; ++e) floats[e] = static_cast<float>(ints[e] = static_cast<int32_t>(e % 7 + e % 2 * 10));
+        if (k.binary) RescueWriteRunLengthFloats(&c, list.get(), floats.data(), before, 1);
+        else RescueWriteRunLengthInts(&c, list.get(), ints.data(), before, 1);
+        bytes = list.Contents();
+      }
+      int64_t shift = static_cast<int64_t>(bytes.size());
       Bytes body = k.binary ? HexBytes(k.body.c_str()) : Text(k.body);
       bytes.insert(bytes.end(), body.begin(), body.end());
       TempStream s(bytes);
       std::string expected = k.message;
-      if (later) {
-        // The same damage, further on by the first group's bytes.
-        size_t at = expected.find("at byte ") + 8;
-        size_t stop = expected.find_first_not_of("0123456789", at);
-        int64_t shift = k.binary ? 5 : 4;
-        expected.replace(at, stop - at, std::to_string(std::stoll(expected.substr(at, stop - at)) + shift));
-      }
+      // The same damage, further on by the bytes before it.
+      size_t at = expected.find("at byte ") + 8;
+      size_t stop = expected.find_first_not_of("0123456789", at);
+      expected.replace(at, stop - at, std::to_string(std::stoll(expected.substr(at, stop - at)) + shift));
       std::string message = ThrownBy([&] {
         if (k.binary) {
-          std::vector<float> v(later ? 7 : 4);
+          std::vector<float> v(static_cast<size_t>(before + 4));
           RescueReadRunLengthFloats(&c, s.get(), v.data(), static_cast<int64_t>(v.size()), 1);
         } else {
-          std::vector<int32_t> v(later ? 7 : 4);
+          std::vector<int32_t> v(static_cast<size_t>(before + 4));
           RescueReadRunLengthInts(&c, s.get(), v.data(), static_cast<int64_t>(v.size()), 1);
         }
       });
-      EXPECT_EQ(message, expected) << k.name << (later ? ", later group" : "");
+      EXPECT_EQ(message, expected) << k.name << ", place " << place;
     }
   }
 }

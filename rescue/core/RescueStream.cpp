@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -104,31 +105,98 @@ void WriteBinaryArray(FILE* f, const T* values, int64_t n, bool swap) {
   }
 }
 
-// ---- the stream's read-ahead ---------------------------------------------
+// ---- the bytes ahead -----------------------------------------------------
 
-// The bytes the stream has already read ahead, for readers that take many
-// values at once or parse a line where it stands. Empty where the C library
-// gives no view; every reader then takes its general path, which also refills
-// the buffer. Advance() hands the consumed bytes back to the stream, so that
-// its position is exactly after them.
-struct ReadAhead {
+// The chunk of a chunked window, for bodies long enough to pay for it on a
+// stream that can seek back (a pipe cannot).
+class ReadChunk {
+ public:
+  static constexpr int64_t kBytes = 256 * 1024;
+  static constexpr int64_t kLeastValues = 16384;
+
+  ReadChunk(FILE* f, int64_t values)
+      : bytes_(values >= kLeastValues && RescueTell(f) >= 0 ? static_cast<unsigned char*>(malloc(kBytes)) : nullptr) {}
+  ~ReadChunk() { free(bytes_); }
+  ReadChunk(const ReadChunk&) = delete;
+  ReadChunk& operator=(const ReadChunk&) = delete;
+
+  unsigned char* Data() const { return bytes_; }
+  size_t Capacity() const { return bytes_ != nullptr ? static_cast<size_t>(kBytes) : 0; }
+
+ private:
+  unsigned char* bytes_;
+};
+
+// A window onto the bytes that follow in a stream, for readers that take many
+// values at once or parse a line where it stands. A plain window is the bytes
+// the stream has already read ahead (none where the C library gives no view);
+// a chunked window, for long bodies of a stream that can seek, reads large
+// chunks of its own with fread. Release() sets the stream's position right
+// after the bytes consumed (a chunked window hands back what it read past
+// them), so the general readers, which also refill the stream and meet the end
+// of the file, always run after it, and their messages name the right byte.
+class ReadAhead {
+ public:
   const unsigned char* p = nullptr;
   const unsigned char* end = nullptr;
-  FILE* f;
 
-  explicit ReadAhead(FILE* stream) : f(stream) {
+  explicit ReadAhead(FILE* f) : f_(f) { Look(); }
+  // Chunked when the chunk has bytes of its own; then empty until More().
+  ReadAhead(FILE* f, const ReadChunk& chunk) : f_(f), chunk_(chunk.Data()), capacity_(chunk.Capacity()) {
+    if (chunk_ != nullptr) p = end = chunk_;
+    else Look();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Takes in what the stream holds now, after a general reader ran.
+  void Look() {
+    if (chunk_ != nullptr) return;
+    p = end = nullptr;
 #if defined(__GLIBC__)
-    if (f->_IO_read_ptr < f->_IO_read_end) {
-      p = reinterpret_cast<const unsigned char*>(f->_IO_read_ptr);
-      end = reinterpret_cast<const unsigned char*>(f->_IO_read_end);
+    if (f_->_IO_read_ptr < f_->_IO_read_end) {
+      p = reinterpret_cast<const unsigned char*>(f_->_IO_read_ptr);
+      end = reinterpret_cast<const unsigned char*>(f_->_IO_read_end);
     }
 #endif
   }
-  void Advance() {
-#if defined(__GLIBC__)
-    if (p != nullptr) f->_IO_read_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
-#endif
+
+  // More bytes after end, keeping those from p on; false when none come (a
+  // plain window never grows, a chunked one not at the end of the file).
+  bool More() {
+    if (chunk_ == nullptr) return false;
+    size_t kept = static_cast<size_t>(end - p);
+    if (kept == capacity_) return false;
+    memmove(chunk_, p, kept);
+    size_t got = fread_unlocked(chunk_ + kept, 1, capacity_ - kept, f_);
+    p = chunk_;
+    end = chunk_ + kept + got;
+    return got > 0;
   }
+
+  void Release() {
+    if (chunk_ == nullptr) {
+#if defined(__GLIBC__)
+      if (p != nullptr) f_->_IO_read_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+#endif
+      return;
+    }
+    int64_t unread = end - p;
+    p = end = chunk_;
+    if (unread > 0 && RescueSeek(f_, -unread, SEEK_CUR) != 0)
+      RescueThrowf("Read error at byte %" PRId64 ": %" PRId64 " bytes read ahead cannot be handed back.",
+                   RescueTell(f_), unread);
+  }
+
+  // Bytes that surely hold a number line and the byte after it: a parse that
+  // fails with this much in view is not waiting for more bytes.
+  static constexpr int64_t kEnough = 64;
+  bool NearEnd() const { return end - p < kEnough; }
+
+ private:
+  FILE* f_;
+  unsigned char* chunk_ = nullptr;
+  size_t capacity_ = 0;
 };
 
 // ---- text lines -----------------------------------------------------------
@@ -178,7 +246,7 @@ LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
       memcpy(buffer, p, n);
       buffer[n] = '\0';
       ahead.p = reinterpret_cast<const unsigned char*>(next);
-      ahead.Advance();
+      ahead.Release();
       return kLineRead;
     }
   }
@@ -303,7 +371,7 @@ P ReadNumberText(FILE* f, const char* what) {
   ReadAhead ahead(f);
   P value;
   if (ParseNumberInPlace(ahead, &value)) {
-    ahead.Advance();
+    ahead.Release();
     return value;
   }
   char line[kNumberLine];
@@ -312,17 +380,24 @@ P ReadNumberText(FILE* f, const char* what) {
   else return ParseInteger(line);
 }
 
-// n number lines: in place while the read-ahead holds them, and one line at a
-// time through the line reader where it does not (which also refills it).
+// n number lines: in place while the window holds them, and one line at a
+// time through the line reader where it does not.
 template <typename P, typename T, typename Convert>
 void ReadTextNumbers(FILE* f, T* out, int64_t n, const char* what, Convert convert) {
+  ReadChunk chunk(f, n);
+  ReadAhead ahead(f, chunk);
   for (int64_t i = 0; i < n;) {
-    ReadAhead ahead(f);
     P value;
-    while (i < n && ParseNumberInPlace(ahead, &value)) out[i++] = convert(value);
-    ahead.Advance();
-    if (i < n) out[i++] = convert(ReadNumberText<P>(f, what));
+    if (ParseNumberInPlace(ahead, &value)) {
+      out[i++] = convert(value);
+      continue;
+    }
+    if (ahead.NearEnd() && ahead.More()) continue;
+    ahead.Release();
+    out[i++] = convert(ReadNumberText<P>(f, what));
+    ahead.Look();
   }
+  ahead.Release();
 }
 
 // The text readers' conversions of a parsed integer.
@@ -545,105 +620,123 @@ int64_t ReadGroup(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_
   return filled + static_cast<int64_t>(k);
 }
 
-// Binary groups decoded where they lie in the stream's read-ahead, from value
-// `filled` on, until one does not lie there whole; returns the values filled
-// then. A literal list longer than the read-ahead is read straight into place.
-// A group that passes the values still to be filled is refused at the byte
-// where the general path refuses it.
+// Binary groups decoded where they lie in the window, from value `filled` on,
+// until one does not lie there whole and no more bytes come; returns the
+// values filled then. A literal list longer than the window is read straight
+// into place. A group that passes the values still to be filled is refused at
+// the byte where the general path refuses it.
 template <typename K>
-int64_t DecodeInView(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_t filled, int64_t stored) {
-  ReadAhead ahead(f);
-  const unsigned char* p = ahead.p;
-  const unsigned char* end = ahead.end;
+int64_t DecodeInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T* v, int64_t n, int64_t filled,
+                     int64_t stored) {
   const int64_t countBytes = c->RunCountWidth;
   const bool countSwap = c->RunCountSwap;
-  while (filled < n && p != end) {
+  while (filled < n) {
+    const unsigned char* p = ahead.p;
+    const unsigned char* end = ahead.end;
+    if (p == end) {
+      if (ahead.More()) continue;
+      break;
+    }
     unsigned code = p[0];
     uint64_t k = code;
     int64_t head = 1;
-    if (code == 253) {
-      if (end - p < 2) break;
-      k = p[1];
-      head = 2;
-    } else if (code >= 254) {
-      if (end - p <= countBytes) break;
-      if (countBytes == 8) LoadStored<uint64_t>(p + 1, &k, 1, countSwap);
-      else LoadStored<uint32_t>(p + 1, &k, 1, countSwap);
-      head = 1 + countBytes;
+    if (code == 253) head = 2;
+    else if (code >= 254) head = 1 + countBytes;
+    bool literal = code == 253 || code == 254;
+    // The header, and a run's value, whole in view.
+    if (end - p < head + (literal ? 0 : stored)) {
+      if (ahead.More()) continue;
+      break;
     }
+    if (code == 253) k = p[1];
+    else if (code >= 254 && countBytes == 8) LoadStored<uint64_t>(p + 1, &k, 1, countSwap);
+    else if (code >= 254) LoadStored<uint32_t>(p + 1, &k, 1, countSwap);
     const unsigned char* values = p + head;
     int64_t left = n - filled;
     if (k > static_cast<uint64_t>(left)) {
       ahead.p = values;
-      ahead.Advance();
+      ahead.Release();
       ThrowOverfill(f, k, left);
     }
-    if (code != 253 && code != 254) {
-      if (end - values < stored) break;
+    if (!literal) {
       typename K::T value;
       K::Load(c, values, &value, 1);
       std::fill_n(v + filled, k, value);
-      p = values + stored;
-    } else if (static_cast<uint64_t>((end - values) / stored) >= k) {
-      K::Load(c, values, v + filled, k);
-      p = values + k * static_cast<uint64_t>(stored);
-    } else {
-      ahead.p = values;
-      ahead.Advance();
-      K::ReadMany(c, f, v + filled, static_cast<int64_t>(k));
-      return filled + static_cast<int64_t>(k);
+      ahead.p = values + stored;
+      filled += static_cast<int64_t>(k);
+      continue;
+    }
+    uint64_t inView = static_cast<uint64_t>((end - values) / stored);
+    if (inView < k && k <= static_cast<uint64_t>(ReadChunk::kBytes / 2 / stored) && ahead.More()) continue;
+    uint64_t now = inView < k ? inView : k;
+    K::Load(c, values, v + filled, now);
+    ahead.p = values + now * static_cast<uint64_t>(stored);
+    if (now < k) {
+      ahead.Release();
+      K::ReadMany(c, f, v + filled + now, static_cast<int64_t>(k - now));
+      ahead.Look();
     }
     filled += static_cast<int64_t>(k);
   }
-  ahead.p = p;
-  ahead.Advance();
   return filled;
 }
 
 // The same for text groups: each line parsed where it stands. A group whose
 // code, count or run value needs the line reader is left whole to the general
-// path; a literal list goes on through the text array reader where its values
-// leave the read-ahead.
+// path; a literal list goes on through the text array reader where one of its
+// values needs it.
 template <typename K>
-int64_t DecodeTextInView(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_t filled) {
-  ReadAhead ahead(f);
+int64_t DecodeTextInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T* v, int64_t n, int64_t filled) {
   while (filled < n) {
     const unsigned char* group = ahead.p;
     int64_t parsed = 0;
-    if (!ParseNumberInPlace(ahead, &parsed)) break;
-    uint8_t code = static_cast<uint8_t>(parsed);
-    uint64_t k = code;
-    if (code >= 253) {
-      if (!ParseNumberInPlace(ahead, &parsed)) {
-        ahead.p = group;
-        break;
+    uint8_t code = 0;
+    uint64_t k = 0;
+    typename K::Parsed value;
+    bool whole = ParseNumberInPlace(ahead, &parsed);
+    if (whole) {
+      code = static_cast<uint8_t>(parsed);
+      k = code;
+      if (code >= 253) {
+        whole = ParseNumberInPlace(ahead, &parsed);
+        k = code == 253 ? static_cast<uint8_t>(parsed) : static_cast<uint64_t>(parsed);
       }
-      k = code == 253 ? static_cast<uint8_t>(parsed) : static_cast<uint64_t>(parsed);
+    }
+    bool literal = code == 253 || code == 254;
+    if (whole && !literal) whole = ParseNumberInPlace(ahead, &value);
+    if (!whole) {
+      ahead.p = group;
+      if (ahead.NearEnd() && ahead.More()) continue;
+      break;
     }
     int64_t left = n - filled;
     if (k > static_cast<uint64_t>(left)) {
-      ahead.Advance();
-      ThrowOverfill(f, k, left);
+      if (literal) {
+        ahead.Release();
+        ThrowOverfill(f, k, left);
+      }
+      // A run is refused before its value is read: the general path does that.
+      ahead.p = group;
+      break;
     }
-    typename K::Parsed value;
-    if (code == 253 || code == 254) {
-      uint64_t e = 0;
-      while (e < k && ParseNumberInPlace(ahead, &value)) v[filled + static_cast<int64_t>(e++)] = K::FromText(value);
-      if (e < k) {
-        ahead.Advance();
-        K::ReadMany(c, f, v + filled + e, static_cast<int64_t>(k - e));
-        return filled + static_cast<int64_t>(k);
-      }
-    } else {
-      if (!ParseNumberInPlace(ahead, &value)) {
-        ahead.p = group;
-        break;
-      }
+    if (!literal) {
       std::fill_n(v + filled, k, K::FromText(value));
+      filled += static_cast<int64_t>(k);
+      continue;
+    }
+    for (uint64_t e = 0; e < k;) {
+      if (ParseNumberInPlace(ahead, &value)) {
+        v[filled + static_cast<int64_t>(e++)] = K::FromText(value);
+        continue;
+      }
+      if (ahead.NearEnd() && ahead.More()) continue;
+      ahead.Release();
+      K::ReadMany(c, f, v + filled + static_cast<int64_t>(e), static_cast<int64_t>(k - e));
+      ahead.Look();
+      break;
     }
     filled += static_cast<int64_t>(k);
   }
-  ahead.Advance();
   return filled;
 }
 
@@ -656,15 +749,21 @@ void ReadRuns(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int16_t ru
   }
   // The binary bulk path needs the widths whose readers read something.
   int64_t stored = c->RunCountWidth == 4 || c->RunCountWidth == 8 ? K::StoredBytes(c) : 0;
+  bool bulk = !c->BinaryFlag || stored > 0;
+  ReadChunk chunk(f, bulk ? n : 0);
+  ReadAhead ahead(f, chunk);
   int64_t filled = 0;
   while (filled < n) {
     int64_t before = filled;
-    if (!c->BinaryFlag) filled = DecodeTextInView<K>(c, f, v, n, filled);
-    else if (stored > 0) filled = DecodeInView<K>(c, f, v, n, filled, stored);
+    if (!c->BinaryFlag) filled = DecodeTextInView<K>(c, f, ahead, v, n, filled);
+    else if (stored > 0) filled = DecodeInView<K>(c, f, ahead, v, n, filled, stored);
     if (filled != before) continue;
-    // A group across the end of the read-ahead, none in view, or one for the general path.
+    // A group across the end of the file, none in view, or one for the general path.
+    ahead.Release();
     filled = ReadGroup<K>(c, f, v, n, filled);
+    ahead.Look();
   }
+  ahead.Release();
 }
 
 }  // namespace
