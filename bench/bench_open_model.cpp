@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "BenchScratch.h"
 #include "ModelFileWriter.h"
 #include "RescueContext.h"
 #include "RescueModel.h"
@@ -83,12 +84,7 @@ std::string ModelPath(int64_t n, Kind kind) {
   auto key = std::make_pair(n, static_cast<int>(kind));
   auto found = paths.find(key);
   if (found != paths.end()) return found->second;
-  static std::string dir = [] {
-    char pattern[] = "/tmp/rescue-bench-model-XXXXXX";
-    char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  std::string path = dir + "/m" + std::to_string(n) + (kind == kText ? ".txt" : kind == kBuilt ? "b.bin" : kind == kWithHistory ? "h.bin" : ".bin");
+  std::string path = BenchScratch::Dir() + "/m" + std::to_string(n) + (kind == kText ? ".txt" : kind == kBuilt ? "b.bin" : kind == kWithHistory ? "h.bin" : ".bin");
   if (!modelfile::WriteModelFile(MakeModel(n, kind), path)) return std::string();
   paths[key] = path;
   return path;

@@ -1,24 +1,45 @@
-// Loading and saving property files of 10 million floats and 10 million ints
-// (values without runs, and values with runs) in both forms, and the triplet
-// file of a 1000 x 1000 grid, beside a plain fread (load) and a plain fwrite
-// plus fsync (save) of the same bytes. The counter peak_ratio is the growth of
-// the process's peak resident memory during one operation, plus the values
-// already held, over the size of the values themselves. Large blocks are
-// always mapped and unmapped (a fixed mmap threshold), so that every load pays
-// for its fresh memory as a first load would, and the peak shows it.
+// Loading and saving the side files of a model of 10 million cells: a grid of
+// 200 x 250 x 200 cells with three float arrays and one int array (160 MB of
+// values) in four forms (binary and text, each with values without equal
+// neighbours and with values in runs), a fragment merged into one of its
+// arrays, and the triplet file of a 1000 x 1000 grid.
+//
+// Every operation runs beside its bound over the same bytes and the same work,
+// by turns in each iteration (counters ms, bound_ms, ratio: the least times):
+// - binary without runs (one literal group): one fread of the file plus the
+//   byte swap;
+// - binary with runs: a minimal decoder over the coded bytes already in
+//   memory, writing the same fresh output arrays;
+// - text: one fread of the file plus std::from_chars over its lines;
+// - saves: the same bytes made with std::to_chars (text) or the byte swap
+//   (binary), written with fwrite, then fsync.
+//
+// The counter peak_ratio is the growth of the process's peak resident memory
+// during one operation, plus the values already held, over the size of the
+// values. Large blocks are always mapped and unmapped (a fixed mmap
+// threshold), so that every load pays for its fresh memory as a first load
+// would, and the peak shows it. All files live in one scratch directory that
+// is removed when the process ends, however it ends.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "BenchBounds.h"
+#include "BenchScratch.h"
 #include "SideFileTestHost.h"
 #include "RescueArray.h"
 #include "RescueGrid.h"
@@ -26,18 +47,15 @@
 
 namespace {
 
-constexpr int64_t kCount = 10'000'000;
+constexpr int64_t kCellsI = 200, kCellsJ = 250, kCellsK = 200;
+constexpr int64_t kCells = kCellsI * kCellsJ * kCellsK;
+constexpr int kArrays = 4;  // three float arrays, then the int array
+constexpr int64_t kModelValueBytes = kArrays * kCells * 4;
 constexpr int64_t kSide = 1000;
 
-const std::string& Dir() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/rescue-bench-side-XXXXXX";
-    std::string path = mkdtemp(pattern);
-    atexit([] { std::system(("rm -rf " + Dir()).c_str()); });
-    return path;
-  }();
-  return dir;
-}
+using Bytes = std::vector<unsigned char>;
+
+// ---- memory -------------------------------------------------------------------------------
 
 int64_t StatusKb(const char* key) {
   FILE* f = fopen("/proc/self/status", "r");
@@ -70,172 +88,391 @@ void ReportPeak(benchmark::State& state, int64_t startKb, int64_t valueBytes, in
   state.counters["peak_ratio"] = (grown + static_cast<double>(heldBytes)) / static_cast<double>(valueBytes);
 }
 
-// One model directory per form, with a host standing in for the model.
-struct Model {
-  RescueContext context;
-  SideFileTestHost host{&context};
-  explicit Model(bool binary) {
-    context.FileVersion = context.ReadFileVersion = 37;
-    context.KeepBackups = 0;
-    host.mainPath = Dir() + (binary ? "/b.bin" : "/t.bin");
-    host.binary = binary;
-  }
-};
-
-Model& ModelFor(bool binary) {
-  static Model text(false), bin(true);
-  return binary ? bin : text;
+Bytes ReadWhole(const std::string& path) {
+  Bytes bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) BenchScratch::Fail(path.c_str());
+  unsigned char chunk[1 << 16];
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  fclose(f);
+  return bytes;
 }
 
-RescueGrid& FlatGrid() {
+void SyncAndClose(FILE* f) {
+  fflush(f);
+  fsync(fileno(f));
+  fclose(f);
+}
+
+// ---- the model ------------------------------------------------------------------------------
+
+enum Form { kBinaryPlain = 0, kBinaryRuns = 1, kTextPlain = 2, kTextRuns = 3 };
+bool IsBinary(int form) { return form == kBinaryPlain || form == kBinaryRuns; }
+bool HasRuns(int form) { return form == kBinaryRuns || form == kTextRuns; }
+const char* FormName(int form) {
+  static const char* names[] = {"binary, no runs", "binary, runs", "text, no runs", "text, runs"};
+  return names[form];
+}
+
+RescueGrid& CellGrid() {
   static RescueContext c;
-  static RescueGrid grid(&c, 0, 0, kCount);
+  static RescueGrid grid(&c, 0, 0, kCellsI + 1, 0, kCellsJ + 1, 0, kCellsK + 1);
   return grid;
 }
 
+// Values without equal neighbours (porosity, permeability, pressure; an id per
+// cell), or values in runs: null regions and constant stretches between
+// literal stretches for the floats, facies in runs of 1 to 71 cells for the ints.
+template <typename T>
+void Fill(T* v, int array, bool runs) {
+  std::mt19937 rng(17 + array);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  if constexpr (std::is_same_v<T, int32_t>) {
+    for (int64_t i = 0; i < kCells;) {
+      int64_t run = runs ? 1 + static_cast<int64_t>(rng() % 71) : 1;
+      int32_t value = runs ? static_cast<int32_t>(rng() % 12) : static_cast<int32_t>(rng() % 2000000000);
+      if (i > 0 && value == v[i - 1]) value += 1;
+      for (int64_t k = 0; k < run && i < kCells; ++k) v[i++] = value;
+    }
+  } else {
+    auto sample = [&](int64_t i) {
+      switch (array) {
+        case 0: return 0.05f + 0.25f * unit(rng);
+        case 1: return std::exp(4.0f * unit(rng));
+        default: return 200.0f + 0.01f * static_cast<float>(i / (kCellsI * kCellsJ)) + unit(rng);
+      }
+    };
+    for (int64_t i = 0; i < kCells;) {
+      int64_t stretch = runs ? 1 + static_cast<int64_t>(rng() % 40) : kCells;
+      bool constant = runs && (rng() & 1);
+      float value = rng() % 4 == 0 ? -999.0f : sample(i);
+      for (int64_t k = 0; k < stretch && i < kCells; ++k, ++i) {
+        float x = constant ? value : sample(i);
+        if (!constant && i > 0 && x == v[i - 1]) x = std::nextafter(x, 1e30f);
+        v[i] = x;
+      }
+    }
+  }
+}
+
+struct Model {
+  RescueContext context;
+  SideFileTestHost host{&context};
+  std::unique_ptr<RescueArrayFloat> floats[3];
+  std::unique_ptr<RescueArrayInt> ints;
+  RescueArray* arrays[kArrays] = {};
+
+  RescueArray& At(int a) { return *arrays[a]; }
+  std::string Path(int a) { return host.mainPath + "." + std::to_string(arrays[a]->Id); }
+  bool LoadAll() {
+    for (RescueArray* a : arrays)
+      if (!a->LoadValues()) return false;
+    return true;
+  }
+  void UnloadAll() {
+    for (RescueArray* a : arrays) a->Unload();
+  }
+};
+
 template <typename A>
-std::unique_ptr<A> MakeArray(bool binary, int64_t id, const char* null) {
-  Model& m = ModelFor(binary);
+std::unique_ptr<A> MakeArray(Model& m, int64_t id) {
   FILE* f = tmpfile();
-  fprintf(f, "p\nt\nu\n0\n%lld\nEOD\n%s\n", static_cast<long long>(id), null);
+  fprintf(f, "p\nt\nu\n1\n%lld\nEOD\n-999\n", static_cast<long long>(id));
   rewind(f);
   m.context.BinaryFlag = 0;
   std::unique_ptr<A> a(new A(&m.context, f));
   fclose(f);
-  a->Grid = &FlatGrid();
+  a->Grid = &CellGrid();
   a->RelinkWithHost(nullptr, &m.host);
   return a;
 }
 
-// Values without equal neighbours, or in runs of 1 to 16.
+template <typename A>
+void WriteValues(A& a, int array, bool runs) {
+  using T = std::remove_pointer_t<decltype(a.Values)>;
+  a.Values = static_cast<T*>(malloc(kCells * sizeof(T)));
+  a.ValueLength = kCells;
+  Fill(a.Values, array, runs);
+  a.Modified = 1;
+  if (!a.FlushValues()) BenchScratch::Fail("writing a property file");
+}
+
+Model& Prepared(int form) {
+  static std::unique_ptr<Model> models[4];
+  std::unique_ptr<Model>& m = models[form];
+  if (!m) {
+    m.reset(new Model);
+    m->context.FileVersion = m->context.ReadFileVersion = 37;
+    m->context.KeepBackups = 0;
+    m->host.mainPath = BenchScratch::File("model" + std::to_string(form) + ".bin");
+    m->host.binary = IsBinary(form);
+    for (int a = 0; a < 3; ++a) {
+      m->floats[a] = MakeArray<RescueArrayFloat>(*m, 1 + a);
+      m->arrays[a] = m->floats[a].get();
+      WriteValues(*m->floats[a], a, HasRuns(form));
+    }
+    m->ints = MakeArray<RescueArrayInt>(*m, 4);
+    m->arrays[3] = m->ints.get();
+    WriteValues(*m->ints, 3, HasRuns(form));
+  }
+  return *m;
+}
+
+// ---- the bounds' own reader of the same bytes ---------------------------------------------------
+
 template <typename T>
-void Fill(T* values, bool runs) {
-  std::mt19937 rng(5);
-  for (int64_t i = 0; i < kCount;) {
-    int64_t run = runs ? 1 + static_cast<int64_t>(rng() % 16) : 1;
-    T v = static_cast<T>(runs ? rng() % 1000 : rng());
-    if constexpr (std::is_same_v<T, float>) v = runs ? static_cast<float>(rng() % 1000) : static_cast<float>(i) * 0.25f;
-    for (int64_t k = 0; k < run && i < kCount; ++k) values[i++] = v;
-  }
+T* AllocateValues(int64_t n) {
+  return static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
 }
 
-int64_t IdFor(bool isFloat, bool binary, bool runs) { return 100 + (isFloat ? 0 : 4) + (binary ? 2 : 0) + (runs ? 1 : 0); }
-
-template <typename A>
-A& Prepared(bool binary, bool runs) {
-  using T = std::remove_pointer_t<decltype(A::Values)>;
-  constexpr bool isFloat = std::is_same_v<T, float>;
-  static std::unique_ptr<A> arrays[2][2];
-  std::unique_ptr<A>& a = arrays[binary][runs];
-  if (!a) {
-    a = MakeArray<A>(binary, IdFor(isFloat, binary, runs), "-1");
-    a->Values = static_cast<T*>(malloc(kCount * sizeof(T)));
-    a->ValueLength = kCount;
-    Fill(a->Values, runs);
-    a->Modified = 1;
-    if (!a->FlushValues()) abort();
+// A property file decoded from bytes already in memory into a fresh array.
+template <typename T>
+T* DecodePropertyFile(const unsigned char* bytes, size_t size, bool binary, int64_t* n) {
+  BenchCursor c{bytes, bytes + size, binary};
+  c.SkipHeader(20);
+  *n = static_cast<int64_t>(c.Integer(8));
+  T* out = AllocateValues<T>(*n);
+  if (!BenchDecodeBody(c, out, *n)) {
+    free(out);
+    return nullptr;
   }
-  return *a;
+  return out;
 }
 
-std::string SidePath(bool binary, int64_t id) { return ModelFor(binary).host.mainPath + "." + std::to_string(id); }
+// The binary bound of a file that is one literal group: one fread into the
+// fresh array, then the swap.
+template <typename T>
+T* FreadAndSwap(const std::string& path, int64_t* n) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  unsigned char head[25 + 8 + 9];
+  T* out = nullptr;
+  if (fread(head, 1, sizeof head, f) == sizeof head && head[33] == 254) {
+    BenchCursor c{head + 25, head + sizeof head, true};
+    *n = static_cast<int64_t>(c.Integer(8));
+    c.p += 1;
+    if (static_cast<int64_t>(c.Integer(8)) == *n) {
+      out = AllocateValues<T>(*n);
+      size_t want = static_cast<size_t>(*n);
+      if (fread(out, sizeof(T), want, f) != want) {
+        free(out);
+        out = nullptr;
+      } else {
+        uint32_t* u = reinterpret_cast<uint32_t*>(out);
+        for (size_t e = 0; e < want; ++e) u[e] = __builtin_bswap32(u[e]);
+      }
+    }
+  }
+  fclose(f);
+  return out;
+}
 
-template <typename A>
-void BM_LoadProperty(benchmark::State& state) {
-  bool binary = state.range(0), runs = state.range(1);
-  A& a = Prepared<A>(binary, runs);
+// The text bound: one fread into a buffer that is already in memory, then the parse.
+std::vector<unsigned char>& TextBuffer(size_t size) {
+  static std::vector<unsigned char> buffer;
+  if (buffer.size() < size) buffer.resize(size, 1);
+  return buffer;
+}
+
+template <typename T>
+T* FreadAndParse(const std::string& path, int64_t* n) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return nullptr;
+  fseek(f, 0, SEEK_END);
+  size_t size = static_cast<size_t>(ftell(f));
+  fseek(f, 0, SEEK_SET);
+  std::vector<unsigned char>& buffer = TextBuffer(size);
+  size_t got = fread(buffer.data(), 1, size, f);
+  fclose(f);
+  return got == size ? DecodePropertyFile<T>(buffer.data(), size, false, n) : nullptr;
+}
+
+// The bytes of the coded files, read before the timing starts.
+const std::vector<Bytes>& CodedBytes(int form) {
+  static std::vector<Bytes> files[4];
+  std::vector<Bytes>& f = files[form];
+  if (f.empty()) {
+    Model& m = Prepared(form);
+    for (int a = 0; a < kArrays; ++a) f.push_back(ReadWhole(m.Path(a)));
+  }
+  return f;
+}
+
+// What a bound needs in memory before it is timed: the coded bytes, or a text buffer of the largest file's size.
+void PrepareBound(int form) {
+  Model& m = Prepared(form);
+  if (form == kBinaryRuns) CodedBytes(form);
+  if (IsBinary(form)) return;
+  size_t largest = 0;
+  for (int a = 0; a < kArrays; ++a) largest = std::max(largest, static_cast<size_t>(std::filesystem::file_size(m.Path(a))));
+  TextBuffer(largest);
+}
+
+// Loads array a of the model by the bound of its form; the result is freed by the caller.
+void* BoundLoad(int form, int a, int64_t* n) {
+  bool isInt = a == 3;
+  const std::string path = Prepared(form).Path(a);
+  if (form == kBinaryPlain)
+    return isInt ? static_cast<void*>(FreadAndSwap<int32_t>(path, n)) : static_cast<void*>(FreadAndSwap<float>(path, n));
+  if (form == kBinaryRuns) {
+    const Bytes& b = CodedBytes(form)[a];
+    return isInt ? static_cast<void*>(DecodePropertyFile<int32_t>(b.data(), b.size(), true, n))
+                 : static_cast<void*>(DecodePropertyFile<float>(b.data(), b.size(), true, n));
+  }
+  return isInt ? static_cast<void*>(FreadAndParse<int32_t>(path, n)) : static_cast<void*>(FreadAndParse<float>(path, n));
+}
+
+// ---- the save bound: the same bytes made and written ------------------------------------------
+
+// The bound must make exactly the bytes the library wrote.
+BenchFileParts CheckedParts(const std::string& path, bool binary, bool isInt, int titleBytes, int bodies) {
+  Bytes file = ReadWhole(path);
+  BenchFileParts g = BenchFileParts::SideFile(file, binary, isInt ? BenchFileParts::kInt32 : BenchFileParts::kFloat,
+                                              titleBytes, bodies);
+  std::string check = BenchScratch::File("check");
+  FILE* f = fopen(check.c_str(), "wb");
+  g.Emit(f);
+  fclose(f);
+  if (ReadWhole(check) != file) BenchScratch::Fail("the save bound does not make the library's bytes");
+  unlink(check.c_str());
+  return g;
+}
+
+const std::vector<BenchFileParts>& SaveBoundInput(int form) {
+  static std::vector<BenchFileParts> parts[4];
+  std::vector<BenchFileParts>& p = parts[form];
+  if (p.empty()) {
+    Model& m = Prepared(form);
+    for (int a = 0; a < kArrays; ++a) p.push_back(CheckedParts(m.Path(a), IsBinary(form), a == 3, 20, 1));
+  }
+  return p;
+}
+
+void EmitSynced(const BenchFileParts& g, const std::string& path) {
+  FILE* f = fopen(path.c_str(), "wb");
+  g.Emit(f);
+  SyncAndClose(f);
+}
+
+// ---- operations beside their bounds ----------------------------------------------------------
+
+// The growth of the peak resident memory during one step.
+struct PeakProbe {
+  int64_t startKb = 0;
+  void Start() { startKb = StartPeak(); }
+  double Stop() { return static_cast<double>(StatusKb("VmHWM:") - startKb) * 1024.0; }
+};
+
+// An operation beside its bound; peak_ratio and bound_peak_ratio are the
+// largest peaks of each, with the values held before, over the values' size.
+template <typename Operation, typename Bound>
+void RunBesideBound(benchmark::State& state, int64_t valueBytes, int64_t heldBytes, Operation operation, Bound bound) {
+  BenchPeaks peaks = BenchBesideBound(state, operation, bound, PeakProbe());
+  double held = static_cast<double>(heldBytes), values = static_cast<double>(valueBytes);
+  state.counters["peak_ratio"] = (peaks.operation + held) / values;
+  state.counters["bound_peak_ratio"] = (peaks.bound + held) / values;
+}
+
+// All four arrays loaded and held, then freed: the model's load.
+void BM_LoadModel(benchmark::State& state) {
+  int form = static_cast<int>(state.range(0));
+  Model& m = Prepared(form);
+  PrepareBound(form);
   benchmark::DoNotOptimize(kFixedMmapThreshold);
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    if (!a.LoadValues()) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(a.Values);
-    a.Unload();
-  }
-  ReportPeak(state, start, kCount * 4);
+  RunBesideBound(
+      state, kModelValueBytes, 0,
+      [&] {
+        bool ok = m.LoadAll();
+        m.UnloadAll();
+        return ok;
+      },
+      [&] {
+        void* held[kArrays];
+        bool ok = true;
+        for (int a = 0; a < kArrays; ++a) {
+          int64_t n = 0;
+          held[a] = BoundLoad(form, a, &n);
+          ok = ok && held[a] != nullptr && n == kCells;
+          benchmark::DoNotOptimize(held[a]);
+        }
+        for (void* p : held) free(p);
+        return ok;
+      });
+  state.SetLabel(FormName(form));
 }
 
-template <typename A>
-void BM_SaveProperty(benchmark::State& state) {
-  bool binary = state.range(0), runs = state.range(1);
-  A& a = Prepared<A>(binary, runs);
-  a.LoadValues();
-  int64_t start = StartPeak();
-  for (auto _ : state)
-    if (!a.WriteSideFile()) state.SkipWithError("save failed");
-  ReportPeak(state, start, kCount * 4, kCount * 4);
-  a.Unload();
+// One array at a time, to see which kind of values falls short.
+void BM_LoadArray(benchmark::State& state) {
+  int form = static_cast<int>(state.range(0)), a = static_cast<int>(state.range(1));
+  Model& m = Prepared(form);
+  PrepareBound(form);
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(m.Path(a))) / 1e6;
+  RunBesideBound(
+      state, kCells * 4, 0,
+      [&] {
+        bool ok = m.At(a).LoadValues();
+        m.At(a).Unload();
+        return ok;
+      },
+      [&] {
+        int64_t n = 0;
+        void* values = BoundLoad(form, a, &n);
+        benchmark::DoNotOptimize(values);
+        free(values);
+        return values != nullptr && n == kCells;
+      });
+  state.SetLabel(FormName(form));
 }
 
-// A small fragment merged into the file of 10 million values: the old body is
-// streamed through the decoder and the new one through the streaming encoder.
-template <typename A>
+void BM_SaveModel(benchmark::State& state) {
+  int form = static_cast<int>(state.range(0));
+  Model& m = Prepared(form);
+  const std::vector<BenchFileParts>& parts = SaveBoundInput(form);
+  if (!m.LoadAll()) BenchScratch::Fail("loading the model to save it");
+  std::string out = BenchScratch::File("bound.copy");
+  RunBesideBound(
+      state, kModelValueBytes, kModelValueBytes,
+      [&] {
+        bool ok = true;
+        for (RescueArray* a : m.arrays) ok = a->WriteSideFile() && ok;
+        return ok;
+      },
+      [&] {
+        for (const BenchFileParts& g : parts) EmitSynced(g, out);
+        return true;
+      });
+  unlink(out.c_str());
+  m.UnloadAll();
+  state.SetLabel(FormName(form));
+}
+
+// A small fragment merged into a float array of 10 million values: the old body
+// streams through the decoder and the new one through the streaming encoder.
 void BM_MergeFragment(benchmark::State& state) {
-  bool runs = state.range(0);
-  A& a = Prepared<A>(true, runs);
+  int form = static_cast<int>(state.range(0));
+  Model& m = Prepared(form);
+  RescueArray& a = m.At(0);
   a.Unload();
   int64_t start = StartPeak();
   for (auto _ : state) {
-    RescueArrayFragment* box = a.NewFragment2D64(1000, 100, 0, 1);
+    RescueArrayFragment* box = a.NewFragment3D64(10, 100, 10, 1, 10, 1);
     benchmark::DoNotOptimize(box);
     a.Modified = 1;
     if (!a.FlushValues()) state.SkipWithError("merge failed");
   }
-  ReportPeak(state, start, kCount * 4);
-}
-
-// The bound: the same bytes read into a buffer of their size with one fread.
-void FreadWhole(benchmark::State& state, const std::string& path, int64_t valueBytes) {
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    FILE* f = fopen(path.c_str(), "rb");
-    fseek(f, 0, SEEK_END);
-    long size = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    char* buffer = static_cast<char*>(malloc(static_cast<size_t>(size)));
-    if (fread(buffer, 1, static_cast<size_t>(size), f) != static_cast<size_t>(size)) state.SkipWithError("short read");
-    benchmark::DoNotOptimize(buffer);
-    free(buffer);
-    fclose(f);
-    state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-  }
-  ReportPeak(state, start, valueBytes);
-}
-
-void FwriteWhole(benchmark::State& state, const std::string& path) {
-  FILE* in = fopen(path.c_str(), "rb");
-  fseek(in, 0, SEEK_END);
-  std::vector<char> bytes(static_cast<size_t>(ftell(in)));
-  fseek(in, 0, SEEK_SET);
-  if (fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) state.SkipWithError("short read");
-  fclose(in);
-  std::string out = path + ".copy";
-  for (auto _ : state) {
-    FILE* f = fopen(out.c_str(), "wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fflush(f);
-    fsync(fileno(f));
-    fclose(f);
-  }
-  unlink(out.c_str());
-}
-
-template <typename A>
-void BM_FreadProperty(benchmark::State& state) {
-  bool binary = state.range(0), runs = state.range(1);
-  using T = std::remove_pointer_t<decltype(A::Values)>;
-  Prepared<A>(binary, runs);
-  FreadWhole(state, SidePath(binary, IdFor(std::is_same_v<T, float>, binary, runs)), kCount * 4);
-}
-
-template <typename A>
-void BM_FwriteProperty(benchmark::State& state) {
-  bool binary = state.range(0), runs = state.range(1);
-  using T = std::remove_pointer_t<decltype(A::Values)>;
-  Prepared<A>(binary, runs);
-  FwriteWhole(state, SidePath(binary, IdFor(std::is_same_v<T, float>, binary, runs)));
+  ReportPeak(state, start, kCells * 4);
+  state.SetLabel(FormName(form));
 }
 
 // ---- the triplet file of a 1000 x 1000 grid ------------------------------------------------
+
+struct TripletModel {
+  RescueContext context;
+  SideFileTestHost host{&context};
+  std::unique_ptr<RescueTripletArray> triplets;
+  std::string Path() { return host.mainPath + "." + std::to_string(triplets->Id); }
+};
 
 RescueGrid& TripletGrid() {
   static RescueContext c;
@@ -248,22 +485,27 @@ RescueGrid& TripletGrid() {
   return grid;
 }
 
-RescueTripletArray& PreparedTriplet(bool binary) {
-  static std::unique_ptr<RescueTripletArray> triplets[2];
-  std::unique_ptr<RescueTripletArray>& t = triplets[binary];
-  if (!t) {
-    Model& m = ModelFor(binary);
+TripletModel& PreparedTriplet(bool binary) {
+  static std::unique_ptr<TripletModel> models[2];
+  std::unique_ptr<TripletModel>& m = models[binary];
+  if (!m) {
+    m.reset(new TripletModel);
+    m->context.FileVersion = m->context.ReadFileVersion = 37;
+    m->context.KeepBackups = 0;
+    m->host.mainPath = BenchScratch::File(binary ? "triplets.bin" : "triplets.txt");
+    m->host.binary = binary;
     FILE* f = tmpfile();
     fputs("-999\n200\nEOD\n", f);
     rewind(f);
-    m.context.BinaryFlag = 0;
-    t.reset(new RescueTripletArray(&m.context, f));
+    m->context.BinaryFlag = 0;
+    m->triplets.reset(new RescueTripletArray(&m->context, f));
     fclose(f);
-    t->Grid = &TripletGrid();
-    t->RelinkWithHost(nullptr, &m.host);
+    RescueTripletArray& t = *m->triplets;
+    t.Grid = &TripletGrid();
+    t.RelinkWithHost(nullptr, &m->host);
     int64_t n = kSide * kSide;
-    float** buffers[3] = {&t->XValue, &t->YValue, &t->ZValue};
-    int64_t* lengths[3] = {&t->XValueLength, &t->YValueLength, &t->ZValueLength};
+    float** buffers[3] = {&t.XValue, &t.YValue, &t.ZValue};
+    int64_t* lengths[3] = {&t.XValueLength, &t.YValueLength, &t.ZValueLength};
     std::mt19937 rng(3);
     for (int b = 0; b < 3; ++b) {
       *buffers[b] = static_cast<float*>(malloc(n * sizeof(float)));
@@ -271,81 +513,92 @@ RescueTripletArray& PreparedTriplet(bool binary) {
       for (int64_t e = 0; e < n; ++e)
         (*buffers[b])[e] = b == 0 ? 25.0f * (e % kSide) : b == 1 ? 25.0f * (e / kSide) : 1500.0f + (rng() % 1000) * 0.1f;
     }
-    t->Loaded = 1;
-    if (!t->WriteSideFile()) abort();
-    t->Unload();
-  }
-  return *t;
-}
-
-void BM_LoadTriplet(benchmark::State& state) {
-  RescueTripletArray& t = PreparedTriplet(state.range(0));
-  int64_t start = StartPeak();
-  for (auto _ : state) {
-    if (!t.Load()) state.SkipWithError("load failed");
+    t.Loaded = 1;
+    if (!t.WriteSideFile()) BenchScratch::Fail("writing the triplet file");
     t.Unload();
   }
-  ReportPeak(state, start, kSide * kSide * 12);
+  return *m;
+}
+
+// The triplet file's three coordinate bodies, decoded into fresh arrays.
+bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary) {
+  BenchCursor c{bytes, bytes + size, binary};
+  c.SkipHeader(19);
+  bool ok = true;
+  float* held[3];
+  for (float*& values : held) {
+    int64_t n = static_cast<int64_t>(c.Integer(8));
+    values = AllocateValues<float>(n);
+    ok = ok && BenchDecodeBody(c, values, n);
+    benchmark::DoNotOptimize(values);
+  }
+  for (float* values : held) free(values);
+  return ok;
+}
+
+// Bound: binary, the coded bytes already in memory; text, one fread, then the parse.
+void BM_LoadTriplet(benchmark::State& state) {
+  bool binary = state.range(0);
+  TripletModel& m = PreparedTriplet(binary);
+  Bytes bytes = ReadWhole(m.Path());
+  TextBuffer(bytes.size());
+  RunBesideBound(
+      state, kSide * kSide * 12, 0,
+      [&] {
+        bool ok = m.triplets->Load();
+        m.triplets->Unload();
+        return ok;
+      },
+      [&] {
+        if (binary) return DecodeTripletFile(bytes.data(), bytes.size(), true);
+        FILE* f = fopen(m.Path().c_str(), "rb");
+        std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
+        size_t got = fread(buffer.data(), 1, bytes.size(), f);
+        fclose(f);
+        return got == bytes.size() && DecodeTripletFile(buffer.data(), got, false);
+      });
 }
 
 void BM_SaveTriplet(benchmark::State& state) {
-  RescueTripletArray& t = PreparedTriplet(state.range(0));
-  t.Load();
-  int64_t start = StartPeak();
-  for (auto _ : state)
-    if (!t.WriteSideFile()) state.SkipWithError("save failed");
-  ReportPeak(state, start, kSide * kSide * 12, kSide * kSide * 12);
-  t.Unload();
-}
-
-void BM_FreadTriplet(benchmark::State& state) {
-  PreparedTriplet(state.range(0));
-  FreadWhole(state, SidePath(state.range(0), 200), kSide * kSide * 12);
-}
-
-void BM_FwriteTriplet(benchmark::State& state) {
-  PreparedTriplet(state.range(0));
-  FwriteWhole(state, SidePath(state.range(0), 200));
-}
-
-// A coded file is smaller than its values: this bound reads bytes as many as the values take.
-void BM_FreadValuesSize(benchmark::State& state) {
-  int64_t bytes = state.range(0);
-  std::string path = Dir() + "/raw-" + std::to_string(bytes);
-  static bool made = false;
-  if (!made || access(path.c_str(), F_OK) != 0) {
-    std::vector<char> zeros(static_cast<size_t>(bytes), 1);
-    FILE* f = fopen(path.c_str(), "wb");
-    fwrite(zeros.data(), 1, zeros.size(), f);
-    fclose(f);
-    made = true;
-  }
-  FreadWhole(state, path, bytes);
-}
-
-void FormsAndRuns(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"binary", "runs"})->Unit(benchmark::kMillisecond)->UseRealTime();
-  for (int binary : {1, 0})
-    for (int runs : {0, 1}) b->Args({binary, runs});
+  bool binary = state.range(0);
+  TripletModel& m = PreparedTriplet(binary);
+  BenchFileParts g = CheckedParts(m.Path(), binary, false, 19, 3);
+  std::string out = BenchScratch::File("bound.copy");
+  m.triplets->Load();
+  RunBesideBound(
+      state, kSide * kSide * 12, kSide * kSide * 12, [&] { return m.triplets->WriteSideFile(); },
+      [&] {
+        EmitSynced(g, out);
+        return true;
+      });
+  unlink(out.c_str());
+  m.triplets->Unload();
 }
 
 void Forms(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(1)->Arg(0);
+  b->ArgNames({"form"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+  for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns}) b->Arg(form);
 }
 
-BENCHMARK_TEMPLATE(BM_FreadProperty, RescueArrayFloat)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_LoadProperty, RescueArrayFloat)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_FwriteProperty, RescueArrayFloat)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_SaveProperty, RescueArrayFloat)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_MergeFragment, RescueArrayFloat)->ArgName("runs")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_FreadProperty, RescueArrayInt)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_LoadProperty, RescueArrayInt)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_FwriteProperty, RescueArrayInt)->Apply(FormsAndRuns);
-BENCHMARK_TEMPLATE(BM_SaveProperty, RescueArrayInt)->Apply(FormsAndRuns);
-BENCHMARK(BM_FreadValuesSize)->Arg(kCount * 4)->Arg(kSide * kSide * 12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FreadTriplet)->Apply(Forms);
-BENCHMARK(BM_LoadTriplet)->Apply(Forms);
-BENCHMARK(BM_FwriteTriplet)->Apply(Forms);
-BENCHMARK(BM_SaveTriplet)->Apply(Forms);
+void FormsAndArrays(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"form", "array"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+  for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns})
+    for (int a = 0; a < kArrays; ++a) b->Args({form, a});
+}
+
+void BinaryForms(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"form"})->Unit(benchmark::kMillisecond)->UseRealTime()->Arg(kBinaryPlain)->Arg(kBinaryRuns);
+}
+
+void TripletForms(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(0);
+}
+
+BENCHMARK(BM_LoadModel)->Apply(Forms);
+BENCHMARK(BM_LoadArray)->Apply(FormsAndArrays);
+BENCHMARK(BM_SaveModel)->Apply(Forms);
+BENCHMARK(BM_MergeFragment)->Apply(BinaryForms);
+BENCHMARK(BM_LoadTriplet)->Apply(TripletForms);
+BENCHMARK(BM_SaveTriplet)->Apply(TripletForms);
 
 }  // namespace

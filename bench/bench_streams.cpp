@@ -1,6 +1,11 @@
 // Reading and writing 10 million floats and 64-bit integers in both forms,
-// plain and run-length coded, beside the bound for the same bytes: one fread
-// plus byte swap for binary, std::from_chars over the same text for text.
+// plain and run-length coded, by turns with the bound for the same bytes (the
+// counters ms, bound_ms and ratio are the least times): one fread plus the
+// byte swap for plain binary, a minimal decoder over the coded bytes already
+// in memory for coded binary, and one fread plus std::from_chars over the same
+// text for text. Writes end with fsync, beside the bound that makes the same
+// bytes with std::to_chars or the byte swap, writes them with fwrite and syncs
+// them. The files live in a scratch directory removed at exit.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchBounds.h"
+#include "BenchScratch.h"
 #include "RescueContext.h"
 #include "RescueStream.h"
 
@@ -49,7 +56,7 @@ const std::vector<int64_t>& Int64s(bool runs) {
 }
 
 std::string PathFor(const char* kind, bool binary, bool runs) {
-  return std::string("/tmp/rescue-bench-") + kind + (binary ? "-bin" : "-txt") + (runs ? "-rl" : "-plain");
+  return BenchScratch::File(std::string(kind) + (binary ? "-bin" : "-txt") + (runs ? "-rl" : "-plain"));
 }
 
 void Configure(RescueContext& c, bool binary) {
@@ -64,6 +71,8 @@ void WriteFile(const std::string& path, bool binary, bool runs, const std::vecto
   FILE* f = fopen(path.c_str(), "wb");
   if constexpr (std::is_same_v<T, float>) RescueWriteRunLengthFloats(&c, f, values.data(), kCount, runs);
   else RescueWriteRunLengthInt64s(&c, f, values.data(), kCount, runs);
+  fflush(f);
+  fsync(fileno(f));
   fclose(f);
 }
 
@@ -79,13 +88,47 @@ const std::string& Prepared(const char* kind, bool binary, bool runs) {
   return path;
 }
 
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) BenchScratch::Fail(path.c_str());
+  fseek(f, 0, SEEK_END);
+  bytes.resize(static_cast<size_t>(ftell(f)));
+  fseek(f, 0, SEEK_SET);
+  if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) BenchScratch::Fail(path.c_str());
+  fclose(f);
+  return bytes;
+}
+
+template <typename T>
+void SwapAll(std::vector<T>& values) {
+  for (T& v : values) {
+    if constexpr (sizeof(T) == 4) {
+      uint32_t u;
+      memcpy(&u, &v, 4);
+      u = __builtin_bswap32(u);
+      memcpy(&v, &u, 4);
+    } else {
+      uint64_t u;
+      memcpy(&u, &v, 8);
+      u = __builtin_bswap64(u);
+      memcpy(&v, &u, 8);
+    }
+  }
+}
+
+// Reads into the same output by turns with the bound for the same bytes:
+// plain binary, one fread plus the byte swap; coded binary, the minimal decoder
+// over the bytes already in memory; text, one fread plus the parse (groups and
+// values) with std::from_chars.
 template <typename T>
 void BM_Read(benchmark::State& state) {
   bool binary = state.range(0), runs = state.range(1);
   const char* kind = std::is_same_v<T, float> ? "float" : "int64";
   const std::string& path = Prepared<T>(kind, binary, runs);
+  std::vector<unsigned char> bytes = FileBytes(path);
   std::vector<T> out(kCount);
-  for (auto _ : state) {
+  auto read = [&] {
     RescueContext c;
     Configure(c, binary);
     FILE* f = fopen(path.c_str(), "rb");
@@ -93,65 +136,65 @@ void BM_Read(benchmark::State& state) {
     else RescueReadRunLengthInt64s(&c, f, out.data(), kCount, runs);
     fclose(f);
     benchmark::DoNotOptimize(out.data());
-  }
+    return true;
+  };
+  auto bound = [&] {
+    bool ok = true;
+    if (binary && !runs) {
+      FILE* f = fopen(path.c_str(), "rb");
+      ok = fread(out.data(), sizeof(T), out.size(), f) == out.size();
+      fclose(f);
+      SwapAll(out);
+    } else if (binary) {
+      BenchCursor c{bytes.data(), bytes.data() + bytes.size(), true};
+      ok = BenchDecodeBody(c, out.data(), kCount);
+    } else {
+      FILE* f = fopen(path.c_str(), "rb");
+      size_t got = fread(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+      BenchCursor c{bytes.data(), bytes.data() + got, false};
+      if (runs) ok = BenchDecodeBody(c, out.data(), kCount);
+      else
+        for (int64_t i = 0; i < kCount && c.p < c.end; ++i) out[i] = c.Value<T>();
+    }
+    benchmark::DoNotOptimize(out.data());
+    return ok;
+  };
+  BenchBesideBound(state, read, bound);
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
+// Writes by turns with the bound: the same bytes made with std::to_chars or
+// the byte swap, written with fwrite, then fsync.
 template <typename T>
 void BM_Write(benchmark::State& state) {
   bool binary = state.range(0), runs = state.range(1);
+  const char* kind = std::is_same_v<T, float> ? "float" : "int64";
   const std::vector<T>& values = [&]() -> const std::vector<T>& {
     if constexpr (std::is_same_v<T, float>) return Floats(runs);
     else return Int64s(runs);
   }();
-  std::string path = PathFor("write", binary, runs);
-  for (auto _ : state) WriteFile(path, binary, runs, values);
+  std::vector<unsigned char> file = FileBytes(Prepared<T>(kind, binary, runs));
+  BenchFileParts parts = BenchFileParts::Values(
+      file, binary, std::is_same_v<T, float> ? BenchFileParts::kFloat : BenchFileParts::kInt64, kCount, runs);
+  std::string path = PathFor("write", binary, runs), boundPath = PathFor("write-bound", binary, runs);
+  BenchBesideBound(
+      state,
+      [&] {
+        WriteFile(path, binary, runs, values);
+        return true;
+      },
+      [&] {
+        FILE* f = fopen(boundPath.c_str(), "wb");
+        parts.Emit(f);
+        fflush(f);
+        fsync(fileno(f));
+        fclose(f);
+        return true;
+      });
+  if (FileBytes(boundPath) != file) state.SkipWithError("the bound did not make the same bytes");
   unlink(path.c_str());
-  state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-// The bound for the same bytes: one fread, then the byte swap or the parse.
-template <typename T>
-void BM_Bound(benchmark::State& state) {
-  bool binary = state.range(0);
-  const char* kind = std::is_same_v<T, float> ? "float" : "int64";
-  const std::string& path = Prepared<T>(kind, binary, false);
-  std::vector<char> bytes;
-  std::vector<T> out(kCount);
-  for (auto _ : state) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (binary) {
-      size_t got = fread(out.data(), sizeof(T), out.size(), f);
-      for (size_t i = 0; i < got; ++i) {
-        T& v = out[i];
-        if constexpr (sizeof(T) == 4) {
-          uint32_t u;
-          memcpy(&u, &v, 4);
-          u = __builtin_bswap32(u);
-          memcpy(&v, &u, 4);
-        } else {
-          uint64_t u;
-          memcpy(&u, &v, 8);
-          u = __builtin_bswap64(u);
-          memcpy(&v, &u, 8);
-        }
-      }
-    } else {
-      fseek(f, 0, SEEK_END);
-      long size = ftell(f);
-      fseek(f, 0, SEEK_SET);
-      bytes.resize(static_cast<size_t>(size));
-      size_t got = fread(bytes.data(), 1, bytes.size(), f);
-      const char* p = bytes.data();
-      const char* end = p + got;
-      for (int64_t i = 0; i < kCount && p < end; ++i) {
-        auto r = std::from_chars(p, end, out[i]);
-        p = r.ptr + 1;
-      }
-    }
-    fclose(f);
-    benchmark::DoNotOptimize(out.data());
-  }
+  unlink(boundPath.c_str());
   state.SetItemsProcessed(state.iterations() * kCount);
 }
 
@@ -159,18 +202,12 @@ void Forms(benchmark::internal::Benchmark* b) {
   b->ArgNames({"binary", "runLength"});
   for (int binary : {1, 0})
     for (int runs : {0, 1}) b->Args({binary, runs});
-  b->Unit(benchmark::kMillisecond)->Iterations(3);
-}
-
-void BoundForms(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"binary"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+  b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 }
 
 BENCHMARK_TEMPLATE(BM_Read, float)->Apply(Forms);
-BENCHMARK_TEMPLATE(BM_Bound, float)->Apply(BoundForms);
 BENCHMARK_TEMPLATE(BM_Write, float)->Apply(Forms);
 BENCHMARK_TEMPLATE(BM_Read, int64_t)->Apply(Forms);
-BENCHMARK_TEMPLATE(BM_Bound, int64_t)->Apply(BoundForms);
 BENCHMARK_TEMPLATE(BM_Write, int64_t)->Apply(Forms);
 
 }  // namespace

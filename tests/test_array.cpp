@@ -497,6 +497,80 @@ TEST(RunLengthCoder, GroupsOfTheWrittenExamples) {
   EXPECT_EQ(stream(std::vector<float>(300, 1)), "FF 00 00 00 00 00 00 01 2C 3F 80 00 00");
 }
 
+// A run-free stretch longer than one literal group is cut into consecutive
+// groups; up to the limit the streaming encoder still writes what the one-shot
+// code writes. Both decoders read the result back.
+TEST(RunLengthCoder, LongRunFreeStretchesAreCutIntoBoundedLiteralGroups) {
+  const int64_t limit = RescueRunLengthEncoder<float>::kLiteralGroupLimit;
+  auto distinct = [](int64_t n) {
+    std::vector<float> v(static_cast<size_t>(n));
+    for (int64_t e = 0; e < n; ++e) v[e] = static_cast<float>(e);
+    return v;
+  };
+  auto withTail = [&](int64_t n, std::vector<float> tail) {
+    std::vector<float> v = distinct(n);
+    v.insert(v.end(), tail.begin(), tail.end());
+    return v;
+  };
+  struct Group {
+    int code;
+    int64_t count;
+  };
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    std::vector<Group> groups;
+    bool sameAsOneShot;
+  } cases[] = {
+      {"exactly one group", distinct(limit), {{254, limit}}, true},
+      {"one value more", distinct(limit + 1), {{254, limit}, {1, 1}}, false},
+      {"a pair at the limit", withTail(limit, {static_cast<float>(limit - 1)}), {{254, limit - 1}, {2, 2}}, true},
+      {"a pair right after the limit", withTail(limit + 1, {static_cast<float>(limit)}), {{254, limit}, {2, 2}}, true},
+      {"a pair one value after the limit", withTail(limit + 2, {static_cast<float>(limit + 1)}),
+       {{254, limit}, {1, 1}, {2, 2}}, false},
+      {"two groups and a short list", distinct(2 * limit + 5), {{254, limit}, {254, limit}, {253, 5}}, false},
+  };
+  for (const Case& k : cases) {
+    RescueContext c;
+    c.FileVersion = c.ReadFileVersion = 37;
+    c.BinaryFlag = 1;
+    int64_t n = static_cast<int64_t>(k.values.size());
+    TempStream streamed, oneShot;
+    RescueRunLengthEncoder<float> encoder;
+    for (float v : k.values) encoder.Put(&c, streamed.get(), 1, v);
+    encoder.Flush(&c, streamed.get());
+    EXPECT_LE(encoder.LiteralCapacity, limit + 250) << k.name;
+    RescueWriteRunLengthFloats(&c, oneShot.get(), k.values.data(), n, 1);
+    Bytes bytes = streamed.Contents();
+    EXPECT_EQ(bytes == oneShot.Contents(), k.sameAsOneShot) << k.name;
+
+    // The group headers, in order.
+    size_t at = 0;
+    for (const Group& g : k.groups) {
+      ASSERT_LT(at, bytes.size()) << k.name;
+      EXPECT_EQ(bytes[at], g.code) << k.name << " at " << at;
+      int64_t count = g.code == 254 ? 0 : g.code == 253 ? bytes[at + 1] : g.code;
+      if (g.code == 254)
+        for (int b = 1; b <= 8; ++b) count = count << 8 | bytes[at + b];
+      EXPECT_EQ(count, g.count) << k.name << " at " << at;
+      size_t head = g.code == 254 ? 9 : g.code == 253 ? 2 : 1;
+      at += head + 4 * (g.code >= 253 ? count : 1);
+    }
+    EXPECT_EQ(at, bytes.size()) << k.name;
+
+    streamed.Rewind();
+    std::vector<float> back(static_cast<size_t>(n));
+    RescueReadRunLengthFloats(&c, streamed.get(), back.data(), n, 1);
+    EXPECT_EQ(back, k.values) << k.name;
+    streamed.Rewind();
+    RescueRunLengthDecoder<float> decoder;
+    decoder.Reset(n);
+    bool same = true;
+    for (int64_t e = 0; e < n; ++e) same = same && decoder.Next(&c, streamed.get(), 1) == k.values[e];
+    EXPECT_TRUE(same) << k.name;
+  }
+}
+
 TEST(RunLengthCoder, DecoderNeverExpandsPastTheValuesLeft) {
   RescueContext c;
   c.FileVersion = c.ReadFileVersion = 37;

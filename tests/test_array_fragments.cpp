@@ -116,6 +116,36 @@ TEST_F(FragmentTest, VersionOneIntFileIsMergedIntoACodedFile) {
   EXPECT_EQ(HexString(ReadFileBytes(SidePath(53))), HexString(expected));
 }
 
+// A merge into a run-free body longer than one literal group writes it as
+// consecutive literal groups, whatever the old file's groups were.
+TEST_F(FragmentTest, MergeIntoALongRunFreeBodyWritesBoundedGroups) {
+  const int64_t limit = RescueRunLengthEncoder<int32_t>::kLiteralGroupLimit;
+  const int64_t n = limit + 100;
+  auto a = ReadText<RescueArrayInt>(Record(54, "0"));
+  a->Grid = MakeGrid({{0, n}});
+  a->RelinkWithHost(nullptr, &host);
+  std::vector<int32_t> v(static_cast<size_t>(n));
+  for (int64_t e = 0; e < n; ++e) v[e] = static_cast<int32_t>(3 * e);
+  SetValues(a.get(), v);
+  ASSERT_EQ(a->WriteSideFile(), 1);
+  a->Unload();
+  const size_t body = 1 + 20 + 4 + 8;  // version, title, save counter, count
+  Bytes old = ReadFileBytes(SidePath(54));
+  EXPECT_EQ(HexString(Bytes(old.begin() + body, old.begin() + body + 9)), "FE 00 00 00 00 00 01 00 64");
+
+  auto* box = static_cast<RescueArrayFragmentInt*>(a->NewFragment2D64(n - 1, 1, 0, 1));
+  box->Values[0] = -1;
+  v.back() = -1;
+  a->Modified = 1;
+  ASSERT_EQ(a->FlushValues(), 1);
+  Bytes merged = ReadFileBytes(SidePath(54));
+  EXPECT_EQ(HexString(Bytes(merged.begin() + body, merged.begin() + body + 9)), "FE 00 00 00 00 00 01 00 00");
+  size_t second = body + 9 + static_cast<size_t>(limit) * 4;
+  EXPECT_EQ(HexString(Bytes(merged.begin() + second, merged.begin() + second + 2)), "FD 64");
+  ASSERT_EQ(a->LoadValues(), 1);
+  EXPECT_EQ(Held(a.get()), v);
+}
+
 TEST_F(FragmentTest, OldValuesComeFromTheBackupWhenTheFileIsGone) {
   auto a = Stored();
   rename(SidePath(50).c_str(), (SidePath(50) + ".bak").c_str());

@@ -2,12 +2,15 @@
 // line ends, run-length groups and damaged input.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "RescueContext.h"
 #include "RescueStream.h"
@@ -37,6 +40,8 @@ Bytes Written(RescueContext& c, const Writer& write) {
   write(&c, s.get());
   return s.Contents();
 }
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 const char kTooLarge[] = "Model is too large to be written in 32 bit mode.";
 
@@ -201,6 +206,51 @@ TEST(StreamText, ReadersParseLines) {
     c.BinaryFlag = 0;
     TempStream s{std::string(k.text)};
     EXPECT_EQ(k.read(&c, s.get()), k.expected) << k.text;
+  }
+}
+
+// Each line is read twice: first in a fresh stream (through the line reader,
+// as nothing is read ahead yet), then behind a line that makes the stream read
+// it ahead (parsed where it stands). Both give the same value, and the next
+// read starts on the same line.
+TEST(StreamText, NumberLinesReadTheSameWhereverTheyStand) {
+  const std::string longLine = std::string(48, '0') + "12";  // 50 characters: the number line keeps 49
+  struct Case {
+    std::string line;  // with its line end
+    std::function<std::string(RescueContext*, FILE*)> read;
+    const char* expected;
+  } cases[] = {
+      {"12\n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "12"},
+      {"-12\r\n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "-12"},
+      {"12\n\r", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "12"},
+      {longLine + "\n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "1"},
+      {"99999999999999999999\n", [](RescueContext* c, FILE* f) { int64_t v; RescueReadInt64(c, f, &v); return std::to_string(v); }, "-1"},
+      {"+7\n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "7"},
+      {"7 \n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "7"},
+      {"; note\n7\n", [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "7"},
+      {"\n", [](RescueContext* c, FILE* f) { int32_t v = 5; RescueReadInt(c, f, &v); return std::to_string(v); }, "0"},
+      {std::string("3\0", 2), [](RescueContext* c, FILE* f) { int32_t v; RescueReadInt(c, f, &v); return std::to_string(v); }, "3"},
+      {"260\n", [](RescueContext* c, FILE* f) { uint8_t v; RescueReadByte(c, f, &v); return std::to_string(v); }, "4"},
+      {"4294967303\n", [](RescueContext* c, FILE* f) { uint64_t v; RescueReadRunCount(c, f, &v); return std::to_string(v); }, "4294967303"},
+      {"0.25\r\n", [](RescueContext* c, FILE* f) { float v; RescueReadFloat(c, f, &v); return std::to_string(v); }, "0.250000"},
+      {"-0\n", [](RescueContext* c, FILE* f) { float v; RescueReadFloat(c, f, &v); return std::to_string(std::signbit(v)); }, "1"},
+      {"--5\n", [](RescueContext* c, FILE* f) { float v = 9; RescueReadFloat(c, f, &v); return std::to_string(v); }, "0.000000"},
+      {"1e50\n", [](RescueContext* c, FILE* f) { float v; RescueReadFloat(c, f, &v); return std::to_string(std::isinf(v)); }, "1"},
+      {"2.5x\n", [](RescueContext* c, FILE* f) { double v; RescueReadDouble(c, f, &v); return std::to_string(v); }, "2.500000"},
+      {"0x1p4\n", [](RescueContext* c, FILE* f) { double v; RescueReadDouble(c, f, &v); return std::to_string(v); }, "16.000000"},
+  };
+  for (const Case& k : cases) {
+    for (bool ahead : {false, true}) {
+      RescueContext c;
+      c.BinaryFlag = 0;
+      TempStream s{std::string(ahead ? "first\n" : "") + k.line + "8\nend\n"};
+      char line[16];
+      if (ahead) RescueReadLine(&c, s.get(), line, sizeof line);
+      EXPECT_EQ(k.read(&c, s.get()), k.expected) << k.line << (ahead ? " read ahead" : " fresh");
+      int32_t next = 0;
+      RescueReadInt(&c, s.get(), &next);
+      EXPECT_EQ(next, 8) << k.line << (ahead ? " read ahead" : " fresh");
+    }
   }
 }
 
@@ -498,6 +548,197 @@ TEST(RunLength, GroupsNeverFillPastTheBuffer) {
     TempStream s{std::string(k.text)};
     int32_t v[3] = {0, 0, 0};
     EXPECT_NE(ThrownBy([&] { RescueReadRunLengthInts(&c, s.get(), v, 3, 1); }), "") << k.name;
+  }
+}
+
+// Bodies far larger than what the stream reads ahead at a time: groups of every
+// kind cross its end, literal lists are longer than it, and the next value
+// after the body is read from where the body ends.
+TEST(RunLength, LongBodiesReadBackInEveryFormAndWidth) {
+  std::vector<double> pattern;
+  uint32_t seed = 1;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  while (pattern.size() < 40000) {
+    uint32_t r = next();
+    size_t length = r % 3 == 0 ? 1 + r % 600 : r % 3 == 1 ? 1 + r % 20 : 2000 + r % 3000;
+    bool run = (r >> 8) % 2 == 0;
+    double value = static_cast<double>(next() % 100000) / 8;
+    for (size_t e = 0; e < length; ++e) pattern.push_back(run ? value : value + static_cast<double>(pattern.size()));
+  }
+  const int64_t n = static_cast<int64_t>(pattern.size());
+  struct Form {
+    const char* name;
+    int16_t binary;
+    int width;
+    int16_t swap;
+    int32_t version;
+    bool crlf;  // text lines ended by CR LF
+  } forms[] = {{"text", 0, 8, 1, 37, false},
+               {"text, CR LF", 0, 8, 1, 37, true},
+               {"binary", 1, 8, 1, 37, false},
+               {"binary, 4-byte counts unswapped", 1, 4, 0, 37, false},
+               {"binary, floats stored as doubles", 1, 8, 1, 5, false}};
+  for (const Form& form : forms) {
+    RescueContext c;
+    c.BinaryFlag = form.binary;
+    c.FileVersion = c.ReadFileVersion = form.version;
+    c.IntWidth = c.RunCountWidth = form.width;
+    c.IntSwap = c.RunCountSwap = c.SwapBinaryValues = form.swap;
+    std::vector<float> f(pattern.begin(), pattern.end()), f2(n);
+    std::vector<double> d(pattern.begin(), pattern.end()), d2(n);
+    std::vector<int32_t> i(pattern.begin(), pattern.end()), i2(n);
+    std::vector<int64_t> l(pattern.begin(), pattern.end()), l2(n);
+    TempStream w;
+    RescueWriteRunLengthFloats(&c, w.get(), f.data(), n, 1);
+    RescueWriteRunLengthDoubles(&c, w.get(), d.data(), n, 1);
+    RescueWriteRunLengthInts(&c, w.get(), i.data(), n, 1);
+    RescueWriteRunLengthInt64s(&c, w.get(), l.data(), n, 1);
+    RescueWriteRunLengthFloats(&c, w.get(), f.data(), n, 0);
+    RescueWriteInt(&c, w.get(), 77);
+    Bytes bytes = w.Contents();
+    if (form.crlf) {
+      Bytes crlf;
+      for (unsigned char b : bytes) {
+        if (b == '\n') crlf.push_back('\r');
+        crlf.push_back(b);
+      }
+      bytes.swap(crlf);
+    }
+    TempStream s(bytes);
+    RescueReadRunLengthFloats(&c, s.get(), f2.data(), n, 1);
+    EXPECT_EQ(f, f2) << form.name;
+    RescueReadRunLengthDoubles(&c, s.get(), d2.data(), n, 1);
+    EXPECT_EQ(d, d2) << form.name;
+    RescueReadRunLengthInts(&c, s.get(), i2.data(), n, 1);
+    EXPECT_EQ(i, i2) << form.name;
+    RescueReadRunLengthInt64s(&c, s.get(), l2.data(), n, 1);
+    EXPECT_EQ(l, l2) << form.name;
+    std::fill(f2.begin(), f2.end(), 0.0f);
+    RescueReadRunLengthFloats(&c, s.get(), f2.data(), n, 0);
+    EXPECT_EQ(f, f2) << form.name;
+    int32_t after = 0;
+    RescueReadInt(&c, s.get(), &after);
+    EXPECT_EQ(after, 77) << form.name;
+    EXPECT_EQ(getc(s.get()), EOF) << form.name;
+  }
+}
+
+// A stream that cannot seek back (a pipe) is never read past the body it is asked for.
+TEST(RunLength, LongBodyThroughAPipeEndsWhereItEnds) {
+  for (int16_t binary : {1, 0}) {
+    RescueContext c;
+    c.BinaryFlag = binary;
+    c.FileVersion = c.ReadFileVersion = 37;
+    const int64_t n = 100000;
+    std::vector<float> values(static_cast<size_t>(n)), back(static_cast<size_t>(n));
+    for (int64_t e = 0; e < n; ++e) values[e] = static_cast<float>(e / 3 % 2 == 0 ? e / 3 : e);
+    TempStream w;
+    RescueWriteRunLengthFloats(&c, w.get(), values.data(), n, 1);
+    RescueWriteInt(&c, w.get(), 77);
+    Bytes bytes = w.Contents();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+      FILE* out = fdopen(ends[1], "wb");
+      fwrite(bytes.data(), 1, bytes.size(), out);
+      fclose(out);
+    });
+    FILE* in = fdopen(ends[0], "rb");
+    int32_t after = 0;
+    std::string message = ThrownBy([&] {
+      RescueReadRunLengthFloats(&c, in, back.data(), n, 1);
+      RescueReadInt(&c, in, &after);
+    });
+    while (getc(in) != EOF) {
+    }
+    fclose(in);
+    writer.join();
+    EXPECT_EQ(message, "") << "binary " << binary;
+    EXPECT_EQ(back, values) << "binary " << binary;
+    EXPECT_EQ(after, 77) << "binary " << binary;
+  }
+}
+
+// Damage is reported with the same message, at the byte where reading
+// stopped, wherever the reader meets it.
+TEST(RunLength, DamageIsReportedAtItsByte) {
+  struct Case {
+    const char* name;
+    int16_t binary;
+    std::string body;  // 4 values: floats in binary (hex), ints in text
+    const char* message;
+  } cases[] = {
+      {"short run past the values left", 1, "05 3F800000",
+       "Damaged run-length data at byte 1: a group of 5 values passes the 4 values still to be filled."},
+      {"long run past the values left", 1, "FF 00000000 00000100 3F800000",
+       "Damaged run-length data at byte 9: a group of 256 values passes the 4 values still to be filled."},
+      {"literal list past the values left", 1, "FD 05 3F800000",
+       "Damaged run-length data at byte 2: a group of 5 values passes the 4 values still to be filled."},
+      {"long literal list past the values left", 1, "FE 7FFFFFFF FFFFFFFF",
+       "Damaged run-length data at byte 9: a group of 9223372036854775807 values passes the 4 values still to be "
+       "filled."},
+      {"end in a run count", 1, "FF 000000", "Unexpected end of file at byte 4 while reading a run count."},
+      {"end before a run's value", 1, "04", "Unexpected end of file at byte 1 while reading a float."},
+      {"end in a run's value", 1, "04 3F80", "Unexpected end of file at byte 3 while reading a float."},
+      {"end in a literal list", 1, "FD 04 3F800000 40", "Unexpected end of file at byte 7 while reading float values."},
+      {"end before a group", 1, "02 3F800000", "Unexpected end of file at byte 5 while reading a byte."},
+      {"text run past the values left", 0, "5\n1\n",
+       "Damaged run-length data at byte 2: a group of 5 values passes the 4 values still to be filled."},
+      {"text literal list past the values left", 0, "253\n5\n1\n",
+       "Damaged run-length data at byte 6: a group of 5 values passes the 4 values still to be filled."},
+      {"text long run of a negative count", 0, "255\n-1\n1\n",
+       "Damaged run-length data at byte 7: a group of 18446744073709551615 values passes the 4 values still to be "
+       "filled."},
+      {"text code written as 509", 0, "509\n5\n1\n",
+       "Damaged run-length data at byte 6: a group of 5 values passes the 4 values still to be filled."},
+      {"text end before a run's value", 0, "4\n", "Unexpected end of file at byte 2 while reading an integer."},
+      {"text value cut by the end", 0, "253\n3\n1\n2", "Unexpected end of file at byte 9 while reading an integer."},
+      {"text end before a group", 0, "2\n1\n", "Unexpected end of file at byte 4 while reading a byte."},
+  };
+  // Where the damaged body stands: first in the stream (nothing read ahead
+  // yet), after a short group (in the stream's buffer), or after a long
+  // literal list (past the first chunk a long body is read in).
+  enum Place { kFirst, kAfterAShortGroup, kAfterALongList };
+  for (const Case& k : cases) {
+    for (Place place : {kFirst, kAfterAShortGroup, kAfterALongList}) {
+      RescueContext c;
+      c.BinaryFlag = k.binary;
+      c.FileVersion = c.ReadFileVersion = 37;
+      Bytes bytes;
+      int64_t before = 0;  // values before the damaged body
+      if (place == kAfterAShortGroup) {
+        bytes = k.binary ? HexBytes("03 40400000") : Text("3\n9\n");
+        before = 3;
+      } else if (place == kAfterALongList) {
+        before = 150000;
+        TempStream list;
+        std::vector<float> floats(static_cast<size_t>(before));
+        std::vector<int32_t> ints(static_cast<size_t>(before));
+        for (int64_t e = 0; e < before; ++e) floats[e] = static_cast<float>(ints[e] = static_cast<int32_t>(e % 7 + e % 2 * 10));
+        if (k.binary) RescueWriteRunLengthFloats(&c, list.get(), floats.data(), before, 1);
+        else RescueWriteRunLengthInts(&c, list.get(), ints.data(), before, 1);
+        bytes = list.Contents();
+      }
+      int64_t shift = static_cast<int64_t>(bytes.size());
+      Bytes body = k.binary ? HexBytes(k.body.c_str()) : Text(k.body);
+      bytes.insert(bytes.end(), body.begin(), body.end());
+      TempStream s(bytes);
+      std::string expected = k.message;
+      // The same damage, further on by the bytes before it.
+      size_t at = expected.find("at byte ") + 8;
+      size_t stop = expected.find_first_not_of("0123456789", at);
+      expected.replace(at, stop - at, std::to_string(std::stoll(expected.substr(at, stop - at)) + shift));
+      std::string message = ThrownBy([&] {
+        if (k.binary) {
+          std::vector<float> v(static_cast<size_t>(before + 4));
+          RescueReadRunLengthFloats(&c, s.get(), v.data(), static_cast<int64_t>(v.size()), 1);
+        } else {
+          std::vector<int32_t> v(static_cast<size_t>(before + 4));
+          RescueReadRunLengthInts(&c, s.get(), v.data(), static_cast<int64_t>(v.size()), 1);
+        }
+      });
+      EXPECT_EQ(message, expected) << k.name << ", place " << place;
+    }
   }
 }
 

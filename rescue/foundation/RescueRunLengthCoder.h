@@ -1,7 +1,10 @@
 // The run-length code of value arrays, one value at a time: the encoder cuts
 // a stream of values into the same groups as RescueWriteRunLengthFloats and
-// friends, the decoder hands the values of a coded body out one by one. Both
-// keep only the pending group in memory, so a body of any size can be merged.
+// friends, except that it ends a literal list at kLiteralGroupLimit values and
+// goes on with the next list (the code allows consecutive literal groups, and
+// every reader takes them); the decoder hands the values of a coded body out
+// one by one and reads literals a chunk at a time. So both hold a bounded part
+// of one group in memory, and a body of any size can be merged.
 #ifndef RESCUE_RUN_LENGTH_CODER_H
 #define RESCUE_RUN_LENGTH_CODER_H
 
@@ -44,6 +47,9 @@ class RescueRunLengthEncoder {
   int64_t RunCount;
   T RunValue;
   int State;  // 0 empty, 1 run pending, 2 literal list pending
+
+  // The most values one literal group holds.
+  static constexpr int64_t kLiteralGroupLimit = 65536;
 
   RescueRunLengthEncoder() : LiteralBuffer(nullptr), LiteralCount(0), LiteralCapacity(0), RunCount(0), RunValue(), State(0) {}
   ~RescueRunLengthEncoder() { free(LiteralBuffer); }
@@ -107,6 +113,11 @@ class RescueRunLengthEncoder {
           RunCount = 2;
           State = 1;
         } else {
+          // x differs from the last literal, so none of the list can join a run any more.
+          if (LiteralCount == kLiteralGroupLimit) {
+            Flush(c, f);
+            LiteralCount = 0;
+          }
           Grow();
           LiteralBuffer[LiteralCount++] = x;
         }
@@ -124,7 +135,8 @@ class RescueRunLengthEncoder {
         RescueWriteRunCount(c, f, static_cast<uint64_t>(RunCount));
       }
       RescueCodedElement<T>::WriteOne(c, f, RunValue);
-    } else if (State == 2) {
+    } else if (State == 2 && LiteralCount > 0) {
+      // A list cut at the limit may have given its one literal to a run.
       if (LiteralCount == 1) {
         RescueWriteByte(c, f, 1);
       } else if (LiteralCount <= 250) {

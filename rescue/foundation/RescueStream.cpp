@@ -1,12 +1,15 @@
 #include "RescueStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "RescueContext.h"
 #include "RescuePlatform.h"
@@ -102,6 +105,100 @@ void WriteBinaryArray(FILE* f, const T* values, int64_t n, bool swap) {
   }
 }
 
+// ---- the bytes ahead -----------------------------------------------------
+
+// The chunk of a chunked window, for bodies long enough to pay for it on a
+// stream that can seek back (a pipe cannot).
+class ReadChunk {
+ public:
+  static constexpr int64_t kBytes = 256 * 1024;
+  static constexpr int64_t kLeastValues = 16384;
+
+  ReadChunk(FILE* f, int64_t values)
+      : bytes_(values >= kLeastValues && RescueTell(f) >= 0 ? static_cast<unsigned char*>(malloc(kBytes)) : nullptr) {}
+  ~ReadChunk() { free(bytes_); }
+  ReadChunk(const ReadChunk&) = delete;
+  ReadChunk& operator=(const ReadChunk&) = delete;
+
+  unsigned char* Data() const { return bytes_; }
+  size_t Capacity() const { return bytes_ != nullptr ? static_cast<size_t>(kBytes) : 0; }
+
+ private:
+  unsigned char* bytes_;
+};
+
+// A window onto the bytes that follow in a stream, for readers that take many
+// values at once or parse a line where it stands. A plain window is the bytes
+// the stream has already read ahead (none where the C library gives no view);
+// a chunked window, for long bodies of a stream that can seek, reads large
+// chunks of its own with fread. Release() sets the stream's position right
+// after the bytes consumed (a chunked window hands back what it read past
+// them), so the general readers, which also refill the stream and meet the end
+// of the file, always run after it, and their messages name the right byte.
+class ReadAhead {
+ public:
+  const unsigned char* p = nullptr;
+  const unsigned char* end = nullptr;
+
+  explicit ReadAhead(FILE* f) : f_(f) { Look(); }
+  // Chunked when the chunk has bytes of its own; then empty until More().
+  ReadAhead(FILE* f, const ReadChunk& chunk) : f_(f), chunk_(chunk.Data()), capacity_(chunk.Capacity()) {
+    if (chunk_ != nullptr) p = end = chunk_;
+    else Look();
+  }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Takes in what the stream holds now, after a general reader ran.
+  void Look() {
+    if (chunk_ != nullptr) return;
+    p = end = nullptr;
+#if defined(__GLIBC__)
+    if (f_->_IO_read_ptr < f_->_IO_read_end) {
+      p = reinterpret_cast<const unsigned char*>(f_->_IO_read_ptr);
+      end = reinterpret_cast<const unsigned char*>(f_->_IO_read_end);
+    }
+#endif
+  }
+
+  // More bytes after end, keeping those from p on; false when none come (a
+  // plain window never grows, a chunked one not at the end of the file).
+  bool More() {
+    if (chunk_ == nullptr) return false;
+    size_t kept = static_cast<size_t>(end - p);
+    if (kept == capacity_) return false;
+    memmove(chunk_, p, kept);
+    size_t got = fread_unlocked(chunk_ + kept, 1, capacity_ - kept, f_);
+    p = chunk_;
+    end = chunk_ + kept + got;
+    return got > 0;
+  }
+
+  void Release() {
+    if (chunk_ == nullptr) {
+#if defined(__GLIBC__)
+      if (p != nullptr) f_->_IO_read_ptr = reinterpret_cast<char*>(const_cast<unsigned char*>(p));
+#endif
+      return;
+    }
+    int64_t unread = end - p;
+    p = end = chunk_;
+    if (unread > 0 && RescueSeek(f_, -unread, SEEK_CUR) != 0)
+      RescueThrowf("Read error at byte %" PRId64 ": %" PRId64 " bytes read ahead cannot be handed back.",
+                   RescueTell(f_), unread);
+  }
+
+  // Bytes that surely hold a number line and the byte after it: a parse that
+  // fails with this much in view is not waiting for more bytes.
+  static constexpr int64_t kEnough = 64;
+  bool NearEnd() const { return end - p < kEnough; }
+
+ private:
+  FILE* f_;
+  unsigned char* chunk_ = nullptr;
+  size_t capacity_ = 0;
+};
+
 // ---- text lines -----------------------------------------------------------
 
 enum LineStatus { kLineRead, kLineCutByEnd, kLineMissing };
@@ -114,28 +211,45 @@ void ConsumeLineEnd(FILE* f, int first) {
 
 bool IsLineEnd(int ch) { return ch == '\n' || ch == '\r' || ch == 0; }
 
+// Where the line starting at p ends in the read-ahead, and where the next line
+// starts; false when that is not certain from the bytes at hand (no line end
+// in view, or an LF that is the last byte in view, whose CR partner may follow).
+bool FindLineEnd(const char* p, const char* end, const char** lineEnd, const char** next) {
+  const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (lf == nullptr) return false;
+  // The first CR or zero byte before the LF ends the line there.
+  const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(lf - p)));
+  const char* zero = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>((cr ? cr : lf) - p)));
+  if (zero != nullptr) return false;
+  if (cr != nullptr) {
+    // The LF follows the CR, so the byte after the CR is in view.
+    *lineEnd = cr;
+    *next = cr + 1 + (cr[1] == '\n' ? 1 : 0);
+    return true;
+  }
+  if (lf + 1 >= end) return false;
+  *lineEnd = lf;
+  *next = lf + 1 + (lf[1] == '\r' ? 1 : 0);
+  return true;
+}
+
 // Reads one line into buffer (size >= 1), skipping comment lines. A line longer
 // than size - 1 is cut and its rest skipped, so the next read starts on the next line.
 LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
-#if defined(__GLIBC__)
-  // Fast path: a whole LF-ended line already in the stream's buffer, with the
-  // character after it there too (to see a CR that pairs with the LF).
-  {
-    const char* p = f->_IO_read_ptr;
-    const char* end = f->_IO_read_end;
-    if (p < end && *p != ';') {
-      const char* q = p;
-      while (q < end && *q != '\n' && *q != '\r' && *q != '\0') ++q;
-      if (q + 1 < end && *q == '\n' && q - p < size) {
-        size_t n = static_cast<size_t>(q - p);
-        memcpy(buffer, p, n);
-        buffer[n] = '\0';
-        f->_IO_read_ptr = const_cast<char*>(q + 1 + (q[1] == '\r' ? 1 : 0));
-        return kLineRead;
-      }
+  // Fast path: a whole line already in the stream's buffer.
+  ReadAhead ahead(f);
+  if (ahead.p != nullptr && *ahead.p != ';') {
+    const char* p = reinterpret_cast<const char*>(ahead.p);
+    const char *lineEnd, *next;
+    if (FindLineEnd(p, reinterpret_cast<const char*>(ahead.end), &lineEnd, &next) && lineEnd - p < size) {
+      size_t n = static_cast<size_t>(lineEnd - p);
+      memcpy(buffer, p, n);
+      buffer[n] = '\0';
+      ahead.p = reinterpret_cast<const unsigned char*>(next);
+      ahead.Release();
+      return kLineRead;
     }
   }
-#endif
   int64_t stored = 0;
   bool started = false;
   for (;;) {
@@ -214,6 +328,83 @@ T ParseReal(const char* s) {
   else return strtod(s, nullptr);
 }
 
+// ---- number lines parsed in place --------------------------------------------
+
+// A number line parsed where it stands in the read-ahead, exactly as the line
+// reader and ParseInteger or ParseReal would take it. False, with nothing
+// consumed, for every line that needs those: a comment, blanks, a '+',
+// hexadecimal, text after the number, a value out of range, a line longer
+// than a number line, or a line end not yet in view.
+template <typename T>
+bool ParseNumberInPlace(ReadAhead& ahead, T* out) {
+  const char* s = reinterpret_cast<const char*>(ahead.p);
+  const char* end = reinterpret_cast<const char*>(ahead.end);
+  if (s == end) return false;
+  const char* limit = end - s > kNumberLine - 1 ? s + (kNumberLine - 1) : end;
+  T value{};
+  bool negative = false;
+  std::from_chars_result r;
+  if constexpr (std::is_floating_point_v<T>) {
+    // ParseReal takes the sign off first and gives a second sign to the C library.
+    const char* digits = s;
+    if (*digits == '-') {
+      negative = true;
+      if (++digits < limit && (*digits == '-' || *digits == '+')) return false;
+    }
+    r = std::from_chars(digits, limit, value, std::chars_format::general);
+  } else {
+    r = std::from_chars(s, limit, value);
+  }
+  if (r.ec != std::errc()) return false;
+  const char* q = r.ptr;
+  if (q + 1 >= end || (*q != '\n' && *q != '\r')) return false;
+  char other = *q == '\n' ? '\r' : '\n';
+  ahead.p = reinterpret_cast<const unsigned char*>(q + 1 + (q[1] == other ? 1 : 0));
+  *out = negative ? -value : value;
+  return true;
+}
+
+// One number line: in place when it can be, else through the line reader.
+// P is int64_t for the integer readers, float or double for the real ones.
+template <typename P>
+P ReadNumberText(FILE* f, const char* what) {
+  ReadAhead ahead(f);
+  P value;
+  if (ParseNumberInPlace(ahead, &value)) {
+    ahead.Release();
+    return value;
+  }
+  char line[kNumberLine];
+  ReadNumberLine(f, line, what);
+  if constexpr (std::is_floating_point_v<P>) return ParseReal<P>(line);
+  else return ParseInteger(line);
+}
+
+// n number lines: in place while the window holds them, and one line at a
+// time through the line reader where it does not.
+template <typename P, typename T, typename Convert>
+void ReadTextNumbers(FILE* f, T* out, int64_t n, const char* what, Convert convert) {
+  ReadChunk chunk(f, n);
+  ReadAhead ahead(f, chunk);
+  for (int64_t i = 0; i < n;) {
+    P value;
+    if (ParseNumberInPlace(ahead, &value)) {
+      out[i++] = convert(value);
+      continue;
+    }
+    if (ahead.NearEnd() && ahead.More()) continue;
+    ahead.Release();
+    out[i++] = convert(ReadNumberText<P>(f, what));
+    ahead.Look();
+  }
+  ahead.Release();
+}
+
+// The text readers' conversions of a parsed integer.
+int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+template <typename T>
+T Same(T v) { return v; }
+
 // ---- text writing ---------------------------------------------------------
 
 void WriteText(FILE* f, const char* text, size_t length) { WriteRaw(f, text, length); }
@@ -242,8 +433,32 @@ void WriteTextReal(FILE* f, T value, int precision) {
 
 // ---- element kinds of the run-length code -----------------------------------
 
+// k stored values of type S at p, converted to T, swapped when asked.
+template <typename S, typename T>
+void LoadStored(const unsigned char* p, T* out, uint64_t k, bool swap) {
+  if (swap) {
+    for (uint64_t i = 0; i < k; ++i) {
+      S s;
+      memcpy(&s, p + i * sizeof(S), sizeof(S));
+      out[i] = static_cast<T>(Swapped(s));
+    }
+  } else {
+    for (uint64_t i = 0; i < k; ++i) {
+      S s;
+      memcpy(&s, p + i * sizeof(S), sizeof(S));
+      out[i] = static_cast<T>(s);
+    }
+  }
+}
+
+// Each kind gives, besides its readers and writers, the width of one stored
+// binary value (0 where its readers read nothing) and the decoding of stored
+// values taken from the stream's read-ahead.
+
 struct FloatKind {
   using T = float;
+  using Parsed = float;  // what a text line is parsed as
+  static T FromText(Parsed v) { return v; }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteFloat(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) {
     if (c->BinaryFlag && c->FileVersion > 5) WriteBinaryArray(f, v, n, c->SwapBinaryValues);
@@ -252,7 +467,7 @@ struct FloatKind {
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadFloat(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) {
     if (!c->BinaryFlag) {
-      for (int64_t i = 0; i < n; ++i) RescueReadFloat(c, f, v + i);
+      ReadTextNumbers<float>(f, v, n, "a float", Same<float>);
     } else if (c->ReadFileVersion > 5) {
       ReadBinaryArray(f, v, n, c->SwapBinaryValues, "float values");
     } else {
@@ -265,10 +480,17 @@ struct FloatKind {
       }
     }
   }
+  static int64_t StoredBytes(RescueContext* c) { return c->ReadFileVersion > 5 ? 4 : 8; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    if (c->ReadFileVersion > 5) LoadStored<float>(p, v, k, c->SwapBinaryValues);
+    else LoadStored<double>(p, v, k, c->SwapBinaryValues);
+  }
 };
 
 struct DoubleKind {
   using T = double;
+  using Parsed = double;
+  static T FromText(Parsed v) { return v; }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteDouble(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) {
     if (c->BinaryFlag) WriteBinaryArray(f, v, n, c->SwapBinaryValues);
@@ -277,12 +499,18 @@ struct DoubleKind {
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadDouble(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) {
     if (c->BinaryFlag) ReadBinaryArray(f, v, n, c->SwapBinaryValues, "double values");
-    else for (int64_t i = 0; i < n; ++i) RescueReadDouble(c, f, v + i);
+    else ReadTextNumbers<double>(f, v, n, "a double", Same<double>);
+  }
+  static int64_t StoredBytes(RescueContext*) { return 8; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    LoadStored<double>(p, v, k, c->SwapBinaryValues);
   }
 };
 
 struct IntKind {
   using T = int32_t;
+  using Parsed = int64_t;
+  static T FromText(Parsed v) { return Low32(v); }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteInt(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) {
     if (c->BinaryFlag) WriteBinaryArray(f, v, n, c->SwapBinaryValues);
@@ -290,14 +518,25 @@ struct IntKind {
   }
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadInt(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) { RescueReadInts(c, f, v, n); }
+  static int64_t StoredBytes(RescueContext*) { return 4; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    LoadStored<int32_t>(p, v, k, c->SwapBinaryValues);
+  }
 };
 
 struct Int64Kind {
   using T = int64_t;
+  using Parsed = int64_t;
+  static T FromText(Parsed v) { return Low32(v); }
   static void WriteOne(RescueContext* c, FILE* f, T v) { RescueWriteInt64(c, f, v); }
   static void WriteMany(RescueContext* c, FILE* f, const T* v, int64_t n) { RescueWriteInt64s(c, f, v, n); }
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadInt64(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) { RescueReadInt64s(c, f, v, n); }
+  static int64_t StoredBytes(RescueContext* c) { return c->IntWidth == 8 || c->IntWidth == 4 ? c->IntWidth : 0; }
+  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
+    if (c->IntWidth == 8) LoadStored<int64_t>(p, v, k, c->IntSwap);
+    else LoadStored<int32_t>(p, v, k, c->IntSwap);
+  }
 };
 
 template <typename K>
@@ -351,6 +590,156 @@ void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t n, int
                RescueTell(f), group, left);
 }
 
+// One group through the single readers, from value `filled` on; returns the
+// values filled then. This is the general path: it refills the stream's
+// buffer, and it meets the end of the file where the file ends.
+template <typename K>
+int64_t ReadGroup(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_t filled) {
+  uint8_t code = 0;
+  RescueReadByte(c, f, &code);
+  int64_t left = n - filled;
+  if (code == 253 || code == 254) {
+    uint64_t k = 0;
+    if (code == 253) {
+      uint8_t small = 0;
+      RescueReadByte(c, f, &small);
+      k = small;
+    } else {
+      RescueReadRunCount(c, f, &k);
+    }
+    if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
+    K::ReadMany(c, f, v + filled, static_cast<int64_t>(k));
+    return filled + static_cast<int64_t>(k);
+  }
+  uint64_t k = code;
+  if (code == 255) RescueReadRunCount(c, f, &k);
+  if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
+  typename K::T value{};
+  K::ReadOne(c, f, &value);
+  std::fill_n(v + filled, k, value);
+  return filled + static_cast<int64_t>(k);
+}
+
+// Binary groups decoded where they lie in the window, from value `filled` on,
+// until one does not lie there whole and no more bytes come; returns the
+// values filled then. A literal list longer than the window is read straight
+// into place. A group that passes the values still to be filled is refused at
+// the byte where the general path refuses it.
+template <typename K>
+int64_t DecodeInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T* v, int64_t n, int64_t filled,
+                     int64_t stored) {
+  const int64_t countBytes = c->RunCountWidth;
+  const bool countSwap = c->RunCountSwap;
+  while (filled < n) {
+    const unsigned char* p = ahead.p;
+    const unsigned char* end = ahead.end;
+    if (p == end) {
+      if (ahead.More()) continue;
+      break;
+    }
+    unsigned code = p[0];
+    uint64_t k = code;
+    int64_t head = 1;
+    if (code == 253) head = 2;
+    else if (code >= 254) head = 1 + countBytes;
+    bool literal = code == 253 || code == 254;
+    // The header, and a run's value, whole in view.
+    if (end - p < head + (literal ? 0 : stored)) {
+      if (ahead.More()) continue;
+      break;
+    }
+    if (code == 253) k = p[1];
+    else if (code >= 254 && countBytes == 8) LoadStored<uint64_t>(p + 1, &k, 1, countSwap);
+    else if (code >= 254) LoadStored<uint32_t>(p + 1, &k, 1, countSwap);
+    const unsigned char* values = p + head;
+    int64_t left = n - filled;
+    if (k > static_cast<uint64_t>(left)) {
+      ahead.p = values;
+      ahead.Release();
+      ThrowOverfill(f, k, left);
+    }
+    if (!literal) {
+      typename K::T value;
+      K::Load(c, values, &value, 1);
+      std::fill_n(v + filled, k, value);
+      ahead.p = values + stored;
+      filled += static_cast<int64_t>(k);
+      continue;
+    }
+    uint64_t inView = static_cast<uint64_t>((end - values) / stored);
+    if (inView < k && k <= static_cast<uint64_t>(ReadChunk::kBytes / 2 / stored) && ahead.More()) continue;
+    uint64_t now = inView < k ? inView : k;
+    K::Load(c, values, v + filled, now);
+    ahead.p = values + now * static_cast<uint64_t>(stored);
+    if (now < k) {
+      ahead.Release();
+      K::ReadMany(c, f, v + filled + now, static_cast<int64_t>(k - now));
+      ahead.Look();
+    }
+    filled += static_cast<int64_t>(k);
+  }
+  return filled;
+}
+
+// The same for text groups: each line parsed where it stands. A group whose
+// code, count or run value needs the line reader is left whole to the general
+// path; a literal list goes on through the text array reader where one of its
+// values needs it.
+template <typename K>
+int64_t DecodeTextInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T* v, int64_t n, int64_t filled) {
+  while (filled < n) {
+    const unsigned char* group = ahead.p;
+    int64_t parsed = 0;
+    uint8_t code = 0;
+    uint64_t k = 0;
+    typename K::Parsed value;
+    bool whole = ParseNumberInPlace(ahead, &parsed);
+    if (whole) {
+      code = static_cast<uint8_t>(parsed);
+      k = code;
+      if (code >= 253) {
+        whole = ParseNumberInPlace(ahead, &parsed);
+        k = code == 253 ? static_cast<uint8_t>(parsed) : static_cast<uint64_t>(parsed);
+      }
+    }
+    bool literal = code == 253 || code == 254;
+    if (whole && !literal) whole = ParseNumberInPlace(ahead, &value);
+    if (!whole) {
+      ahead.p = group;
+      if (ahead.NearEnd() && ahead.More()) continue;
+      break;
+    }
+    int64_t left = n - filled;
+    if (k > static_cast<uint64_t>(left)) {
+      if (literal) {
+        ahead.Release();
+        ThrowOverfill(f, k, left);
+      }
+      // A run is refused before its value is read: the general path does that.
+      ahead.p = group;
+      break;
+    }
+    if (!literal) {
+      std::fill_n(v + filled, k, K::FromText(value));
+      filled += static_cast<int64_t>(k);
+      continue;
+    }
+    for (uint64_t e = 0; e < k;) {
+      if (ParseNumberInPlace(ahead, &value)) {
+        v[filled + static_cast<int64_t>(e++)] = K::FromText(value);
+        continue;
+      }
+      if (ahead.NearEnd() && ahead.More()) continue;
+      ahead.Release();
+      K::ReadMany(c, f, v + filled + static_cast<int64_t>(e), static_cast<int64_t>(k - e));
+      ahead.Look();
+      break;
+    }
+    filled += static_cast<int64_t>(k);
+  }
+  return filled;
+}
+
 template <typename K>
 void ReadRuns(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int16_t runLength) {
   if (n <= 0) return;
@@ -358,33 +747,23 @@ void ReadRuns(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int16_t ru
     K::ReadMany(c, f, v, n);
     return;
   }
+  // The binary bulk path needs the widths whose readers read something.
+  int64_t stored = c->RunCountWidth == 4 || c->RunCountWidth == 8 ? K::StoredBytes(c) : 0;
+  bool bulk = !c->BinaryFlag || stored > 0;
+  ReadChunk chunk(f, bulk ? n : 0);
+  ReadAhead ahead(f, chunk);
   int64_t filled = 0;
   while (filled < n) {
-    uint8_t code = 0;
-    RescueReadByte(c, f, &code);
-    int64_t left = n - filled;
-    if (code == 253 || code == 254) {
-      uint64_t k;
-      if (code == 253) {
-        uint8_t small = 0;
-        RescueReadByte(c, f, &small);
-        k = small;
-      } else {
-        RescueReadRunCount(c, f, &k);
-      }
-      if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
-      K::ReadMany(c, f, v + filled, static_cast<int64_t>(k));
-      filled += static_cast<int64_t>(k);
-    } else {
-      uint64_t k = code;
-      if (code == 255) RescueReadRunCount(c, f, &k);
-      if (k > static_cast<uint64_t>(left)) ThrowOverfill(f, k, left);
-      typename K::T value{};
-      K::ReadOne(c, f, &value);
-      for (uint64_t i = 0; i < k; ++i) v[filled + static_cast<int64_t>(i)] = value;
-      filled += static_cast<int64_t>(k);
-    }
+    int64_t before = filled;
+    if (!c->BinaryFlag) filled = DecodeTextInView<K>(c, f, ahead, v, n, filled);
+    else if (stored > 0) filled = DecodeInView<K>(c, f, ahead, v, n, filled, stored);
+    if (filled != before) continue;
+    // A group across the end of the file, none in view, or one for the general path.
+    ahead.Release();
+    filled = ReadGroup<K>(c, f, v, n, filled);
+    ahead.Look();
   }
+  ahead.Release();
 }
 
 }  // namespace
@@ -519,9 +898,7 @@ void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out) {
     *out = static_cast<uint8_t>(ch);
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "a byte");
-  *out = static_cast<uint8_t>(ParseInteger(line));
+  *out = static_cast<uint8_t>(ReadNumberText<int64_t>(f, "a byte"));
 }
 
 void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out) {
@@ -529,9 +906,7 @@ void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out) {
     *out = ReadBinary<uint16_t>(f, c->SwapBinaryValues, "a 16-bit value");
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "a 16-bit value");
-  *out = static_cast<uint16_t>(ParseInteger(line));
+  *out = static_cast<uint16_t>(ReadNumberText<int64_t>(f, "a 16-bit value"));
 }
 
 void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
@@ -549,16 +924,12 @@ void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
     *out = ReadBinary<int32_t>(f, c->SwapBinaryValues, "an integer");
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "an integer");
-  *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ParseInteger(line))));
+  *out = Low32(ReadNumberText<int64_t>(f, "an integer"));
 }
 
 void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
   if (!c->BinaryFlag) {
-    char line[kNumberLine];
-    ReadNumberLine(f, line, "a 64-bit integer");
-    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ParseInteger(line))));
+    *out = Low32(ReadNumberText<int64_t>(f, "a 64-bit integer"));
   } else if (c->IntWidth == 8) {
     *out = ReadBinary<int64_t>(f, c->IntSwap, "a 64-bit integer");
   } else if (c->IntWidth == 4) {
@@ -568,9 +939,7 @@ void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
 
 void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out) {
   if (!c->BinaryFlag) {
-    char line[kNumberLine];
-    ReadNumberLine(f, line, "a run count");
-    *out = static_cast<uint64_t>(ParseInteger(line));
+    *out = static_cast<uint64_t>(ReadNumberText<int64_t>(f, "a run count"));
   } else if (c->RunCountWidth == 8) {
     *out = ReadBinary<uint64_t>(f, c->RunCountSwap, "a run count");
   } else if (c->RunCountWidth == 4) {
@@ -580,9 +949,7 @@ void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out) {
 
 void RescueReadFloat(RescueContext* c, FILE* f, float* out) {
   if (!c->BinaryFlag) {
-    char line[kNumberLine];
-    ReadNumberLine(f, line, "a float");
-    *out = ParseReal<float>(line);
+    *out = ReadNumberText<float>(f, "a float");
   } else if (c->ReadFileVersion <= 5) {
     *out = static_cast<float>(ReadBinary<double>(f, c->SwapBinaryValues, "a float"));
   } else {
@@ -595,9 +962,7 @@ void RescueReadDouble(RescueContext* c, FILE* f, double* out) {
     *out = ReadBinary<double>(f, c->SwapBinaryValues, "a double");
     return;
   }
-  char line[kNumberLine];
-  ReadNumberLine(f, line, "a double");
-  *out = ParseReal<double>(line);
+  *out = ReadNumberText<double>(f, "a double");
 }
 
 namespace {
@@ -647,23 +1012,23 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
 
 void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n) {
   if (c->BinaryFlag) ReadBinaryArray(f, out, n, false, "bytes");
-  else for (int64_t i = 0; i < n; ++i) RescueReadByte(c, f, out + i);
+  else ReadTextNumbers<int64_t>(f, out, n, "a byte", [](int64_t v) { return static_cast<uint8_t>(v); });
 }
 
 void RescueReadUShorts(RescueContext* c, FILE* f, uint16_t* out, int64_t n) {
   if (c->BinaryFlag) ReadBinaryArray(f, out, n, c->SwapBinaryValues, "16-bit values");
-  else for (int64_t i = 0; i < n; ++i) RescueReadUShort(c, f, out + i);
+  else ReadTextNumbers<int64_t>(f, out, n, "a 16-bit value", [](int64_t v) { return static_cast<uint16_t>(v); });
 }
 
 void RescueReadInts(RescueContext* c, FILE* f, int32_t* out, int64_t n) {
   if (c->BinaryFlag) ReadBinaryArray(f, out, n, c->SwapBinaryValues, "integers");
-  else for (int64_t i = 0; i < n; ++i) RescueReadInt(c, f, out + i);
+  else ReadTextNumbers<int64_t>(f, out, n, "an integer", Low32);
 }
 
 void RescueReadInt64s(RescueContext* c, FILE* f, int64_t* out, int64_t n) {
   if (n <= 0) return;
   if (!c->BinaryFlag) {
-    for (int64_t i = 0; i < n; ++i) RescueReadInt64(c, f, out + i);
+    ReadTextNumbers<int64_t>(f, out, n, "a 64-bit integer", [](int64_t v) { return static_cast<int64_t>(Low32(v)); });
   } else if (c->IntWidth == 8) {
     ReadBinaryArray(f, out, n, c->IntSwap, "64-bit integers");
   } else if (c->IntWidth == 4) {
