@@ -38,7 +38,10 @@ Block EncodeBlock(const std::vector<ItemValue>& values, bool binary, IntEncoding
 class Encoder {
  public:
   Encoder(const Model& model, IntEncoding ints)
-      : binary_(model.form == Form::Binary), version_(model.version), ints_(ints) {}
+      : binary_(model.form == Form::Binary),
+        version_(model.version),
+        ints_(ints),
+        runCounts_(binary_ ? StoredRunCountEncoding(model.trailer) : IntEncoding{}) {}
 
   std::string& Bytes() { return out_; }
   bool Binary() const { return binary_; }
@@ -60,8 +63,16 @@ class Encoder {
   void Int(int32_t value);
   void Int64(int64_t value);
   void Count(size_t n) { Int64(static_cast<int64_t>(n)); }
+  // Binary files of version 5 or earlier hold floats as doubles.
   void Float(float value);
   void Double(double value);
+  void UShort(uint16_t value);
+  void Flag(int16_t value);
+  void RunCount(uint64_t value);
+  // Floats one after another, or in the run-length code: equal neighbours as
+  // runs, the others as literal groups.
+  void Floats(const std::vector<float>& values, bool runLength);
+  void Ints(const std::vector<int32_t>& values, bool runLength);
 
   // One string record: a line, or a 16-bit length counting the zero, the bytes and the zero.
   void Record(const std::string& text);
@@ -76,11 +87,18 @@ class Encoder {
   void Items(const std::vector<TaggedItem>& items);
 
  private:
+  template <typename T, typename Put>
+  void RunLength(const std::vector<T>& values, Put put);
+
   bool binary_;
   int version_;
   IntEncoding ints_;
+  IntEncoding runCounts_;
   std::string out_;
 };
+
+// An encoder in the form and stored widths of the model's files.
+Encoder EncoderFor(const Model& model);
 
 // Lists shared by several records: (type code, id) pairs and bare ids, each after its count.
 void WriteReferences(Encoder& e, const std::vector<Reference>& references);
@@ -99,6 +117,21 @@ void WriteReservoir(Encoder& e, const Reservoir& reservoir);
 // Histories and name/value pairs (ModelFileWriterHistory.cpp).
 void WriteHistory(Encoder& e, const History& history);
 void WriteNameValuePairs(Encoder& e, const std::vector<NameValue>& pairs);
+
+// A side file's header: the version byte and the title, or the title line.
+void WriteSideFileHeader(Encoder& e, const char* title, int version);
+void WriteEndMarker(Encoder& e);
+
+// Lookups, colours and colour tables (ModelFileWriterLookups.cpp).
+void WriteLookup(Encoder& e, const Lookup& lookup);
+void WriteColor(Encoder& e, const Color& color);
+void WriteColorTableList(Encoder& e, const std::vector<ColorTableListEntry>& tables, int64_t countOverride);
+
+// Grids, arrays and wellbores (ModelFileWriterWellbores.cpp).
+void WriteGrid(Encoder& e, const Grid& grid);
+void WriteTripletArray(Encoder& e, const TripletArray& triplet);
+void WriteValueArray(Encoder& e, const ValueArray& array);
+void WriteWellbore(Encoder& e, const Wellbore& wellbore);
 
 }  // namespace detail
 }  // namespace modelfile
