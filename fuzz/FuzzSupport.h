@@ -3,11 +3,15 @@
 #ifndef RESCUE_FUZZ_SUPPORT_H
 #define RESCUE_FUZZ_SUPPORT_H
 
+#include <dirent.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
@@ -23,6 +27,26 @@ inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
   FILE* f = fdopen(fd, "rb");
   if (!f) close(fd);
   return f;
+}
+
+// A directory of the harness's own for the files of one input, made once per process.
+inline std::string RescueFuzzScratchDir(const char* name) {
+  std::string pattern = std::string("/tmp/rescue-fuzz-") + name + "-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const char* dir = mkdtemp(buffer.data());
+  return dir != nullptr ? dir : "/tmp";
+}
+
+// Removes the files the last input left in the directory.
+inline void RescueFuzzClearDir(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") unlink((path + "/" + name).c_str());
+  }
+  closedir(dir);
 }
 
 // Runs one reader; a thrown library message is a clean refusal.

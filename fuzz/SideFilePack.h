@@ -5,16 +5,21 @@
 //            byte-swapped, bit 3 a quadruplet array, bit 4 rewrite as well
 //   byte 1   file version, 4 + (byte % 34)
 //   then entries: one tag byte, a 4-byte little-endian length, the payload;
-//   tag 0 is the main file (a grid record, a 64-bit array type code, an array
-//   record and a triplet record), tag 1 a side file whose payload starts with
-//   its owner's 8-byte little-endian id.
+//   tag 0 is the main file (for fuzz_side_files a grid record, a 64-bit array
+//   type code, an array record and a triplet record; each harness says what
+//   it reads from it), tag 1 a side file whose payload starts with its owner's
+//   8-byte little-endian id.
 #ifndef RESCUE_SIDE_FILE_PACK_H
 #define RESCUE_SIDE_FILE_PACK_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "RescueContext.h"
+#include "SideFileTestHost.h"
 
 struct SideFilePack {
   uint8_t mode = 0;
@@ -46,6 +51,30 @@ struct SideFilePack {
       }
     }
     return true;
+  }
+
+  // The mode's form, file version and widths, in the context and the model's stand-in alike.
+  void Apply(RescueContext* c, SideFileTestHost* host) const {
+    c->BinaryFlag = mode & kBinary ? 1 : 0;
+    c->ReadFileVersion = c->FileVersion = version;
+    c->IntWidth = c->RunCountWidth = mode & kNarrow ? 4 : 8;
+    c->IntSwap = c->RunCountSwap = mode & kUnswapped ? 0 : 1;
+    host->binary = c->BinaryFlag;
+    host->readFileVersion = version;
+    host->runCountWidth = host->intWidth = c->IntWidth;
+    host->runCountSwap = host->intSwap = c->IntSwap;
+  }
+
+  // The main file at the path, each side file beside it as "<path>.<id>".
+  void WriteFiles(const std::string& mainPath) const {
+    auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+      FILE* f = fopen(path.c_str(), "wb");
+      if (!f) return;
+      if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    };
+    write(mainPath, main);
+    for (const auto& side : sideFiles) write(mainPath + "." + std::to_string(side.first), side.second);
   }
 
   std::vector<uint8_t> Pack() const {

@@ -2,9 +2,6 @@
 // temporary directory: the grid, value-array and triplet records are read
 // from the main file, then the property and triplet files are loaded, fragments
 // read and, when asked, merged and rewritten.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,32 +17,6 @@
 #include "SideFilePack.h"
 
 namespace {
-
-const std::string& ScratchDir() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/rescue-fuzz-side-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    return std::string(dir ? dir : "/tmp");
-  }();
-  return path;
-}
-
-void ClearScratch() {
-  DIR* dir = opendir(ScratchDir().c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") unlink((ScratchDir() + "/" + name).c_str());
-  }
-  closedir(dir);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
 
 // The harness stays within the fuzzer's memory limit: a grid whose nodes or
 // axes pass this is read but its side files are not loaded.
@@ -92,21 +63,14 @@ void ExerciseTriplet(RescueTripletArray* triplet, bool rewrite) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
   if (!pack.Unpack(data, size)) return 0;
-  ClearScratch();
-  std::string main = ScratchDir() + "/m.bin";
-  WriteFile(main, pack.main);
-  for (const auto& side : pack.sideFiles) WriteFile(main + "." + std::to_string(side.first), side.second);
+  static const std::string scratch = RescueFuzzScratchDir("side");
+  RescueFuzzClearDir(scratch);
+  const std::string main = scratch + "/m.bin";
+  pack.WriteFiles(main);
 
   RescueContext c;
-  c.BinaryFlag = pack.mode & SideFilePack::kBinary ? 1 : 0;
-  c.ReadFileVersion = c.FileVersion = pack.version;
-  c.IntWidth = c.RunCountWidth = pack.mode & SideFilePack::kNarrow ? 4 : 8;
-  c.IntSwap = c.RunCountSwap = pack.mode & SideFilePack::kUnswapped ? 0 : 1;
   SideFileTestHost host(&c, main);
-  host.binary = c.BinaryFlag;
-  host.readFileVersion = pack.version;
-  host.runCountWidth = host.intWidth = c.IntWidth;
-  host.runCountSwap = host.intSwap = c.IntSwap;
+  pack.Apply(&c, &host);
   bool rewrite = pack.mode & SideFilePack::kRewrite;
 
   FILE* f = fopen(main.c_str(), "rb");

@@ -46,11 +46,13 @@ class ContextScope {
   int16_t intSwap_;
 };
 
-template <typename T>
-T* AllocateZeroed(int64_t n, const char* what) {
-  T* values = RescueAllocateValues<T>(n, what);
-  if (values != nullptr) memset(values, 0, static_cast<size_t>(n) * sizeof(T));
-  return values;
+// Entries not read yet hold no colour.
+RescueColor** AllocateColorSlots(int64_t n) {
+  if (n <= 0) return nullptr;
+  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(RescueColor*)) RescueThrow("Too many colour-table entries to hold in memory.");
+  RescueColor** slots = static_cast<RescueColor**>(calloc(static_cast<size_t>(n), sizeof(RescueColor*)));
+  if (slots == nullptr) RescueThrowf("Out of memory for %" PRId64 " colour-table entries.", n);
+  return slots;
 }
 
 void ReadOptionalColor(RescueContext* context, FILE* stream, RescueColor** slot) {
@@ -70,22 +72,22 @@ void WriteOptionalColor(RescueContext* context, FILE* stream, RescueColor* color
 // ---- colours --------------------------------------------------------------------------
 
 RescueColor::RescueColor(RescueContext* context)
-    : RescueObject(context, R_COLOR), Name(new RescueString("")), Components{0, 0, 0}, Context(context) {}
+    : RescueObject(context, R_COLOR), Name(nullptr), Components{0, 0, 0}, Context(context) {}
 
 // Reads into an empty colour, so a throw runs the destructor.
 RescueColor::RescueColor(RescueContext* context, FILE* stream) : RescueColor(context) {
   if (context->ReadFileVersion >= 15) {
-    RescueString* name = RescueReadName(context, stream);
-    delete Name;
-    Name = name;
+    Name = RescueReadName(context, stream);
     for (float& component : Components) RescueReadFloat(context, stream, &component);
+  } else {
+    Name = new RescueString("");
   }
   RescueSkipRecordEnd(context, stream);
 }
 
 RescueColor::RescueColor(const RescueColor& source)
     : RescueColor(source.Context) {
-  Name->AssignFrom(source.Name);
+  Name = new RescueString(source.Name != nullptr && source.Name->text != nullptr ? source.Name->text : "");
   memcpy(Components, source.Components, sizeof Components);
 }
 
@@ -170,12 +172,12 @@ void RescueColorTable::ReadData(FILE* stream, int64_t) {
       if (!done) table->Unload();
     }
   } undo{this};
-  FirstColors = AllocateZeroed<RescueColor*>(count, "colour-table entries");
-  SecondColors = AllocateZeroed<RescueColor*>(count, "colour-table entries");
-  FirstFlags = AllocateZeroed<int16_t>(count, "colour-table entries");
-  FirstValues = AllocateZeroed<float>(count, "colour-table entries");
-  SecondFlags = AllocateZeroed<int16_t>(count, "colour-table entries");
-  SecondValues = AllocateZeroed<float>(count, "colour-table entries");
+  FirstColors = AllocateColorSlots(count);
+  SecondColors = AllocateColorSlots(count);
+  FirstFlags = RescueAllocateValues<int16_t>(count, "colour-table entries");
+  FirstValues = RescueAllocateValues<float>(count, "colour-table entries");
+  SecondFlags = RescueAllocateValues<int16_t>(count, "colour-table entries");
+  SecondValues = RescueAllocateValues<float>(count, "colour-table entries");
   EntryCapacity = count;
   for (int64_t i = 0; i < count; ++i) {
     ReadOptionalColor(context, stream, &FirstColors[i]);

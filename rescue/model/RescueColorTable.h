@@ -33,7 +33,7 @@ class RescueColor : public RescueObject {
   virtual void Write(RescueContext* context, FILE* stream);
 
  private:
-  explicit RescueColor(RescueContext* context);  // empty, for the reading constructor
+  explicit RescueColor(RescueContext* context);  // no name yet, for the other constructors
 };
 
 // Answers only its base's IsA question; the stored code is 53.
