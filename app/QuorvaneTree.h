@@ -202,6 +202,11 @@ class QuorvaneTree : public wxTreeCtrl {
   void AddTripletArrayRows(PropertySet* set, RescueTripletArray* array);
 
  private:
+  // The rows of a value array of one number a value: the array rows, then the
+  // null value, the values held and their bounds, each in the format its kind
+  // gives (null, bound and values add their rows).
+  template <typename Array, typename Null, typename Bound, typename Values>
+  void ShowScalarArray(Array* array, Null null, Bound bound, Values values);
   // The object goes to the view of its type code.
   void ShowObject(RescueObject* object, const wxString& label);
   // Clears the list and the tree, then deletes the model and the context.

@@ -8,15 +8,6 @@
 #include "RescueModel.h"
 #include "RescueTripletArray.h"
 
-namespace {
-
-template <typename Array>
-int HeldLength(const Array* array) {
-  return array->Values != nullptr ? static_cast<int>(array->ValueLength) : 0;
-}
-
-}  // namespace
-
 void QuorvaneTree::AddArrayNode(const wxTreeItemId& parent, RescueArray* array) {
   switch (array->isA) {
     case R_ARRAY_BYTE:
@@ -54,6 +45,19 @@ void QuorvaneTree::AddArrayIntNode(const wxTreeItemId& parent, RescueArrayInt* a
 
 void QuorvaneTree::AddQuadrupletArrayNode(const wxTreeItemId& parent, RescueQuadrupletArray* array) {
   AppendObjectItem(parent, "QuadrupletArray", wxString(), array);
+}
+
+template <typename Array, typename Null, typename Bound, typename Values>
+void QuorvaneTree::ShowScalarArray(Array* array, Null null, Bound bound, Values values) {
+  PropertySet set;
+  AddArrayRows(&set, array);
+  const int length = array->Values != nullptr ? static_cast<int>(array->ValueLength) : 0;
+  null(set, "NullValue", array->NullValue);
+  set.AddInt("ValueLength", length);
+  values(set, array->Values, length);
+  bound(set, "MinValue", array->MinValue);
+  bound(set, "MaxValue", array->MaxValue);
+  ShowProperties(set);
 }
 
 void QuorvaneTree::AddArrayRows(PropertySet* set, RescueArray* array) {
@@ -94,49 +98,27 @@ void QuorvaneTree::ShowQuadrupletArray(RescueQuadrupletArray* array) {
 }
 
 void QuorvaneTree::ShowArrayFloat(RescueArrayFloat* array) {
-  PropertySet set;
-  AddArrayRows(&set, array);
-  const int length = HeldLength(array);
-  set.AddFloat("NullValue", array->NullValue);
-  set.AddInt("ValueLength", length);
-  set.AddFloatArray("Value", array->Values, length, 0.0);
-  set.AddFloat("MinValue", array->MinValue);
-  set.AddFloat("MaxValue", array->MaxValue);
-  ShowProperties(set);
+  const auto asFloat = [](PropertySet& set, const char* name, float value) { set.AddFloat(name, value); };
+  ShowScalarArray(array, asFloat, asFloat,
+                  [](PropertySet& set, const float* values, int n) { set.AddFloatArray("Value", values, n, 0.0); });
 }
 
 void QuorvaneTree::ShowArrayInt(RescueArrayInt* array) {
-  PropertySet set;
-  AddArrayRows(&set, array);
-  const int length = HeldLength(array);
-  set.AddInt("NullValue", array->NullValue);
-  set.AddInt("ValueLength", length);
-  set.AddIntArray("Value", array->Values, length);
-  set.AddInt("MinValue", array->MinValue);
-  set.AddInt("MaxValue", array->MaxValue);
-  ShowProperties(set);
+  const auto asInt = [](PropertySet& set, const char* name, int value) { set.AddInt(name, value); };
+  ShowScalarArray(array, asInt, asInt, [](PropertySet& set, const int* values, int n) { set.AddIntArray("Value", values, n); });
 }
 
+// The unsigned null value shows as a number from 0 up, never negative.
 void QuorvaneTree::ShowArrayByte(RescueArrayByte* array) {
-  PropertySet set;
-  AddArrayRows(&set, array);
-  const int length = HeldLength(array);
-  set.AddInt64("NullValue", array->NullValue);
-  set.AddInt("ValueLength", length);
-  set.AddByteArray("Value", array->Values, length);
-  set.AddInt("MinValue", array->MinValue);
-  set.AddInt("MaxValue", array->MaxValue);
-  ShowProperties(set);
+  ShowScalarArray(
+      array, [](PropertySet& set, const char* name, int64_t value) { set.AddInt64(name, value); },
+      [](PropertySet& set, const char* name, int value) { set.AddInt(name, value); },
+      [](PropertySet& set, const unsigned char* values, int n) { set.AddByteArray("Value", values, n); });
 }
 
 void QuorvaneTree::ShowArrayShort(RescueArrayShort* array) {
-  PropertySet set;
-  AddArrayRows(&set, array);
-  const int length = HeldLength(array);
-  set.AddInt64("NullValue", array->NullValue);
-  set.AddInt("ValueLength", length);
-  set.AddShortArray("Value", array->Values, length);
-  set.AddInt("MinValue", array->MinValue);
-  set.AddInt("MaxValue", array->MaxValue);
-  ShowProperties(set);
+  ShowScalarArray(
+      array, [](PropertySet& set, const char* name, int64_t value) { set.AddInt64(name, value); },
+      [](PropertySet& set, const char* name, int value) { set.AddInt(name, value); },
+      [](PropertySet& set, const unsigned short* values, int n) { set.AddShortArray("Value", values, n); });
 }

@@ -103,35 +103,34 @@ struct TableSetup {
   }
 };
 
-void PerEntry(benchmark::State& state, double seconds, int64_t entries) {
+// Times each load alone: the unload after it in the same iteration is not counted.
+template <typename Load, typename Unload>
+void TimeLoads(benchmark::State& state, int64_t entries, Load load, Unload unload) {
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    load();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    unload();
+  }
   state.counters["ns_per_entry"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * static_cast<double>(entries));
-}
-
-// Times the step alone; what runs after it in the same iteration is not counted.
-template <typename Step>
-double Timed(Step step) {
-  const auto start = std::chrono::steady_clock::now();
-  step();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The bound: the same bytes read into a fresh buffer of their size with one fread.
 void ReadWhole(benchmark::State& state, const std::string& path, int64_t entries) {
   const size_t size = static_cast<size_t>(std::filesystem::file_size(path));
-  double seconds = 0;
-  for (auto _ : state) {
-    char* buffer = nullptr;
-    seconds += Timed([&] {
-      buffer = static_cast<char*>(malloc(size));
-      FILE* f = fopen(path.c_str(), "rb");
-      if (fread(buffer, 1, size, f) != size) state.SkipWithError("short read");
-      fclose(f);
-    });
-    benchmark::DoNotOptimize(buffer);
-    free(buffer);
-  }
+  char* buffer = nullptr;
+  TimeLoads(
+      state, entries,
+      [&] {
+        buffer = static_cast<char*>(malloc(size));
+        FILE* f = fopen(path.c_str(), "rb");
+        if (fread(buffer, 1, size, f) != size) state.SkipWithError("short read");
+        fclose(f);
+        benchmark::DoNotOptimize(buffer);
+      },
+      [&] { free(buffer); });
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
-  PerEntry(state, seconds, entries);
 }
 
 void BM_LoadColorTable(benchmark::State& state) {
@@ -139,15 +138,13 @@ void BM_LoadColorTable(benchmark::State& state) {
   const int64_t entries = state.range(1);
   MakeColorTableFile(binary, entries);
   TableSetup setup(binary, entries);
-  double seconds = 0;
-  for (auto _ : state) {
-    seconds += Timed([&] {
-      if (!setup.table->ReadSideFile(setup.host.mainPath.c_str(), 0) || setup.table->EntryCount != entries)
-        state.SkipWithError("load failed");
-    });
-    setup.table->Unload();
-  }
-  PerEntry(state, seconds, entries);
+  TimeLoads(
+      state, entries,
+      [&] {
+        if (!setup.table->ReadSideFile(setup.host.mainPath.c_str(), 0) || setup.table->EntryCount != entries)
+          state.SkipWithError("load failed");
+      },
+      [&] { setup.table->Unload(); });
 }
 
 void BM_FreadColorTable(benchmark::State& state) {
@@ -176,15 +173,14 @@ void BM_LoadDocuments(benchmark::State& state) {
   MakeDocumentFile(binary, documents);
   RescueModel* model = DocumentModel(binary);
   model->DocumentsId = DocumentsId(documents);
-  double seconds = 0;
-  for (auto _ : state) {
-    seconds += Timed([&] {
-      if (model->GetDocumentList()->Count != documents) state.SkipWithError("load failed");
-    });
-    delete model->DocumentList;
-    model->DocumentList = nullptr;
-  }
-  PerEntry(state, seconds, documents);
+  TimeLoads(
+      state, documents, [&] {
+        if (model->GetDocumentList()->Count != documents) state.SkipWithError("load failed");
+      },
+      [&] {
+        delete model->DocumentList;
+        model->DocumentList = nullptr;
+      });
 }
 
 void BM_FreadDocuments(benchmark::State& state) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "SideFilePack.h"
+
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
   int fd = memfd_create("fuzz", 0);
@@ -47,6 +49,20 @@ inline void RescueFuzzClearDir(const std::string& path) {
     if (name != "." && name != "..") unlink((path + "/" + name).c_str());
   }
   closedir(dir);
+}
+
+// Unpacks an input into a scratch directory of the harness's own, emptied of
+// the last input's files: answers the main file's path there, or an empty
+// text when the input holds no pack.
+inline std::string RescueFuzzUnpack(SideFilePack* pack, const uint8_t* data, size_t size, const char* harness,
+                                    const char* mainName) {
+  if (!pack->Unpack(data, size)) return std::string();
+  static std::string scratch;
+  if (scratch.empty()) scratch = RescueFuzzScratchDir(harness);
+  RescueFuzzClearDir(scratch);
+  const std::string main = scratch + "/" + mainName;
+  pack->WriteFiles(main);
+  return main;
 }
 
 // Runs one reader; a thrown library message is a clean refusal.

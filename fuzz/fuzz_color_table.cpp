@@ -16,11 +16,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  if (!pack.Unpack(data, size)) return 0;
-  static const std::string scratch = RescueFuzzScratchDir("color-table");
-  RescueFuzzClearDir(scratch);
-  const std::string main = scratch + "/m.bin";
-  pack.WriteFiles(main);
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "color-table", "m.bin");
+  if (main.empty()) return 0;
 
   RescueContext c;
   c.KeepBackups = 0;

@@ -15,11 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  if (!pack.Unpack(data, size)) return 0;
-  static const std::string scratch = RescueFuzzScratchDir("documents");
-  RescueFuzzClearDir(scratch);
-  const std::string main = scratch + "/model.bin";
-  pack.WriteFiles(main);
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "documents", "model.bin");
+  if (main.empty()) return 0;
 
   RescueContext context;
   RescueModel* model = nullptr;

@@ -62,11 +62,8 @@ void ExerciseTriplet(RescueTripletArray* triplet, bool rewrite) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  if (!pack.Unpack(data, size)) return 0;
-  static const std::string scratch = RescueFuzzScratchDir("side");
-  RescueFuzzClearDir(scratch);
-  const std::string main = scratch + "/m.bin";
-  pack.WriteFiles(main);
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "side", "m.bin");
+  if (main.empty()) return 0;
 
   RescueContext c;
   SideFileTestHost host(&c, main);

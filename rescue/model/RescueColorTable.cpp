@@ -254,21 +254,10 @@ void RescueColorTable::Write(FILE* stream) {
   RescueWriteRecordComment(context, stream, "Color Table");
   RescueWriteInt64(context, stream, Id);
   RescueWriteInt64(context, stream, RecordCount);
-  if (context->FileVersion >= 10) {
-    switch (RescueSideFileSavePolicy(Loaded, 0, context->DelayPropertyLoad, Modified, Host->HostLoadAllProperties())) {
-      case RESCUE_SIDE_FILE_WRITE:
-        WriteSideFile();
-        break;
-      case RESCUE_SIDE_FILE_COPY:
-        if (ReadSideFile(RescueSideFileSourceBase(Host), 0)) {
-          WriteSideFile();
-          Unload();
-        }
-        break;
-      case RESCUE_SIDE_FILE_KEEP:
-        break;
-    }
-  }
+  if (context->FileVersion >= 10)
+    RescueApplySideFileAction(RescueSideFileSavePolicy(Loaded, 0, context->DelayPropertyLoad, Modified,
+                                                       Host->HostLoadAllProperties()),
+                              this, Host);
   RescueWriteEndOfRecord(context, stream);
 }
 

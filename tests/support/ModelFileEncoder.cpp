@@ -184,7 +184,11 @@ void Encoder::RunCount(uint64_t value) {
 }
 
 template <typename T, typename Put>
-void Encoder::RunLength(const std::vector<T>& v, Put put) {
+void Encoder::Values(const std::vector<T>& v, bool runLength, Put put) {
+  if (!runLength) {
+    for (const T& value : v) put(value);
+    return;
+  }
   const size_t n = v.size();
   size_t i = 0;
   while (i < n) {
@@ -219,19 +223,11 @@ void Encoder::RunLength(const std::vector<T>& v, Put put) {
 }
 
 void Encoder::Floats(const std::vector<float>& values, bool runLength) {
-  if (!runLength) {
-    for (float value : values) Float(value);
-    return;
-  }
-  RunLength(values, [this](float value) { Float(value); });
+  Values(values, runLength, [this](float value) { Float(value); });
 }
 
 void Encoder::Ints(const std::vector<int32_t>& values, bool runLength) {
-  if (!runLength) {
-    for (int32_t value : values) Int(value);
-    return;
-  }
-  RunLength(values, [this](int32_t value) { Int(value); });
+  Values(values, runLength, [this](int32_t value) { Int(value); });
 }
 
 void Encoder::Double(double value) {

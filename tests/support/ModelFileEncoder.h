@@ -88,7 +88,7 @@ class Encoder {
 
  private:
   template <typename T, typename Put>
-  void RunLength(const std::vector<T>& values, Put put);
+  void Values(const std::vector<T>& values, bool runLength, Put put);
 
   bool binary_;
   int version_;
