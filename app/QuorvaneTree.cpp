@@ -6,15 +6,21 @@
 
 #include "QuorvaneLog.h"
 #include "QuorvaneRescue.h"
+#include "RescueArray.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFramework.h"
+#include "RescueGrid.h"
+#include "RescueLookup.h"
 #include "RescueModel.h"
 #include "RescueObject.h"
 #include "RescuePolyLine.h"
 #include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueString.h"
+#include "RescueTripletArray.h"
+#include "RescueWellbore.h"
+#include "RescueWireframe.h"
 
 QuorvaneTreeItemData::QuorvaneTreeItemData(const wxString& label, const wxString& secondary, RescueObject* object)
     : label(label), secondary(secondary), context(nullptr), object(object), radialGrid(nullptr), cellPair(nullptr) {}
@@ -289,6 +295,45 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_DOCUMENT_LIST:
       shown = ShowAs(this, object, &QuorvaneTree::ShowDocumentList);
+      break;
+    case R_DOCUMENT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowDocument);
+      break;
+    case R_LOOKUP:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowLookup);
+      break;
+    case R_LOOKUP_STRING:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowLookupString);
+      break;
+    case R_LOOKUP_TABLE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowLookupTable);
+      break;
+    case R_WELLBORE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowWellbore);
+      break;
+    case R_WELLBORE_PROPERTY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowWellboreProperty);
+      break;
+    case R_GRID:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowGrid);
+      break;
+    case R_GRID_AXIS:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowGridAxis);
+      break;
+    case R_QUADRUPLET_ARRAY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowQuadrupletArray);
+      break;
+    case R_ARRAY_FLOAT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowArrayFloat);
+      break;
+    case R_ARRAY_INT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowArrayInt);
+      break;
+    case R_ARRAY_BYTE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowArrayByte);
+      break;
+    case R_ARRAY_SHORT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowArrayShort);
       break;
     // A code without a view of its own shows "No properties for <label>".
     default:

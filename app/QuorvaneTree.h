@@ -15,25 +15,42 @@
 
 #include "PropertyListCtrl.h"
 #include "RescueContext.h"
+#include "RescuePointerList.h"
 
+class RescueArray;
+class RescueArrayByte;
+class RescueArrayFloat;
+class RescueArrayInt;
+class RescueArrayShort;
 class RescueCoordinateSystem;
 class RescueCoordinateSystemAxis;
+class RescueDocument;
 class RescueDocumentList;
 class RescueEdgeSet;
 class RescueEventDescr;
+class RescueGrid;
+class RescueGridAxis;
 class RescueHistory;
 class RescueHorizon;
 class RescueIJKCellPair;
+class RescueLookup;
+class RescueLookupString;
+class RescueLookupTable;
 class RescueModel;
 class RescueObject;
 class RescuePolyLine;
+class RescueQuadrupletArray;
 class RescueRadialGrid;
 class RescueReservoir;
 class RescueString;
 class RescueTrimLoop;
 class RescueTrimVertex;
+class RescueTripletArray;
 class RescueUnit;
 class RescueVertex;
+class RescueWellbore;
+class RescueWellboreProperty;
+class RescueWellboreSampling;
 class RescueWireframe;
 
 // What a node stands for: its kind, the name in its text and exactly one of
@@ -80,6 +97,14 @@ class ProgressMonitor : public RescueProgressReporter {
 
 // "LUF" ... "RDB" for 0 to 7, "Unknown" for any other code.
 const char* QuorvaneOrientationName(int orientation);
+
+// Calls add with each element of a library list in order; null elements give nothing.
+template <typename Kind, typename Add>
+void QuorvaneForEach(const RescuePointerList<Kind>* list, Add add) {
+  if (list == nullptr) return;
+  for (int i = 0; i < list->CountAsInt(); ++i)
+    if (Kind* element = list->At(i)) add(element);
+}
 
 class QuorvaneTree : public wxTreeCtrl {
  public:
@@ -138,6 +163,22 @@ class QuorvaneTree : public wxTreeCtrl {
   void AddEdgeSetNode(const wxTreeItemId& parent, RescueEdgeSet* edgeSet);
   void AddTrimLoopNode(const wxTreeItemId& parent, RescueTrimLoop* trimLoop);
   void AddDocumentListNode(const wxTreeItemId& parent, RescueDocumentList* documentList);
+  void AddDocumentNode(const wxTreeItemId& parent, RescueDocument* document);
+  void AddLookupNode(const wxTreeItemId& parent, RescueLookup* lookup);
+  void AddLookupStringNode(const wxTreeItemId& parent, RescueLookupString* item);
+  void AddLookupTableNode(const wxTreeItemId& parent, RescueLookupTable* item);
+  void AddWellboreNode(const wxTreeItemId& parent, RescueWellbore* wellbore);
+  void AddWellboreSamplingNode(const wxTreeItemId& parent, RescueWellboreSampling* sampling);
+  void AddWellborePropertyNode(const wxTreeItemId& parent, RescueWellboreProperty* property);
+  void AddGridNode(const wxTreeItemId& parent, RescueGrid* grid);
+  void AddGridAxisNode(const wxTreeItemId& parent, RescueGridAxis* axis);
+  void AddQuadrupletArrayNode(const wxTreeItemId& parent, RescueQuadrupletArray* array);
+  // The node of a value array by its type code, as Property nodes choose it; none for other codes.
+  void AddArrayNode(const wxTreeItemId& parent, RescueArray* array);
+  void AddArrayByteNode(const wxTreeItemId& parent, RescueArrayByte* array);
+  void AddArrayShortNode(const wxTreeItemId& parent, RescueArrayShort* array);
+  void AddArrayFloatNode(const wxTreeItemId& parent, RescueArrayFloat* array);
+  void AddArrayIntNode(const wxTreeItemId& parent, RescueArrayInt* array);
 
   // Views, each filling the list with the object's rows.
   void ShowContext(RescueContext* context);
@@ -156,8 +197,31 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowTrimLoop(RescueTrimLoop* trimLoop);
   void ShowEdgeSet(RescueEdgeSet* edgeSet);
   void ShowDocumentList(RescueDocumentList* documentList);
+  void ShowDocument(RescueDocument* document);
+  void ShowLookup(RescueLookup* lookup);
+  void ShowLookupString(RescueLookupString* item);
+  void ShowLookupTable(RescueLookupTable* item);
+  void ShowWellbore(RescueWellbore* wellbore);
+  void ShowWellboreProperty(RescueWellboreProperty* property);
+  void ShowGrid(RescueGrid* grid);
+  void ShowGridAxis(RescueGridAxis* axis);
+  void ShowQuadrupletArray(RescueQuadrupletArray* array);
+  void ShowArrayFloat(RescueArrayFloat* array);
+  void ShowArrayInt(RescueArrayInt* array);
+  void ShowArrayByte(RescueArrayByte* array);
+  void ShowArrayShort(RescueArrayShort* array);
+
+  // Rows shared by several views.
+  static void AddArrayRows(PropertySet* set, RescueArray* array);
+  // With the add-vertex-coordinates option the origin vertex's X, Y and Z are added to the items.
+  void AddTripletArrayRows(PropertySet* set, RescueTripletArray* array);
 
  private:
+  // The rows of a value array of one number a value: the array rows, then the
+  // null value, the values held and their bounds, each in the format its kind
+  // gives (null, bound and values add their rows).
+  template <typename Array, typename Null, typename Bound, typename Values>
+  void ShowScalarArray(Array* array, Null null, Bound bound, Values values);
   // The object goes to the view of its type code.
   void ShowObject(RescueObject* object, const wxString& label);
   // Clears the list and the tree, then deletes the model and the context.

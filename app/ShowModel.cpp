@@ -6,33 +6,25 @@
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFramework.h"
+#include "RescueLookup.h"
 #include "RescueModel.h"
 #include "RescueString.h"
+#include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-namespace {
-
-template <typename Kind, typename Add>
-void AddEach(const RescuePointerList<Kind>* list, Add add) {
-  if (list == nullptr) return;
-  for (int i = 0; i < list->CountAsInt(); ++i)
-    if (Kind* element = list->At(i)) add(element);
-}
-
-}  // namespace
-
-// Blocks, wellbores, sections, global geometries, property groups, geobodies,
-// reference surfaces, lookups and fault intersections take their places in
-// this order once the library reads their records; until then their lists
-// are always empty.
+// Blocks, sections, global geometries, property groups, geobodies, reference
+// surfaces and fault intersections take their places in this order once the
+// library reads their records; until then their lists are always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
-  AddEach(model->Units, [&](RescueUnit* unit) { AddUnitNode(node, unit); });
-  AddEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
-  AddEach(model->Histories, [&](RescueHistory* history) { AddHistoryNode(node, history); });
-  AddEach(model->EventDescriptions, [&](RescueEventDescr* eventDescr) { AddEventDescrNode(node, eventDescr); });
-  AddEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });
+  QuorvaneForEach(model->Units, [&](RescueUnit* unit) { AddUnitNode(node, unit); });
+  QuorvaneForEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
+  QuorvaneForEach(model->Wellbores, [&](RescueWellbore* wellbore) { AddWellboreNode(node, wellbore); });
+  QuorvaneForEach(model->Histories, [&](RescueHistory* history) { AddHistoryNode(node, history); });
+  QuorvaneForEach(model->Lookups, [&](RescueLookup* lookup) { AddLookupNode(node, lookup); });
+  QuorvaneForEach(model->EventDescriptions, [&](RescueEventDescr* eventDescr) { AddEventDescrNode(node, eventDescr); });
+  QuorvaneForEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });
   if (cSetRescueWireframe* wireframes = model->Wireframes) {
     for (int i = 0; i < wireframes->CountAsInt(); ++i)
       if (RescueWireframe* wireframe = wireframes->At(i)) AddWireframeNode(node, wireframe);

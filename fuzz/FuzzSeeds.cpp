@@ -25,6 +25,16 @@ int RescueWriteSeedFile(const std::string& dir, const std::string& name, const s
   return 1;
 }
 
+std::vector<unsigned char> RescueReadSeedSource(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  int ch;
+  while ((ch = getc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(ch));
+  fclose(f);
+  return bytes;
+}
+
 int RescueWriteFuzzSeeds(const char* dir) {
   int written = 0;
   for (const Entry& e : Registry()) {

@@ -15,6 +15,9 @@ struct RescueSeedRegistration {
 // Writes one seed file; answers 1 so writers can count.
 int RescueWriteSeedFile(const std::string& dir, const std::string& name, const std::vector<unsigned char>& bytes);
 
+// The bytes of a file, empty when it cannot be read.
+std::vector<unsigned char> RescueReadSeedSource(const std::string& path);
+
 // Runs every registered writer into <dir>/<target>/; answers the seeds written.
 int RescueWriteFuzzSeeds(const char* dir);
 

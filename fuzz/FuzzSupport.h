@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "SideFilePack.h"
+
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
   int fd = memfd_create("fuzz", 0);
@@ -72,6 +74,20 @@ void RescueFuzzRun(F&& reader) {
     reader();
   } catch (const char*) {
   }
+}
+
+// Unpacks an input into a scratch directory of the harness's own (made from
+// the pattern once per process, removed at exit), emptied of the last input's
+// files: answers the main file's path there, or an empty text when the input
+// holds no pack.
+inline std::string RescueFuzzUnpack(SideFilePack* pack, const uint8_t* data, size_t size, const char* pattern,
+                                    const char* mainName) {
+  if (!pack->Unpack(data, size)) return std::string();
+  static const std::string scratch = RescueFuzzScratchDir(pattern);
+  RescueFuzzClearScratch(scratch);
+  const std::string main = scratch + "/" + mainName;
+  pack->WriteFiles(main);
+  return main;
 }
 
 #endif

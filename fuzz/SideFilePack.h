@@ -14,9 +14,13 @@
 #define RESCUE_SIDE_FILE_PACK_H
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "RescueContext.h"
+#include "SideFileTestHost.h"
 
 struct SideFilePack {
   uint8_t mode = 0;
@@ -53,6 +57,32 @@ struct SideFilePack {
       }
     }
     return true;
+  }
+
+  // The mode's form, file version and widths, in the context and the model's stand-in alike.
+  void Apply(RescueContext* c, SideFileTestHost* host) const {
+    c->BinaryFlag = mode & kBinary ? 1 : 0;
+    c->ReadFileVersion = c->FileVersion = version;
+    c->IntWidth = c->RunCountWidth = mode & kNarrow ? 4 : 8;
+    c->IntSwap = c->RunCountSwap = mode & kUnswapped ? 0 : 1;
+    host->binary = c->BinaryFlag;
+    host->readFileVersion = version;
+    host->runCountWidth = host->intWidth = c->IntWidth;
+    host->runCountSwap = host->intSwap = c->IntSwap;
+  }
+
+  // Writes the main file at the path and its side files beside it ("<path>.<id>",
+  // "<path>.wireframe").
+  void WriteFiles(const std::string& mainPath) const {
+    auto write = [](const std::string& path, const std::vector<uint8_t>& bytes) {
+      FILE* f = fopen(path.c_str(), "wb");
+      if (!f) return;
+      if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    };
+    write(mainPath, main);
+    for (const auto& side : sideFiles) write(mainPath + "." + std::to_string(side.first), side.second);
+    if (hasWireframeFile) write(mainPath + ".wireframe", wireframeFile);
   }
 
   std::vector<uint8_t> Pack() const {

@@ -2,6 +2,7 @@
 // written by the test-side writer of main model files, some with a wireframe file.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
+#include "ModelTestKit.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ modelfile::Model Seed(int version, modelfile::Form form) {
   m.coordinateSystem.epsgId = 4326;
   m.units = {{11, "Upper", 22, 21, 0, 0, 0, {}}, {12, "Lower", 23, 22, 0, 0, 0, {}}};
   m.horizons = {{21, "Top", 0, 11, 0, 0, 0, {}}, {22, "Middle", 11, 12, 0, 0, 0, {}}, {23, "Base", 12, 0, 0, 0, 0, {}}};
+  // The sample model's wellbore, lookup and colour table, each where the version stores it.
+  const Model sample = SampleModel(version, form);
+  m.wellbores = sample.wellbores;
+  m.lookups = sample.lookups;
+  m.colorTables = sample.colorTables;
   m.nameValuePairs = {{"Preferred User Orientation", "IJK"}};
   History h;
   h.id = 41;

@@ -21,16 +21,6 @@
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  int ch;
-  while ((ch = getc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(ch));
-  fclose(f);
-  return bytes;
-}
-
 // Reads a record from text lines with a scratch context (the records have only reading constructors).
 template <typename T>
 T* FromText(const std::string& text) {
@@ -100,19 +90,15 @@ void FillTriplet(RescueTripletArray* triplet, int64_t n) {
 }
 
 std::vector<uint8_t> MakeSeed(const std::string& dir, uint8_t mode, int version, int32_t code) {
+  SideFilePack pack;
+  pack.mode = mode;
+  pack.version = version;
   RescueContext c;
-  c.BinaryFlag = mode & SideFilePack::kBinary ? 1 : 0;
-  c.FileVersion = c.ReadFileVersion = version;
-  c.IntWidth = c.RunCountWidth = mode & SideFilePack::kNarrow ? 4 : 8;
-  c.IntSwap = c.RunCountSwap = mode & SideFilePack::kUnswapped ? 0 : 1;
-  c.DelayPropertyLoad = c.DelayGeometryLoad = 0;
-  c.KeepBackups = 0;
   std::string main = dir + "/m.bin";
   SideFileTestHost host(&c, main);
-  host.binary = c.BinaryFlag;
-  host.readFileVersion = version;
-  host.runCountWidth = host.intWidth = c.IntWidth;
-  host.runCountSwap = host.intSwap = c.IntSwap;
+  pack.Apply(&c, &host);
+  c.DelayPropertyLoad = c.DelayGeometryLoad = 0;
+  c.KeepBackups = 0;
 
   RescueGrid grid(&c, 1, 1, 4, 2, 3, 0, 2);
   grid.Id = 3;
@@ -135,13 +121,10 @@ std::vector<uint8_t> MakeSeed(const std::string& dir, uint8_t mode, int version,
   triplet->Write(f);
   fclose(f);
 
-  SideFilePack pack;
-  pack.mode = mode;
-  pack.version = version;
-  pack.main = ReadAll(main);
+  pack.main = RescueReadSeedSource(main);
   for (int64_t id : {11, 12}) {
     std::string path = main + "." + std::to_string(id);
-    if (access(path.c_str(), F_OK) == 0) pack.sideFiles.emplace_back(id, ReadAll(path));
+    if (access(path.c_str(), F_OK) == 0) pack.sideFiles.emplace_back(id, RescueReadSeedSource(path));
     unlink(path.c_str());
   }
   unlink(main.c_str());

@@ -10,7 +10,9 @@
 #include "RescueDocument.h"
 #include "RescueFramework.h"
 #include "RescueLogicalOrder.h"
+#include "RescueLookup.h"
 #include "RescueReferenceSet.h"
+#include "RescueWellbore.h"
 
 using modelfile::Form;
 using modelfile::ItemValue;
@@ -144,13 +146,13 @@ TEST(ModelDocuments, AStoredIdNamesTheSideFile) {
       bytes += std::string("\0\0\0\0\0\0\0", 7) + static_cast<char>(documents);
       return bytes;
     };
-    // A list that holds documents cannot be read yet; nothing is kept of the try.
+    // A count of documents that are not there refuses the file; nothing is kept of the try.
     dir.Write(side, sideFile(2));
     try {
       model->GetDocumentList();
-      ADD_FAILURE() << "a document list with documents was read";
+      ADD_FAILURE() << "a document list without its documents was read";
     } catch (const char* message) {
-      EXPECT_STREQ(message, "The model holds documents, which this version of the library cannot read yet.");
+      EXPECT_NE(std::string(message).find("the document count of 2 needs more than"), std::string::npos) << message;
     }
     EXPECT_EQ(model->DocumentList, nullptr);
 
@@ -197,8 +199,12 @@ TEST(ModelDispatcher, ModelBackedCodesAnswerThroughTheFinders) {
       {R_HISTORY, 41, model->Histories->At(0)},
       {R_EVENT_DESCR, 61, model->EventDescriptions->At(0)},
       {R_RESERVOIR, 81, nullptr},  // no finder for reservoirs
+      {R_WELLBORE, 71, model->Wellbores->At(0)},
+      {R_LOOKUP, 91, model->Lookups->At(0)},
+      {R_LOOKUP, 92, nullptr},  // an item of the lookup
       {R_LOGICAL_ORDER, model->LogicalOrder->Id, nullptr},
       {R_PROPERTY, 1, nullptr},  // the load indexes are gone after the open
+      {R_WELLBORE_PROPERTY, 74, nullptr},
       {22, 11, nullptr},
   };
   for (const Case& c : cases) {
@@ -206,8 +212,8 @@ TEST(ModelDispatcher, ModelBackedCodesAnswerThroughTheFinders) {
     EXPECT_EQ(RescueFindObject(model, c.code, c.id), c.expected);
   }
   // The lists of kinds that cannot be read yet are empty, so their codes find nothing.
-  for (int32_t code : {R_BLOCK, R_SECTION, R_BLOCK_UNIT, R_BLOCK_UNIT_HORIZON_SURFACE, R_WELLBORE, R_SURFACE,
-                       R_REFERENCE_SURFACE, R_LOOKUP, R_GEOBODY, R_IJ_SURFACE, R_FAULT_INTERSECTION, R_WIREFRAME})
+  for (int32_t code : {R_BLOCK, R_SECTION, R_BLOCK_UNIT, R_BLOCK_UNIT_HORIZON_SURFACE, R_SURFACE,
+                       R_REFERENCE_SURFACE, R_GEOBODY, R_IJ_SURFACE, R_FAULT_INTERSECTION, R_WIREFRAME})
     EXPECT_EQ(model->FindModelObject(code, 11), nullptr) << code;
   EXPECT_EQ(model->FindUnit(11), model->Units->At(0));
   EXPECT_EQ(model->FindEventDescr(62), nullptr);

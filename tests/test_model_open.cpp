@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "ModelTestKit.h"
+#include "RescueArray.h"
 #include "RescueColorTable.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueFramework.h"
+#include "RescueGrid.h"
 #include "RescueLogicalOrder.h"
 #include "RescueIdIndex.h"
 #include "RescueIdList.h"
+#include "RescueLookup.h"
 #include "RescueNameValueBag.h"
 #include "RescueReferenceSet.h"
+#include "RescueTripletArray.h"
+#include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
 using modelfile::Form;
@@ -27,7 +32,7 @@ const char* Text(const RescueString* s) { return s != nullptr && s->text != null
 
 // The texts an open of the sample model reports, from the section table.
 std::vector<std::string> ExpectedTexts(int v) {
-  std::vector<std::string> t = {"Coordinate System", "Upper", "Lower", "Top", "Middle", "Base"};
+  std::vector<std::string> t = {"Coordinate System", "Upper", "Lower", "Top", "Middle", "Base", "Well A"};
   auto add = [&](std::initializer_list<const char*> texts) { t.insert(t.end(), texts.begin(), texts.end()); };
   if (v < 14) add({"Poly Lines", "Trim Vertexes"});
   if (v >= 5) add({"Lookup Tables"});
@@ -86,9 +91,17 @@ std::vector<Band> AllBands() {
 
 class ModelBands : public testing::TestWithParam<Band> {};
 
+// Samplings without a stored time stamp carry the time of reading.
+class FixedClock {
+ public:
+  explicit FixedClock(int64_t seconds) { RescueSetClockForTesting(seconds); }
+  ~FixedClock() { RescueSetClockForTesting(-1); }
+};
+
 TEST_P(ModelBands, OpensWithEveryFieldAndTheProgressTextsInOrder) {
   const int v = GetParam().version;
   TempDir dir;
+  FixedClock clock(1262304000);  // 2010-01-01T00:00:00 Z
   auto opened = WriteAndOpen(dir, SampleModel(v, GetParam().form));
   ASSERT_TRUE(opened);
   ASSERT_FALSE(opened->threw) << opened->thrown;
@@ -151,7 +164,67 @@ TEST_P(ModelBands, OpensWithEveryFieldAndTheProgressTextsInOrder) {
     EXPECT_EQ(m->Units->At(0)->InputHistories->At(0), h);
   }
   ASSERT_NE(m->ColorTables, nullptr);
-  EXPECT_EQ(m->ColorTables->Count, 0);
+  ASSERT_EQ(m->ColorTables->Count, v >= 20 ? 1 : 0);
+  if (v >= 20) {
+    EXPECT_STREQ(m->ColorTables->NameAt(0), "Rainbow");
+    RescueColorTable* table = m->ColorTables->TableAt(0);
+    EXPECT_EQ(table->Id, 95);
+    EXPECT_EQ(table->RecordCount, 4);
+    EXPECT_EQ(table->Model, m);
+    EXPECT_EQ(table->IsLoaded(), 0);
+  }
+
+  ASSERT_EQ(m->Lookups->CountAsInt(), v >= 5 ? 1 : 0);
+  RescueLookup* lookup = m->Lookups->At(0);
+  if (v >= 5) {
+    EXPECT_STREQ(Text(lookup->LookupName), "Facies");
+    EXPECT_EQ(lookup->Model, m);
+    ASSERT_EQ(lookup->ItemCount, 3);
+    EXPECT_STREQ(Text(static_cast<RescueLookupString*>(lookup->GetLookupItem(0))->Translation), "Sand");
+    EXPECT_EQ(static_cast<RescueLookupTable*>(lookup->GetLookupItem(1))->Translation[2], 2.5f);
+    EXPECT_EQ(lookup->GetLookupItem(2), nullptr);
+    EXPECT_EQ(m->FindLookup(91), lookup);
+  }
+
+  // The wellbore, its trajectory over its grid and its sampling with a property.
+  ASSERT_EQ(m->Wellbores->CountAsInt(), 1);
+  RescueWellbore* well = m->Wellbores->At(0);
+  EXPECT_STREQ(Text(well->Name), "Well A");
+  EXPECT_EQ(well->Id, 71);
+  EXPECT_EQ(well->Model, m);
+  EXPECT_EQ(m->FindWellbore(71), well);
+  EXPECT_EQ(well->Grid->Axis(0)->CoordinateSystemAxis, cs->GetAxis(2));
+  EXPECT_EQ(well->Trajectory->Grid, well->Grid);
+  EXPECT_EQ(well->Trajectory->MissingValue, -999);
+  EXPECT_EQ(well->Trajectory->Loaded, v < 14 ? 1 : 0);
+  if (v < 14) {
+    EXPECT_EQ(well->Trajectory->ZValue[2], 9);
+  }
+  ASSERT_EQ(well->Samplings->CountAsInt(), 1);
+  RescueWellboreSampling* sampling = well->Samplings->At(0);
+  EXPECT_EQ(sampling->Wellbore, well);
+  EXPECT_STREQ(Text(sampling->TimeStamp), v >= 37 ? "2001-02-03T04:05:06 Z" : "2010-01-01T00:00:00 Z");
+  ASSERT_EQ(sampling->ValueCount, 3);
+  EXPECT_EQ(std::vector<float>(sampling->Values, sampling->Values + 3), (std::vector<float>{1.5f, 1.5f, 2}));
+  ASSERT_EQ(sampling->Properties->CountAsInt(), 1);
+  RescueWellboreProperty* property = sampling->Properties->At(0);
+  EXPECT_EQ(property->Sampling, sampling);
+  EXPECT_EQ(property->Id == 74, v >= 20);
+  EXPECT_EQ(property->ValueArray->Grid, sampling->Grid);
+  EXPECT_STREQ(Text(property->ValueArray->PropertyName), "facies");
+  if (v >= 5) {
+    auto* bytes = dynamic_cast<RescueArrayByte*>(property->ValueArray);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes->NullValue, 255);
+    EXPECT_EQ(bytes->Lookup, lookup);
+    EXPECT_EQ(bytes->ValueLength, v < 12 ? 3 : 0);
+  } else {
+    EXPECT_NE(dynamic_cast<RescueArrayFloat*>(property->ValueArray), nullptr);
+  }
+  ASSERT_EQ(well->WellboreSurfaces->CountAsInt(), 1);
+  EXPECT_EQ(well->WellboreSurfaces->At(0)->StoredSurfaceId, 9999);
+  EXPECT_EQ(well->WellboreSurfaces->At(0)->IJSurface, nullptr);
+  EXPECT_EQ(well->WellboreSurfaces->At(0)->Wellbore, well);
 
   ASSERT_EQ(m->EventDescriptions->CountAsInt(), v >= 24 ? 1 : 0);
   if (v >= 24) {
@@ -294,6 +367,7 @@ TEST_P(ModelDelays, GeometryLoadReadsTheWireframeFileOnlyWhenNotDelayed) {
   TempDir dir;
   const std::string path = dir.File(ModelFileName(m));
   ASSERT_TRUE(modelfile::WriteModelFile(m, path));
+  WriteSampleSideFiles(dir, m);
   if (d.wireframeFile)
     dir.Write(ModelFileName(m) + ".wireframe", WireframeFileBytes(d.version, d.form, 6, d.version >= 37 ? 8 : 4));
   auto opened = OpenPath(path, d.delayProperty, d.delayGeometry);
@@ -312,6 +386,15 @@ TEST_P(ModelDelays, GeometryLoadReadsTheWireframeFileOnlyWhenNotDelayed) {
   const auto& texts = opened->reporter.texts;
   bool sawWireframeSection = std::find(texts.begin(), texts.end(), "Blocks wireframe") != texts.end();
   EXPECT_EQ(sawWireframeSection, read);
+  // The wellbore's property values and trajectory load with the same options.
+  RescueWellbore* well = model->Wellbores->At(0);
+  RescueArray* values = well->Samplings->At(0)->Properties->At(0)->ValueArray;
+  EXPECT_EQ(values->IsLoaded(), !d.delayProperty || d.version < 12);
+  EXPECT_EQ(well->Trajectory->Loaded, !d.delayGeometry || oldFile);
+  if (!d.delayGeometry && !oldFile) {
+    EXPECT_EQ(well->Trajectory->XValue[2], 3);
+    EXPECT_EQ(well->Trajectory->MDValueLength, d.version >= 30 ? 3 : 0);
+  }
   if (read) {
     // The wireframe sections stand between the fault-intersection relink and the histories'.
     auto at = std::find(texts.begin(), texts.end(), "Blocks wireframe");
@@ -407,14 +490,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ModelGates,
     testing::Values(
         GateCase{"Blocks", 37, [](modelfile::Model& m) { m.counts.blocks = 1; }, "blocks"},
-        GateCase{"Wellbores", 37, [](modelfile::Model& m) { m.counts.wellbores = 2; }, "wellbores"},
         GateCase{"Sections", 37, [](modelfile::Model& m) { m.counts.sections = 1; }, "sections"},
         GateCase{"ReferenceSurfaces", 37, [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
                  "reference surfaces"},
-        GateCase{"Lookups", 5, [](modelfile::Model& m) { m.counts.lookups = 1; }, "lookups"},
         GateCase{"ModelPropertyGroups", 12, [](modelfile::Model& m) { m.counts.modelPropertyGroups = 1; },
                  "model property groups"},
-        GateCase{"ColorTables", 20, [](modelfile::Model& m) { m.counts.colorTables = 1; }, "colour tables"},
         GateCase{"Geobodies", 37, [](modelfile::Model& m) { m.counts.geobodies = 1; }, "geobodies"},
         GateCase{"FaultIntersections", 24, [](modelfile::Model& m) { m.counts.faultIntersections = 1; },
                  "fault intersections"},
@@ -465,6 +545,35 @@ TEST(ModelDamage, EveryPrefixOfATextModelFailsCleanly) { CheckEveryPrefix(Sample
 TEST(ModelDamage, EveryPrefixOfAnOldBinaryModelFailsCleanly) { CheckEveryPrefix(SampleModel(29, Form::Binary)); }
 
 TEST(ModelDamage, EveryPrefixOfAnOldTextModelFailsCleanly) { CheckEveryPrefix(SampleModel(13, Form::Text)); }
+
+// Counts of the lists that the reader now reads, larger than the records that follow.
+TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
+  struct Case {
+    void (*set)(modelfile::Model&);
+    const char* what;
+  } cases[] = {
+      {[](modelfile::Model& m) { m.counts.wellbores = 1000000; }, "wellbore count"},
+      {[](modelfile::Model& m) { m.counts.lookups = 1000000; }, "lookup count"},
+      {[](modelfile::Model& m) { m.counts.colorTables = 1000000; }, "colour-table count"},
+      {[](modelfile::Model& m) { m.wellbores[0].samplings[0].valueCount = 1000000; }, "sampling"},
+      {[](modelfile::Model& m) { m.lookups[0].entries[1].rows = 1000000; }, "lookup table row count"},
+      {[](modelfile::Model& m) { m.colorTables[0].nameLength = 1000000; }, "colour-table name length"},
+      {[](modelfile::Model& m) { m.colorTables[0].nameLength = -1; }, "colour-table name length"},
+  };
+  for (Form form : {Form::Binary, Form::Text}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      modelfile::Model m = SampleModel(37, form);
+      c.set(m);
+      TempDir dir;
+      auto opened = WriteAndOpen(dir, m);
+      ASSERT_TRUE(opened->threw);
+      EXPECT_NE(opened->thrown.find(c.what), std::string::npos) << opened->thrown;
+      EXPECT_EQ(opened->context->Model, nullptr);
+      ExpectCleanContext(opened->context.get());
+    }
+  }
+}
 
 TEST(ModelDamage, HugeCountsAreRefusedBeforeTheyAllocate) {
   for (Form form : {Form::Binary, Form::Text}) {

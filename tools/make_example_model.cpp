@@ -1,6 +1,8 @@
 // Writes the example model set: one binary and one text model, each in a model
 // directory of its own (<dir>/Example/Example.bin, <dir>/ExampleText/ExampleText.txt),
-// so that either directory can be opened by name.
+// so that either directory can be opened by name, with the side files their
+// records name: the wellbore's trajectory and property values, the colour
+// table's entries and the document list.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,102 @@
 namespace {
 
 using namespace modelfile;
+
+constexpr int64_t kDocumentsId = 90;
+constexpr int64_t kNodes = 4;
+
+Grid WellGrid(int64_t id, int64_t axisId) {
+  Grid grid;
+  grid.id = id;
+  grid.axes = {{axisId, 0, kNodes, 0, 0, {}}};
+  return grid;
+}
+
+WellboreProperty WellProperty(int64_t id, int64_t typeCode, const char* name, double nullValue) {
+  WellboreProperty property;
+  property.id = id;
+  property.storedTypeCode = typeCode;
+  property.array.typeCode = typeCode;
+  property.array.propertyName = name;
+  property.array.propertyType = name;
+  property.array.unitOfMeasure = typeCode == 43 ? "frac" : "none";
+  property.array.id = id + 1;
+  property.array.nullValue = nullValue;
+  property.array.lookupId = typeCode == 40 ? 60 : 0;
+  return property;
+}
+
+// A vertical well of four stations down the depth axis, sampled twice.
+Wellbore ExampleWellbore() {
+  Wellbore well;
+  well.grid = WellGrid(71, 4);
+  well.id = 70;
+  well.trajectory.id = 72;
+  well.trajectory.missingValue = -999;
+  well.name = "Well 1";
+  WellboreSampling logs;
+  logs.items = {{"timeStamp", {ItemValue::String("2026-01-10T08:00:00 Z")}}};
+  logs.grid = WellGrid(73, 0);
+  logs.values = {1000, 1010, 1020, 1030};
+  logs.properties = {WellProperty(74, 43, "Porosity", -999), WellProperty(76, 75, "Zone", -1)};
+  WellboreSampling core;
+  core.items = {{"timeStamp", {ItemValue::String("2026-01-12T08:00:00 Z")}}};
+  core.grid = WellGrid(80, 0);
+  core.properties = {WellProperty(78, 40, "Facies", 255)};
+  well.samplings = {logs, core};
+  return well;
+}
+
+// The side files the records name, beside the main file.
+bool WriteSideFiles(const Model& m, const std::string& main) {
+  TripletFile trajectory;
+  trajectory.x = {100, 100.5f, 101, 102};
+  trajectory.y = {200, 200, 200.25f, 200.5f};
+  trajectory.z = {1000, 1010, 1020, 1030};
+  trajectory.quadruplet = true;
+  trajectory.md = {1000, 1010.1f, 1020.2f, 1030.4f};
+  PropertyFile porosity;
+  porosity.values = {0.25, 0.5, 0.125, 0};
+  PropertyFile zone;
+  zone.typeCode = 75;
+  zone.values = {1, 1, 2, -1};
+  PropertyFile codes;
+  codes.typeCode = 40;
+  codes.values = {1, 3, 255, 1};
+  ColorTableFile colors;
+  ColorTableEntry sand;
+  sand.firstColorFlag = 1;
+  sand.first = {"Yellow", {1, 1, 0}, {}};
+  sand.firstValue = 1;
+  ColorTableEntry shale = sand;
+  shale.first = {"Grey", {0.5f, 0.5f, 0.5f}, {}};
+  shale.firstValue = 3;
+  colors.entries = {sand, shale, ColorTableEntry{}};
+  DocumentFile documents;
+  Document report;
+  report.id = 91;
+  report.nameFlag = 1;
+  report.name = "Well report";
+  report.strings = {"Drilled 2025", "Logged 2026"};
+  Document photos;
+  photos.id = 92;
+  photos.nameFlag = 1;
+  photos.name = "Core photos";
+  documents.documents = {report, photos};
+  const std::pair<int64_t, std::string> files[] = {
+      {72, WriteTripletFile(m, trajectory)},   {75, WritePropertyFile(m, porosity)},
+      {77, WritePropertyFile(m, zone)},        {79, WritePropertyFile(m, codes)},
+      {65, WriteColorTableFile(m, colors)},    {kDocumentsId, WriteDocumentFile(m, documents)},
+  };
+  for (const auto& file : files) {
+    const std::string path = main + "." + std::to_string(file.first);
+    if (!WriteBytes(file.second, path)) {
+      fprintf(stderr, "cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
 
 Model ExampleModel(Form form) {
   Model m;
@@ -71,6 +169,28 @@ Model ExampleModel(Form form) {
   creator.outputs = {{20, 1}};
   m.histories = {creator};
 
+  // Codes 37, 38 and 37, an empty entry and one of a code with no meaning.
+  Lookup facies;
+  facies.id = 60;
+  facies.name = "Facies codes";
+  LookupItem sand{37, 61, "Sand", 0, {}, {}};
+  LookupItem ranges{38, 62, "", 3, {0, 0.1f, 1, 0.2f, 2, 0.3f}, {}};
+  LookupItem shale{37, 63, "Shale", 0, {}, {}};
+  LookupItem empty;
+  LookupItem unknown;
+  unknown.typeCode = 99;
+  facies.entries = {sand, ranges, shale, empty, unknown};
+  m.lookups = {facies};
+
+  ColorTableListEntry colors;
+  colors.name = "Facies colours";
+  colors.table.id = 65;
+  colors.table.recordCount = 3;
+  m.colorTables = {colors};
+
+  m.wellbores = {ExampleWellbore()};
+  m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
+
   m.rotation = 12.5f;
   // Code version 37.6 with both width marks saying 8-byte big-endian integers.
   m.trailer.codeVersion = "37.6";
@@ -129,6 +249,7 @@ bool WriteInModelDirectory(const std::string& dir, const std::string& name, cons
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
   }
+  if (!WriteSideFiles(model, path)) return false;
   printf("%s\n", path.c_str());
   return true;
 }

@@ -118,6 +118,26 @@ enum RescueSideFileAction {
 RescueSideFileAction RescueSideFileSavePolicy(int16_t inMemory, int16_t pendingChanges, int16_t delayOption,
                                               int16_t modified, int16_t loadAll);
 
+// Carries out the action for an owner that has ReadSideFile (base path,
+// headerOnly), WriteSideFile () and Unload (): a copy reads the content from
+// the host's copy source, writes it under the main path and unloads it again.
+template <typename Owner>
+void RescueApplySideFileAction(RescueSideFileAction action, Owner* owner, RescueSideFileHost* host) {
+  switch (action) {
+    case RESCUE_SIDE_FILE_WRITE:
+      owner->WriteSideFile();
+      break;
+    case RESCUE_SIDE_FILE_COPY:
+      if (owner->ReadSideFile(RescueSideFileSourceBase(host), 0)) {
+        owner->WriteSideFile();
+        owner->Unload();
+      }
+      break;
+    case RESCUE_SIDE_FILE_KEEP:
+      break;
+  }
+}
+
 // Keeps the context's form, read version and code version across a side-file
 // read or write made in the middle of writing another file.
 class RescueContextFormGuard {

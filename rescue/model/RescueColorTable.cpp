@@ -1,18 +1,296 @@
 #include "RescueColorTable.h"
 
+#include <cinttypes>
 #include <cstdlib>
+#include <cstring>
 
 #include "RescueContext.h"
+#include "RescueModel.h"
 #include "RescuePlatform.h"
 #include "RescueRecord.h"
+#include "RescueSideFile.h"
 #include "RescueStream.h"
+#include "RescueString.h"
 
-void RescueColorTable::Relink(RescueModel*) {}
+const RescueSideFileKind RescueColorTableFileKind = {"Rescue Color Table File", 1, "Not a Rescue Color Table File:",
+                                                     "Error writing color table:", 1};
+
+namespace {
+
+// A side-file read or write in the middle of another file's read or write
+// leaves the context's form, versions and widths as it found them.
+class ContextScope {
+ public:
+  explicit ContextScope(RescueContext* context)
+      : form_(context),
+        context_(context),
+        runCountWidth_(context->RunCountWidth),
+        runCountSwap_(context->RunCountSwap),
+        intWidth_(context->IntWidth),
+        intSwap_(context->IntSwap) {}
+  ~ContextScope() {
+    context_->RunCountWidth = runCountWidth_;
+    context_->RunCountSwap = runCountSwap_;
+    context_->IntWidth = intWidth_;
+    context_->IntSwap = intSwap_;
+  }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+
+ private:
+  RescueContextFormGuard form_;
+  RescueContext* context_;
+  int32_t runCountWidth_;
+  int16_t runCountSwap_;
+  int32_t intWidth_;
+  int16_t intSwap_;
+};
+
+// Entries not read yet hold no colour.
+RescueColor** AllocateColorSlots(int64_t n) {
+  if (n <= 0) return nullptr;
+  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(RescueColor*)) RescueThrow("Too many colour-table entries to hold in memory.");
+  RescueColor** slots = static_cast<RescueColor**>(calloc(static_cast<size_t>(n), sizeof(RescueColor*)));
+  if (slots == nullptr) RescueThrowf("Out of memory for %" PRId64 " colour-table entries.", n);
+  return slots;
+}
+
+void ReadOptionalColor(RescueContext* context, FILE* stream, RescueColor** slot) {
+  int64_t present = 0;
+  RescueReadInt64(context, stream, &present);
+  // Any value but 0 announces a colour.
+  if (present != 0) *slot = new RescueColor(context, stream);
+}
+
+void WriteOptionalColor(RescueContext* context, FILE* stream, RescueColor* color) {
+  RescueWriteInt64(context, stream, color != nullptr ? 1 : 0);
+  if (color != nullptr) color->Write(context, stream);
+}
+
+}  // namespace
+
+// ---- colours --------------------------------------------------------------------------
+
+RescueColor::RescueColor(RescueContext* context)
+    : RescueObject(context, R_COLOR), Name(nullptr), Components{0, 0, 0}, Context(context) {}
+
+// Reads into an empty colour, so a throw runs the destructor.
+RescueColor::RescueColor(RescueContext* context, FILE* stream) : RescueColor(context) {
+  if (context->ReadFileVersion >= 15) {
+    Name = RescueReadName(context, stream);
+    for (float& component : Components) RescueReadFloat(context, stream, &component);
+  } else {
+    Name = new RescueString("");
+  }
+  RescueSkipRecordEnd(context, stream);
+}
+
+RescueColor::RescueColor(const RescueColor& source)
+    : RescueColor(source.Context) {
+  Name = new RescueString(source.Name != nullptr && source.Name->text != nullptr ? source.Name->text : "");
+  memcpy(Components, source.Components, sizeof Components);
+}
+
+RescueColor::~RescueColor() { delete Name; }
+
+int16_t RescueColor::IsA(int32_t code) const { return code == R_COLOR || code == R_OBJECT; }
+
+void RescueColor::Write(RescueContext* context, FILE* stream) {
+  if (context->FileVersion >= 15) {
+    RescueWriteName(context, stream, Name);
+    for (float component : Components) RescueWriteFloat(context, stream, component);
+  }
+  RescueWriteEndOfRecord(context, stream);
+}
+
+// ---- colour tables ------------------------------------------------------------------
+
+RescueColorTable::RescueColorTable(RescueContext* context)
+    : RescueObject(context, R_COLOR_TABLE),
+      SaveCounter(-1),
+      RecordCount(0),
+      EntryCount(0),
+      EntryCapacity(0),
+      FirstColors(nullptr),
+      SecondColors(nullptr),
+      FirstFlags(nullptr),
+      FirstValues(nullptr),
+      SecondFlags(nullptr),
+      SecondValues(nullptr),
+      Modified(0),
+      Loaded(0),
+      Model(nullptr),
+      Host(nullptr) {}
+
+RescueColorTable::RescueColorTable(RescueContext* context, FILE* stream) : RescueColorTable(context) {
+  ReadId(context, stream);
+  RescueReadInt64(context, stream, &RecordCount);
+  RescueSkipRecordEnd(context, stream);
+}
+
+RescueColorTable::~RescueColorTable() { Unload(); }
+
+void RescueColorTable::Relink(RescueModel* model) { RelinkWithHost(model, model); }
+
+void RescueColorTable::RelinkWithHost(RescueModel* model, RescueSideFileHost* host) {
+  Model = model;
+  Host = host;
+}
+
+RescueContext* RescueColorTable::Context() const { return Host != nullptr ? Host->HostContext() : nullptr; }
+
+void RescueColorTable::Unload() {
+  for (int64_t i = 0; i < EntryCapacity; ++i) {
+    if (FirstColors != nullptr) delete FirstColors[i];
+    if (SecondColors != nullptr) delete SecondColors[i];
+  }
+  free(FirstColors);
+  free(SecondColors);
+  free(FirstFlags);
+  free(FirstValues);
+  free(SecondFlags);
+  free(SecondValues);
+  FirstColors = SecondColors = nullptr;
+  FirstFlags = SecondFlags = nullptr;
+  FirstValues = SecondValues = nullptr;
+  EntryCount = EntryCapacity = 0;
+  Loaded = 0;
+}
+
+void RescueColorTable::ReadData(FILE* stream, int64_t) {
+  RescueContext* context = Context();
+  Unload();
+  int64_t count = 0;
+  RescueReadInt64(context, stream, &count);
+  // An entry takes at least its two colour flags, two 16-bit flags and two floats.
+  RescueCheckStoredCount(context, stream, count, 2 * context->IntWidth + 12, "colour-table entry count");
+  // A body cut short leaves nothing loaded.
+  struct Undo {
+    RescueColorTable* table;
+    bool done = false;
+    ~Undo() {
+      if (!done) table->Unload();
+    }
+  } undo{this};
+  FirstColors = AllocateColorSlots(count);
+  SecondColors = AllocateColorSlots(count);
+  FirstFlags = RescueAllocateValues<int16_t>(count, "colour-table entries");
+  FirstValues = RescueAllocateValues<float>(count, "colour-table entries");
+  SecondFlags = RescueAllocateValues<int16_t>(count, "colour-table entries");
+  SecondValues = RescueAllocateValues<float>(count, "colour-table entries");
+  EntryCapacity = count;
+  for (int64_t i = 0; i < count; ++i) {
+    ReadOptionalColor(context, stream, &FirstColors[i]);
+    ReadOptionalColor(context, stream, &SecondColors[i]);
+    RescueReadFlag(context, stream, &FirstFlags[i]);
+    RescueReadFloat(context, stream, &FirstValues[i]);
+    RescueReadFlag(context, stream, &SecondFlags[i]);
+    RescueReadFloat(context, stream, &SecondValues[i]);
+  }
+  EntryCount = count;
+  Loaded = 1;
+  RescueSkipRecordEnd(context, stream);
+  undo.done = true;
+}
+
+void RescueColorTable::WriteData(FILE* stream) {
+  RescueContext* context = Context();
+  RescueWriteInt64(context, stream, EntryCount);
+  for (int64_t i = 0; i < EntryCount; ++i) {
+    WriteOptionalColor(context, stream, FirstColors[i]);
+    WriteOptionalColor(context, stream, SecondColors[i]);
+    RescueWriteFlag(context, stream, FirstFlags[i]);
+    RescueWriteFloat(context, stream, FirstValues[i]);
+    RescueWriteFlag(context, stream, SecondFlags[i]);
+    RescueWriteFloat(context, stream, SecondValues[i]);
+  }
+  RescueWriteEndOfRecord(context, stream);
+}
+
+int16_t RescueColorTable::ReadSideFile(const char* basePath, int16_t headerOnly) {
+  RescueContext* context = Context();
+  if (context == nullptr || basePath == nullptr) return 0;
+  ContextScope scope(context);
+  // The body is read under the main file's version and widths, whatever was read last.
+  Host->RestoreContextWidths();
+  context->ReadFileVersion = Host->HostReadFileVersion();
+  context->CodeVersionMajor = Host->HostCodeVersionMajor();
+  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  RescueString path;
+  RescueSideFilePath(&path, basePath, Id);
+  int version = 0;
+  FILE* f = RescueOpenSideFile(context, path.CStr(), RescueColorTableFileKind, &version, nullptr);
+  if (f == nullptr) return 0;
+  RescueFileCloser closer(f);
+  RescueReadInt(context, f, &SaveCounter);
+  if (!headerOnly) ReadData(f, version);
+  return 1;
+}
+
+int16_t RescueColorTable::WriteSideFile() {
+  const char* main = Host != nullptr ? Host->HostMainPath() : nullptr;
+  if (main == nullptr) return 0;
+  RescueContext* context = Host->ContextForWrite(1);
+  ContextScope scope(context);
+  Host->RestoreContextWidths();
+  context->BinaryFlag = Host->HostBinaryFlag();
+  RescueString path;
+  RescueSideFilePath(&path, main, Id);
+  RescueSideFileWriter writer(Host, context, path.CStr(), RescueColorTableFileKind);
+  FILE* out = writer.Open();
+  if (out == nullptr) return 0;
+  RescueWriteSideFileHeader(context, out, RescueColorTableFileKind.Title, RescueColorTableFileKind.Version);
+  RescueWriteInt(context, out, SaveCounter + 1);
+  WriteData(out);
+  RescueWriteSideFileEndMarker(context, out);
+  if (!writer.Commit()) return 0;
+  SaveCounter += 1;
+  return 1;
+}
+
+void RescueColorTable::Write(FILE* stream) {
+  RescueContext* context = Context();
+  if (context == nullptr) RescueThrow("A colour table cannot be written before it is relinked with its model.");
+  RescueWriteRecordComment(context, stream, "Color Table");
+  RescueWriteInt64(context, stream, Id);
+  RescueWriteInt64(context, stream, RecordCount);
+  if (context->FileVersion >= 10)
+    RescueApplySideFileAction(RescueSideFileSavePolicy(Loaded, 0, context->DelayPropertyLoad, Modified,
+                                                       Host->HostLoadAllProperties()),
+                              this, Host);
+  RescueWriteEndOfRecord(context, stream);
+}
+
+// ---- the model's list ---------------------------------------------------------------
 
 // Reads into an empty list, so a throw runs the destructor.
 RescueColorTableList::RescueColorTableList(RescueContext* context, FILE* stream)
     : RescueColorTableList(context, int64_t{10}) {
-  RescueReadGatedCount(context, stream, "colour tables");
+  int64_t count = 0;
+  RescueReadInt64(context, stream, &count);
+  // An entry takes at least its name length, an empty name record and the table's id and count.
+  RescueCheckStoredCount(context, stream, count, 3 * context->IntWidth + 2, "colour-table count");
+  if (count > Capacity) {
+    free(Names);
+    free(Tables);
+    Names = nullptr;
+    Tables = nullptr;
+    Capacity = 0;
+    Allocate(count);
+  }
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t length = 0;
+    RescueReadInt64(context, stream, &length);
+    RescueCheckStoredCount(context, stream, length, 1, "colour-table name length");
+    if (length == INT64_MAX) RescueThrow("A colour-table name is too long.");
+    // A name longer than its stored length is cut, and the rest of its line or record skipped.
+    RescueBufferHolder<char> name(RescueAllocateValues<char>(length + 1, "colour-table name"));
+    RescueReadLineOrThrow(context, stream, name.Get(), length + 1);
+    Names[Count] = name.Release();
+    Tables[Count] = nullptr;
+    ++Count;
+    Tables[Count - 1] = new RescueColorTable(context, stream);
+  }
   RescueSkipRecordEnd(context, stream);
 }
 
@@ -46,6 +324,17 @@ RescueColorTableList::~RescueColorTableList() {
 void RescueColorTableList::Relink(RescueModel* model) {
   for (int64_t i = 0; i < Count; ++i)
     if (Tables[i] != nullptr) Tables[i]->Relink(model);
+}
+
+void RescueColorTableList::Write(RescueContext* context, FILE* stream) {
+  RescueWriteInt64(context, stream, Count);
+  for (int64_t i = 0; i < Count; ++i) {
+    const char* name = Names[i] != nullptr ? Names[i] : "";
+    RescueWriteInt64(context, stream, static_cast<int64_t>(strlen(name)));
+    RescueWriteDataString(context, stream, name);
+    Tables[i]->Write(stream);
+  }
+  RescueWriteEndOfRecord(context, stream);
 }
 
 const char* RescueColorTableList::NameAt(int64_t index) const {

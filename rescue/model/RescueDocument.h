@@ -1,17 +1,34 @@
 // Documents and the model's list of them, kept in a "Rescue Document File"
-// named by the id the main file stores for it. Only a list without documents
-// can be read yet: a side file that holds documents refuses the load.
+// named by the id the main file stores for it. The library reads that file
+// and never writes it.
 #ifndef RESCUE_DOCUMENT_H
 #define RESCUE_DOCUMENT_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "RescueObject.h"
+#include "RescuePointerList.h"
 
 class RescueModel;
+class RescueString;
 
-// A document answers only its base's questions; the stored code is 83.
-class RescueDocument : public RescueHistoryObject {};
+// Answers only its base's IsA questions; the stored code is 83.
+class RescueDocument : public RescueHistoryObject {
+ public:
+  RescueModel* Model;
+  RescueString* Name;                        // owned; null when the record has none
+  RescuePointerList<RescueString>* Strings;  // owned; null when the record lists none; no two equal
+  int64_t StoredValue;                       // carried, not interpreted
+
+  RescueDocument(RescueModel* model, FILE* stream);  // reading constructor, with the model's context
+  ~RescueDocument() override;
+
+  const RescueString* DocumentName() const { return Name; }
+
+ private:
+  explicit RescueDocument(RescueModel* model);  // empty, for the reading constructor
+};
 
 // Answers only its base's IsA questions; the stored code is 84.
 class RescueDocumentList : public RescueHistoryObject {
@@ -31,6 +48,11 @@ class RescueDocumentList : public RescueHistoryObject {
 
  private:
   void Load();
+  void DeleteDocuments();
+  // Room for n documents: the array grows in steps of 10 entries.
+  void Reserve(int64_t n);
+  // Into room reserved before.
+  void Append(RescueDocument* document);
 };
 
 #endif

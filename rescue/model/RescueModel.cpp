@@ -222,7 +222,9 @@ void RescueModel::ReadBody(FILE* stream) {
   Units->Read(c, stream, "unit count", 2 * id + 3);
   RescueReadGatedList(Blocks, c, stream, "blocks");
   Horizons->Read(c, stream, "horizon count", 2 * id + 3);
-  RescueReadGatedList(Wellbores, c, stream, "wellbores");
+  // A wellbore takes at least its grid's id, orientation and axis count, its id,
+  // the trajectory's missing value and id, an empty name and two counts.
+  Wellbores->Read(c, stream, "wellbore count", 7 * id + 6);
   RescueReadGatedList(Sections, c, stream, "sections");
 
   if (v < 14) {
@@ -237,7 +239,7 @@ void RescueModel::ReadBody(FILE* stream) {
   if (v >= 5) {
     RescueReadGatedList(ReferenceSurfaces, c, stream, "reference surfaces");
     c->Report("Lookup Tables");
-    RescueReadGatedList(Lookups, c, stream, "lookups");
+    Lookups->Read(c, stream, "lookup count", 2 * id + 2);
   }
   if (v >= 8) {
     c->Report("Name/Value Pairs");

@@ -1,6 +1,17 @@
 #include "RescueSurface.h"
 
 #include "RescuePlatform.h"
+#include "RescueReferenceSet.h"
+#include "RescueWellbore.h"
+
+RescueIJSurface::RescueIJSurface(RescueContext* context)
+    : RescueHistoryObject(context, R_IJ_SURFACE), Surface(nullptr), WellboreSurfaces(new RescueObjectSet) {}
+
+RescueIJSurface::~RescueIJSurface() {
+  for (int64_t i = 0; i < WellboreSurfaces->set->count; ++i)
+    static_cast<RescueWellboreSurface*>(WellboreSurfaces->At(i))->IJSurface = nullptr;
+  delete WellboreSurfaces;
+}
 
 int16_t RescueIJSurface::IsA(int32_t code) const {
   return code == R_IJ_SURFACE ? 1 : RescueHistoryObject::IsA(code);

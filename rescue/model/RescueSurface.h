@@ -12,10 +12,19 @@
 
 class RescueContext;
 class RescueModel;
+class RescueObjectSet;
+class RescueSurface;
 
 class RescueIJSurface : public RescueHistoryObject {
  public:
+  RescueSurface* Surface;             // the surface that holds it; not owned
+  RescueObjectSet* WellboreSurfaces;  // the wellbore surfaces that name it; not owned
+
   int16_t IsA(int32_t code) const override;  // 61
+  ~RescueIJSurface() override;  // the wellbore surfaces that name it let go of it
+
+ protected:
+  explicit RescueIJSurface(RescueContext* context);
 };
 
 class RescueSurface : public RescueWireframeOwner {

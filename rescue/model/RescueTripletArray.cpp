@@ -300,19 +300,9 @@ void RescueTripletArray::Write(FILE* stream) {
   } else {
     RescueWriteInt64(context, stream, Id);
     RescueContextFormGuard guard(context);
-    switch (RescueSideFileSavePolicy(Loaded, 0, context->DelayGeometryLoad, Modified, Host->HostLoadAllGeometry())) {
-      case RESCUE_SIDE_FILE_WRITE:
-        WriteSideFile();
-        break;
-      case RESCUE_SIDE_FILE_COPY:
-        if (ReadSideFile(RescueSideFileSourceBase(Host), 0)) {
-          WriteSideFile();
-          Unload();
-        }
-        break;
-      case RESCUE_SIDE_FILE_KEEP:
-        break;
-    }
+    RescueApplySideFileAction(
+        RescueSideFileSavePolicy(Loaded, 0, context->DelayGeometryLoad, Modified, Host->HostLoadAllGeometry()), this,
+        Host);
   }
   RescueWriteEndOfRecord(context, stream);
 }

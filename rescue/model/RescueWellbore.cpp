@@ -1,3 +1,280 @@
 #include "RescueWellbore.h"
 
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+
+#include "RescueArray.h"
+#include "RescueContext.h"
+#include "RescueExtensionBlock.h"
+#include "RescueGrid.h"
+#include "RescueIdIndex.h"
+#include "RescueModel.h"
+#include "RescuePlatform.h"
+#include "RescueRecord.h"
+#include "RescueReferenceSet.h"
+#include "RescueRunLengthCoder.h"
+#include "RescueStream.h"
+#include "RescueString.h"
+#include "RescueSurface.h"
+#include "RescueTripletArray.h"
+
+namespace {
+
+// The least a record takes in a binary file, for the counts that announce them.
+int64_t SamplingRecordBytes(const RescueContext* c) { return 5 * c->IntWidth; }  // grid id, orientation, axes, two counts
+constexpr int64_t kPropertyRecordBytes = 13;  // three empty names and a float null value
+int64_t SurfaceRecordBytes(const RescueContext* c) { return c->IntWidth + 12; }
+
+RescueContext* ModelContext(RescueModel* model, const char* what) {
+  if (model == nullptr || model->Context == nullptr)
+    RescueThrowf("A %s is written with its model's context: relink it first.", what);
+  return model->Context;
+}
+
+}  // namespace
+
+// ---- wellbore properties ---------------------------------------------------------------
+
+RescueWellboreProperty::RescueWellboreProperty(RescueContext* context)
+    : RescueHistoryObject(context, R_WELLBORE_PROPERTY), Sampling(nullptr), ValueArray(nullptr) {}
+
+// Reads into an empty property, so a throw runs the destructor.
+RescueWellboreProperty::RescueWellboreProperty(RescueContext* context, FILE* stream) : RescueWellboreProperty(context) {
+  const int32_t v = context->ReadFileVersion;
+  if (v < 5) {
+    ValueArray = new RescueArrayFloat(context, stream);
+  } else {
+    if (v >= 20) ReadId(context, stream);
+    int64_t code = 0;
+    RescueReadInt64(context, stream, &code);
+    // Their own table: every code but these three, 51 and 52 among them, is a float array.
+    if (code == R_ARRAY_BYTE) ValueArray = new RescueArrayByte(context, stream);
+    else if (code == R_ARRAY_SHORT) ValueArray = new RescueArrayShort(context, stream);
+    else if (code == R_ARRAY_INT) ValueArray = new RescueArrayInt(context, stream);
+    else ValueArray = new RescueArrayFloat(context, stream);
+  }
+  RescueSkipRecordEnd(context, stream);
+  // Registered once the whole record is read, so a record cut short leaves nothing in the index.
+  if (context->WellborePropertyIndex != nullptr) context->WellborePropertyIndex->Insert(this);
+}
+
+RescueWellboreProperty::~RescueWellboreProperty() { delete ValueArray; }
+
+int16_t RescueWellboreProperty::IsA(int32_t code) const {
+  return code == R_WELLBORE_PROPERTY ? 1 : RescueHistoryObject::IsA(code);
+}
+
+void RescueWellboreProperty::Relink(RescueWellboreSampling* sampling) {
+  Sampling = sampling;
+  ValueArray->Grid = sampling->Grid;
+  ValueArray->Relink(sampling->Wellbore != nullptr ? sampling->Wellbore->Model : nullptr);
+}
+
+// ---- samplings ------------------------------------------------------------------------------
+
+RescueWellboreSampling::RescueWellboreSampling(RescueContext* context)
+    : RescueObject(context, R_WELLBORE_SAMPLING),
+      Properties(new RescuePointerList<RescueWellboreProperty>),
+      TimeStamp(nullptr),
+      Wellbore(nullptr),
+      Grid(nullptr),
+      ValueCount(0),
+      Values(nullptr) {}
+
+RescueWellboreSampling::RescueWellboreSampling(RescueContext* context, FILE* stream)
+    : RescueWellboreSampling(context) {
+  // The time of reading, unless the record says when it was taken.
+  TimeStamp = new RescueString;
+  RescueFormatUtcTimestamp(TimeStamp);
+  // This record's tagged items come first.
+  RescueReadRecordEnd(context, stream, [this](const char* tag, RescueExtensionBlock& block) {
+    if (strcmp(tag, "timeStamp") != 0) return;
+    RescueString* stamp = block.ReadString();
+    delete TimeStamp;
+    TimeStamp = stamp;
+  });
+  Grid = new RescueGrid(context, stream);
+  ReadValues(context, stream);
+  Properties->Read(context, stream, "wellbore property count", kPropertyRecordBytes);
+}
+
+void RescueWellboreSampling::ReadValues(RescueContext* context, FILE* stream) {
+  int64_t n = 0;
+  RescueReadInt64(context, stream, &n);
+  const int16_t runLength = context->ReadFileVersion > 15 ? 1 : 0;
+  const int64_t left = RescueBytesLeft(stream);
+  const int64_t plain = context->BinaryFlag ? left / 4 : left;
+  // A coded body may hold more values than bytes, but never more than its grid has nodes.
+  const int64_t nodes = runLength && Grid->NodeCount(0) > 0 ? Grid->NodeCount(0) : 0;
+  if (n < 0 || (n > plain && n > nodes))
+    RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": %" PRId64 " values are more than the grid's %" PRId64
+                 " nodes and the %" PRId64 " bytes left can hold.",
+                 RescueTell(stream), n, nodes, left);
+  if (n == 0) return;
+  if (n <= plain) {
+    RescueBufferHolder<float> values(RescueAllocateValues<float>(n, "sampling values"));
+    RescueReadRunLengthFloats(context, stream, values.Get(), n, runLength);
+    Values = values.Release();
+    ValueCount = n;
+    return;
+  }
+  // More values than bytes: the buffer grows only as far as the runs really reach.
+  RescueRunLengthDecoder<float> decoder;
+  decoder.Reset(n);
+  int64_t capacity = plain > 1024 ? plain : 1024;
+  float* buffer = RescueAllocateValues<float>(capacity, "sampling values");
+  struct Owner {
+    float** values;
+    ~Owner() { free(*values); }
+  } owner{&buffer};
+  for (int64_t i = 0; i < n; ++i) {
+    if (i == capacity) {
+      capacity = capacity > n / 2 ? n : 2 * capacity;
+      float* grown = static_cast<float*>(realloc(buffer, static_cast<size_t>(capacity) * sizeof(float)));
+      if (grown == nullptr) RescueThrowf("Out of memory for %" PRId64 " sampling values.", n);
+      buffer = grown;
+    }
+    buffer[i] = decoder.Next(context, stream, runLength);
+  }
+  Values = buffer;
+  buffer = nullptr;
+  ValueCount = n;
+}
+
+RescueWellboreSampling::~RescueWellboreSampling() {
+  delete Grid;
+  delete Properties;
+  free(Values);
+  delete TimeStamp;
+}
+
+int16_t RescueWellboreSampling::IsA(int32_t code) const { return code == R_WELLBORE_SAMPLING || code == R_OBJECT; }
+
+void RescueWellboreSampling::Relink(RescueWellbore* wellbore) {
+  Wellbore = wellbore;
+  Grid->Relink(wellbore->Model);
+  Properties->RelinkAll(this);
+}
+
+// ---- wellbore surfaces -------------------------------------------------------------------
+
+RescueWellboreSurface::RescueWellboreSurface(RescueContext* context, FILE* stream)
+    : RescueObject(context, R_OBJECT), Wellbore(nullptr), IJSurface(nullptr), Values{0, 0, 0}, StoredSurfaceId(0) {
+  RescueReadInt64(context, stream, &StoredSurfaceId);
+  for (float& value : Values) RescueReadFloat(context, stream, &value);
+  RescueSkipRecordEnd(context, stream);
+}
+
+RescueWellboreSurface::~RescueWellboreSurface() {
+  if (IJSurface != nullptr) IJSurface->WellboreSurfaces->Remove(this);
+}
+
+int16_t RescueWellboreSurface::IsA(int32_t code) const { return code == R_WELLBORE_SURFACE || code == R_OBJECT; }
+
+void RescueWellboreSurface::Relink(RescueWellbore* wellbore) {
+  Wellbore = wellbore;
+  RescueModel* model = wellbore->Model;
+  if (model == nullptr) return;
+  RescueIJSurface* found = nullptr;
+  // Older files name the surface that holds the IJ surface.
+  if (model->Context->ReadFileVersion > 22) {
+    found = model->FindIJSurface(StoredSurfaceId);
+  } else if (RescueSurface* surface = model->FindSurface(StoredSurfaceId)) {
+    found = surface->IJSurfaces->At(0);
+  }
+  if (found == nullptr || found == IJSurface) return;
+  if (IJSurface != nullptr) IJSurface->WellboreSurfaces->Remove(this);
+  IJSurface = found;
+  IJSurface->WellboreSurfaces->Add(this);
+}
+
+void RescueWellboreSurface::Write(FILE* stream) {
+  RescueContext* context = ModelContext(Wellbore != nullptr ? Wellbore->Model : nullptr, "wellbore surface");
+  int64_t id = StoredSurfaceId;
+  if (IJSurface != nullptr) {
+    if (context->FileVersion >= 23) id = IJSurface->Id;
+    else if (IJSurface->Surface != nullptr) id = IJSurface->Surface->Id;
+  }
+  RescueWriteInt64(context, stream, id);
+  for (float value : Values) RescueWriteFloat(context, stream, value);
+  RescueWriteEndOfRecord(context, stream);
+}
+
+// ---- wellbore cells -----------------------------------------------------------------------
+
+RescueWellboreCell::RescueWellboreCell(RescueContext* context, FILE* stream)
+    : RescueObject(context, R_OBJECT), Wellbore(nullptr), Geometry(nullptr), CellIndex(0), StoredWellboreId(0) {
+  RescueReadInt64(context, stream, &StoredWellboreId);
+  RescueReadInt64(context, stream, &CellIndex);
+  RescueSkipRecordEnd(context, stream);
+}
+
+RescueWellboreCell::~RescueWellboreCell() {
+  if (Wellbore != nullptr) Wellbore->WellboreCells->Remove(this);
+}
+
+int16_t RescueWellboreCell::IsA(int32_t code) const { return code == R_WELLBORE_CELL || code == R_OBJECT; }
+
+void RescueWellboreCell::Relink(RescueGeometry* geometry, RescueModel* model) {
+  Geometry = geometry;
+  RescueWellbore* found = model != nullptr ? model->Wellbores->FindById(StoredWellboreId) : nullptr;
+  if (found == nullptr || found == Wellbore) return;
+  if (Wellbore != nullptr) Wellbore->WellboreCells->Remove(this);
+  Wellbore = found;
+  Wellbore->WellboreCells->Add(this);
+}
+
+void RescueWellboreCell::Write(RescueContext* context, FILE* stream) {
+  RescueWriteInt64(context, stream, Wellbore != nullptr ? Wellbore->Id : StoredWellboreId);
+  RescueWriteInt64(context, stream, CellIndex);
+  RescueWriteEndOfRecord(context, stream);
+}
+
+// ---- wellbores ------------------------------------------------------------------------------
+
+RescueWellbore::RescueWellbore(RescueContext* context)
+    : RescueHistoryObject(context, R_WELLBORE),
+      Name(nullptr),
+      Model(nullptr),
+      Samplings(new RescuePointerList<RescueWellboreSampling>),
+      WellboreSurfaces(new RescuePointerList<RescueWellboreSurface>),
+      WellboreCells(new RescueObjectSet),
+      Grid(nullptr),
+      Trajectory(nullptr) {}
+
+// Reads into an empty wellbore, so a throw runs the destructor.
+RescueWellbore::RescueWellbore(RescueContext* context, FILE* stream) : RescueWellbore(context) {
+  Grid = new RescueGrid(context, stream);
+  ReadId(context, stream);
+  Trajectory = new RescueQuadrupletArray(context, stream);
+  Name = RescueReadName(context, stream);
+  context->Report(Name->text);
+  Samplings->Read(context, stream, "wellbore sampling count", SamplingRecordBytes(context));
+  WellboreSurfaces->Read(context, stream, "wellbore surface count", SurfaceRecordBytes(context));
+  RescueSkipRecordEnd(context, stream);
+}
+
+RescueWellbore::~RescueWellbore() {
+  delete Name;
+  delete Samplings;
+  delete WellboreSurfaces;
+  // Cells that outlive their wellbore let go of it.
+  for (int64_t i = 0; i < WellboreCells->set->count; ++i)
+    static_cast<RescueWellboreCell*>(WellboreCells->At(i))->Wellbore = nullptr;
+  delete WellboreCells;
+  delete Grid;
+  delete Trajectory;
+}
+
 int16_t RescueWellbore::IsA(int32_t code) const { return code == R_WELLBORE ? 1 : RescueHistoryObject::IsA(code); }
+
+void RescueWellbore::Relink(RescueModel* model) {
+  Model = model;
+  Grid->Relink(model);
+  // The grid first, so that a trajectory loaded during the relink is read against it.
+  Trajectory->Grid = Grid;
+  Trajectory->Relink(model);
+  Samplings->RelinkAll(this);
+  WellboreSurfaces->RelinkAll(this);
+}

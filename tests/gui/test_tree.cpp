@@ -165,6 +165,46 @@ void SendMenu(QuorvaneFrame* frame, int id) {
   frame->HandleWindowEvent(event);
 }
 
+// The example model's tree under "Context", its model node second.
+Lines ExampleNodes() {
+  return {"Context",
+          "Model (Example) +",
+          "  CoordinateSystem (ED50 UTM 31N)",
+          "    Vertex (Origin)",
+          "    CoordinateSystemAxis (Easting)",
+          "    CoordinateSystemAxis (Northing)",
+          "    CoordinateSystemAxis (Depth)",
+          "  Unit (Upper Sand)",
+          "  Unit (Lower Sand)",
+          "  Horizon (Top Reservoir)",
+          "  Horizon (Intra Shale)",
+          "  Horizon (Base Reservoir)",
+          "  Wellbore (Well 1)",
+          "    Grid",
+          "      GridAxis (I_AXIS)",
+          "        CoordinateSystemAxis (Depth)",
+          "    QuadrupletArray",
+          "    WellboreSampling",
+          "      WellboreProperty (Porosity)",
+          "        ArrayFloat",
+          "      WellboreProperty (Zone)",
+          "        ArrayInt",
+          "    WellboreSampling",
+          "      WellboreProperty (Facies)",
+          "        ArrayByte",
+          "  History",
+          "  Lookup (Facies codes)",
+          "    LookupString",
+          "    LookupTable",
+          "    LookupString",
+          "  EventDescr (Channel Erosion)",
+          "  EventDescr (Late Faulting)",
+          "  Reservoir (Main Reservoir)",
+          "  DocumentList",
+          "    Document (Well report)",
+          "    Document (Core photos)"};
+}
+
 const Lines kExampleModelRows = {"ModelName=Example",
                                  "VendorName=Quorvane",
                                  "VendorVersion=37.6",
@@ -225,23 +265,9 @@ TEST_F(TreeTest, ExampleModelShowsItsTreeAndTheModelRows) {
     QuorvaneFrame* frame = Open(c.path);
     QuorvaneTree* tree = frame->GetTree();
     ASSERT_NE(tree->GetModel(), nullptr);
-    EXPECT_EQ(Nodes(tree), (Lines{"Context",
-                                  c.modelNode,
-                                  "  CoordinateSystem (ED50 UTM 31N)",
-                                  "    Vertex (Origin)",
-                                  "    CoordinateSystemAxis (Easting)",
-                                  "    CoordinateSystemAxis (Northing)",
-                                  "    CoordinateSystemAxis (Depth)",
-                                  "  Unit (Upper Sand)",
-                                  "  Unit (Lower Sand)",
-                                  "  Horizon (Top Reservoir)",
-                                  "  Horizon (Intra Shale)",
-                                  "  Horizon (Base Reservoir)",
-                                  "  History",
-                                  "  EventDescr (Channel Erosion)",
-                                  "  EventDescr (Late Faulting)",
-                                  "  Reservoir (Main Reservoir)",
-                                  "  DocumentList"}));
+    Lines expected = ExampleNodes();
+    expected[1] = c.modelNode;
+    EXPECT_EQ(Nodes(tree), expected);
     Lines modelRows = kExampleModelRows;
     if (c.path == ExampleText()) modelRows[0] = "ModelName=Example Text";
     EXPECT_EQ(Rows(frame->GetPropertyList()), modelRows);
@@ -283,7 +309,30 @@ TEST_F(TreeTest, EachNodeShowsItsRowsInOrder) {
         "TimeStamp=2026-01-15T09:30:00 Z"}},
       {{model, "EventDescr (Late Faulting)"}, {"EventDescrName=Late Faulting"}},
       {{model, "Reservoir (Main Reservoir)"}, {"ReservoirName=Main Reservoir"}},
-      {{model, "DocumentList"}, {"Count=0"}},
+      {{model, "DocumentList"}, {"Count=2"}},
+      {{model, "DocumentList", "Document (Core photos)"}, {"DocumentName=Core photos"}},
+      {{model, "Wellbore (Well 1)"}, {"WellboreName=Well 1"}},
+      {{model, "Wellbore (Well 1)", "Grid"},
+       {"Dimensions=1", "NodeCount (true)=3", "NodeCount (false)=4", "Vertices=0", "Orientation=LUF",
+        "IsRegular (0)=0"}},
+      {{model, "Wellbore (Well 1)", "Grid", "GridAxis (I_AXIS)"},
+       {"AxisIndex=I_AXIS", "LowBound=0", "Count=4", "IsRegular=0", "Origin=0", "Step=0"}},
+      {{model, "Wellbore (Well 1)", "Grid", "GridAxis (I_AXIS)", "CoordinateSystemAxis (Depth)"},
+       {"Name=Depth", "UnitOfMeasure=m"}},
+      {{model, "Wellbore (Well 1)", "QuadrupletArray"},
+       {"MissingValue=-999", "RescueGetXValueLength=4", "RescueGetXValue=<float array>", "RescueGetYValueLength=4",
+        "RescueGetYValue=<float array>", "RescueGetZValueLength=4", "RescueGetZValue=<float array>",
+        "MDValueLength=4", "MDValue=<float array>"}},
+      {{model, "Wellbore (Well 1)", "WellboreSampling", "WellboreProperty (Porosity)"}, {}},
+      {{model, "Wellbore (Well 1)", "WellboreSampling", "WellboreProperty (Porosity)", "ArrayFloat"},
+       {"PropertyName=Porosity", "PropertyType=Porosity", "UnitOfMeasure=frac", "CellCentered=false",
+        "NullValue=-999", "ValueLength=4", "Value=<float array>", "MinValue=0", "MaxValue=0"}},
+      {{model, "Wellbore (Well 1)", "WellboreSampling", "WellboreProperty (Zone)", "ArrayInt"},
+       {"PropertyName=Zone", "PropertyType=Zone", "UnitOfMeasure=none", "CellCentered=false", "NullValue=-1",
+        "ValueLength=4", "Value=<int array>", "MinValue=0", "MaxValue=0"}},
+      {{model, "Lookup (Facies codes)"}, {"LookupName=Facies codes"}},
+      {{model, "Lookup (Facies codes)", "LookupString"}, {"Translation=Sand"}},
+      {{model, "Lookup (Facies codes)", "LookupTable"}, {"TranslationLength=6", "Rows=3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.path));
@@ -292,6 +341,145 @@ TEST_F(TreeTest, EachNodeShowsItsRowsInOrder) {
     // A node with a view leaves the status line empty.
     EXPECT_EQ(StatusOf(frame), "");
   }
+}
+
+// The line of the row with that name, or the line count when there is none.
+size_t LineOf(PropertyListCtrl* list, const std::string& name) {
+  size_t line = 0;
+  while (line < list->GetLineCount() && Utf8(list->GetLineText(line, 0)) != name) ++line;
+  return line;
+}
+
+// Opens the named row and answers its item lines as "number=text".
+Lines OpenRow(PropertyListCtrl* list, const std::string& name) {
+  const size_t line = LineOf(list, name);
+  EXPECT_LT(line, list->GetLineCount()) << name;
+  if (line >= list->GetLineCount() || !list->HasButton(line)) return {};
+  const size_t before = list->GetLineCount();
+  list->Expand(line);
+  Lines items;
+  for (size_t i = line + 1; i < line + 1 + (list->GetLineCount() - before); ++i)
+    items.push_back(Utf8(list->GetLineText(i, 0)) + "=" + Utf8(list->GetLineText(i, 1)));
+  return items;
+}
+
+// The n-th child of the node with that text.
+wxTreeItemId NthChild(wxTreeCtrl* tree, const wxTreeItemId& parent, const std::string& text, int n) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk(); item = tree->GetNextChild(parent, cookie))
+    if (Utf8(tree->GetItemText(item)) == text && n-- == 0) return item;
+  return wxTreeItemId();
+}
+
+std::string G(double value) { return Utf8(wxString::Format("%g", value)); }
+
+TEST_F(TreeTest, WellboreArraysShowTheirValuesAndTheTrajectoryTakesTheVertexOption) {
+  QuorvaneFrame* frame = Open(Example());
+  QuorvaneTree* tree = frame->GetTree();
+  PropertyListCtrl* list = frame->GetPropertyList();
+  const std::string model = "Model (Example)";
+  const std::string well = "Wellbore (Well 1)";
+
+  Select(frame, {model, well, "WellboreSampling", "WellboreProperty (Porosity)", "ArrayFloat"});
+  EXPECT_EQ(OpenRow(list, "Value"), (Lines{"0=0.25", "1=0.5", "2=0.125", "3=0"}));
+  Select(frame, {model, well, "WellboreSampling", "WellboreProperty (Zone)", "ArrayInt"});
+  EXPECT_EQ(OpenRow(list, "Value"), (Lines{"0=1", "1=1", "2=2", "3=-1"}));
+
+  // The byte property stands in the second sampling; its null byte shows as a number from 0 to 255.
+  const wxTreeItemId core = NthChild(tree, FindNode(tree, {model, well}), "WellboreSampling", 1);
+  ASSERT_TRUE(core.IsOk());
+  tree->SelectItem(core);
+  EXPECT_EQ(StatusOf(frame), "No properties for WellboreSampling");
+  EXPECT_TRUE(Rows(list).empty());
+  const wxTreeItemId codes = NthChild(tree, NthChild(tree, core, "WellboreProperty (Facies)", 0), "ArrayByte", 0);
+  ASSERT_TRUE(codes.IsOk());
+  tree->SelectItem(codes);
+  EXPECT_EQ(Rows(list), (Lines{"PropertyName=Facies", "PropertyType=Facies", "UnitOfMeasure=none",
+                               "CellCentered=false", "NullValue=255", "ValueLength=4", "Value=<unsigned char array>",
+                               "MinValue=0", "MaxValue=0"}));
+  EXPECT_EQ(OpenRow(list, "Value"), (Lines{"0=1", "1=3", "2=255", "3=1"}));
+
+  // With the vertex option the origin vertex is added to the coordinates, not to the depths.
+  const Lines trajectory = {model, well, "QuadrupletArray"};
+  const float x[] = {100, 100.5f, 101, 102}, y[] = {200, 200, 200.25f, 200.5f};
+  for (bool add : {false, true}) {
+    SCOPED_TRACE(add);
+    tree->SetAddVertexCoordinates(add);
+    Select(frame, trajectory);
+    Lines xs, ys, zs, mds;
+    for (int i = 0; i < 4; ++i) {
+      xs.push_back(std::to_string(i) + "=" + G(x[i] + (add ? 452000.5 : 0)));
+      ys.push_back(std::to_string(i) + "=" + G(y[i] + (add ? 6780000.25 : 0)));
+      zs.push_back(std::to_string(i) + "=" + G(1000 + 10 * i));
+    }
+    EXPECT_EQ(OpenRow(list, "RescueGetXValue"), xs);
+    EXPECT_EQ(OpenRow(list, "RescueGetYValue"), ys);
+    EXPECT_EQ(OpenRow(list, "RescueGetZValue"), zs);
+    EXPECT_EQ(OpenRow(list, "MDValue"), (Lines{"0=1000", "1=1010.1", "2=1020.2", "3=1030.4"}));
+  }
+}
+
+TEST_F(TreeTest, WithDelayedPropertiesTheArraysShowNoValues) {
+  for (const std::string& path : {Example(), ExampleText()}) {
+    QuorvaneFrame* frame = Open(path, true, true);
+    const std::string model = path == Example() ? "Model (Example)" : "Model (Example Text)";
+    EXPECT_EQ(Select(frame, {model, "Wellbore (Well 1)", "WellboreSampling", "WellboreProperty (Porosity)",
+                             "ArrayFloat"}),
+              (Lines{"PropertyName=Porosity", "PropertyType=Porosity", "UnitOfMeasure=frac", "CellCentered=false",
+                     "NullValue=-999", "ValueLength=0", "Value=<float array>", "MinValue=0", "MaxValue=0"}));
+    PropertyListCtrl* list = frame->GetPropertyList();
+    EXPECT_FALSE(list->HasButton(LineOf(list, "Value")));
+    // The trajectory is read when it is shown, whatever the options.
+    EXPECT_EQ(Select(frame, {model, "Wellbore (Well 1)", "QuadrupletArray"})[1], "RescueGetXValueLength=4");
+    DestroyAllTopLevelWindows();
+  }
+}
+
+// A row of ten million values opens at once and shows its first and last item.
+TEST_F(TreeTest, AWellborePropertyOfTenMillionValuesOpensItsValueRow) {
+  constexpr int64_t kCount = 10000000;
+  TempDir dir;
+  modelfile::Model m;
+  m.name = "Large";
+  m.trailer.codeVersion = "37.0";
+  modelfile::Wellbore well;
+  well.id = 10;
+  well.name = "Long Well";
+  well.grid.id = 11;
+  well.trajectory.id = 12;
+  modelfile::WellboreSampling sampling;
+  sampling.grid.id = 13;
+  sampling.grid.axes = {{0, 0, kCount, 0, 0, {}}};
+  modelfile::WellboreProperty property;
+  property.id = 14;
+  property.array.propertyName = "Gamma";
+  property.array.id = 15;
+  sampling.properties = {property};
+  well.samplings = {sampling};
+  m.wellbores = {well};
+  const std::string path = dir.File("large.bin");
+  ASSERT_TRUE(modelfile::WriteModelFile(m, path));
+  modelfile::PropertyFile values;
+  values.values.resize(kCount);
+  for (int64_t i = 0; i < kCount; ++i) values.values[i] = static_cast<double>(i);
+  ASSERT_TRUE(modelfile::WriteBytes(modelfile::WritePropertyFile(m, values), path + ".15"));
+
+  QuorvaneFrame* frame = Open(path);
+  ASSERT_NE(frame->GetTree()->GetModel(), nullptr);
+  const Lines rows =
+      Select(frame, {"Model (Large)", "Wellbore (Long Well)", "WellboreSampling", "WellboreProperty (Gamma)", "ArrayFloat"});
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[5], "ValueLength=10000000");
+  PropertyListCtrl* list = frame->GetPropertyList();
+  const size_t line = LineOf(list, "Value");
+  ASSERT_TRUE(list->HasButton(line));
+  list->Expand(line);
+  ASSERT_EQ(list->GetLineCount(), rows.size() + kCount);
+  EXPECT_EQ(list->GetLineText(line + 1, 0), "0");
+  EXPECT_EQ(Utf8(list->GetLineText(line + 1, 1)), G(0));
+  EXPECT_EQ(list->GetLineText(line + kCount, 0), "9999999");
+  EXPECT_EQ(Utf8(list->GetLineText(line + kCount, 1)), G(static_cast<float>(kCount - 1)));
+  EXPECT_EQ(list->GetLineText(line + kCount + 1, 0), "MinValue");
 }
 
 // Names and paths are 8-bit texts: Latin-1 bytes show as their letters and a
@@ -500,7 +688,7 @@ TEST_F(TreeTest, OpeningOverAnOpenModelDeletesItAndItsNodesFirst) {
       EXPECT_TRUE(Rows(frame->GetPropertyList()).empty());
       break;
     }
-    EXPECT_EQ(Nodes(tree).size(), 17u);
+    EXPECT_EQ(Nodes(tree).size(), ExampleNodes().size());
     EXPECT_EQ(Rows(frame->GetPropertyList())[0], "ModelName=" + c.name);
     EXPECT_EQ(Select(frame, {"Model (" + c.name + ")", "Unit (Lower Sand)"}),
               (Lines{"UnitName=Lower Sand", "PropertyGroupCount=0"}));
@@ -517,7 +705,7 @@ TEST_F(TreeTest, MessageThrownWhileTheTreeIsBuiltKeepsTheNodesMade) {
   m.units = {{10, "Only Unit", 0, 0, 0, 0, 0, {}}};
   m.items = {{"documents", {modelfile::ItemValue::Int64(900)}}};
   ASSERT_TRUE(modelfile::WriteModelFile(m, path));
-  // A document file that holds a document, which the library cannot read yet.
+  // A document file whose count names a document that is not there.
   dir.Write("documents.txt.900", std::string("Rescue Document File Version 1\n1\n1\n"));
 
   LogCapture log;
@@ -657,7 +845,7 @@ TEST_F(TreeTest, WireframeNodesListTheirElementsByTheStoredCountsWhenExpanded) {
   // themselves stay unloaded, so no element is in memory.
   QuorvaneFrame* frame = Open(Example(), false);
   QuorvaneTree* tree = frame->GetTree();
-  EXPECT_EQ(Nodes(tree).size(), 19u);  // the example's nodes and its two Wireframe nodes
+  EXPECT_EQ(Nodes(tree).size(), 38u);  // the example's nodes and its two Wireframe nodes, no element nodes
   const wxTreeItemId first = FindNode(tree, {"Model (Example)", "Wireframe"});
   ASSERT_TRUE(first.IsOk());
   EXPECT_TRUE(tree->ItemHasChildren(first));

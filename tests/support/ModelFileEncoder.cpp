@@ -152,11 +152,82 @@ void Encoder::Int64(int64_t value) {
 
 void Encoder::Float(float value) {
   if (binary_ && version_ <= 5)  // such files hold floats as doubles
-    AppendBigEndian(out_, DoubleBits(value), 8);
+    AppendBigEndian(out_, DoubleBits(static_cast<double>(value)), 8);
   else if (binary_)
     AppendBigEndian(out_, FloatBits(value), 4);
   else
     Line(std::isnan(value) ? std::string("0") : Format("%.9g", static_cast<double>(value)));
+}
+
+void Encoder::UShort(uint16_t value) {
+  if (binary_)
+    AppendBigEndian(out_, value, 2);
+  else
+    Line(Format("%hu", static_cast<unsigned short>(value)));
+}
+
+void Encoder::Flag(int16_t value) {
+  if (binary_)
+    AppendBigEndian(out_, static_cast<uint16_t>(value), 2);
+  else
+    Line(Format("%hd", static_cast<short>(value)));
+}
+
+void Encoder::RunCount(uint64_t value) {
+  if (!binary_) {
+    Line(Format("%llu", static_cast<unsigned long long>(value)));
+  } else if (runCounts_.bigEndian) {
+    AppendBigEndian(out_, value, runCounts_.width);
+  } else {
+    AppendLittleEndian(out_, value, runCounts_.width);
+  }
+}
+
+template <typename T, typename Put>
+void Encoder::Values(const std::vector<T>& v, bool runLength, Put put) {
+  if (!runLength) {
+    for (const T& value : v) put(value);
+    return;
+  }
+  const size_t n = v.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t run = 1;
+    while (i + run < n && v[i + run] == v[i]) ++run;
+    if (run >= 2) {
+      if (run <= 250) {
+        Byte(static_cast<uint8_t>(run));
+      } else {
+        Byte(255);
+        RunCount(run);
+      }
+      put(v[i]);
+      i += run;
+      continue;
+    }
+    // Literals up to the next pair of equal neighbours.
+    size_t end = i + 1;
+    while (end < n && !(end + 1 < n && v[end] == v[end + 1])) ++end;
+    const size_t literals = end - i;
+    if (literals == 1) {
+      Byte(1);
+    } else if (literals <= 250) {
+      Byte(253);
+      Byte(static_cast<uint8_t>(literals));
+    } else {
+      Byte(254);
+      RunCount(literals);
+    }
+    for (; i < end; ++i) put(v[i]);
+  }
+}
+
+void Encoder::Floats(const std::vector<float>& values, bool runLength) {
+  Values(values, runLength, [this](float value) { Float(value); });
+}
+
+void Encoder::Ints(const std::vector<int32_t>& values, bool runLength) {
+  Values(values, runLength, [this](int32_t value) { Int(value); });
 }
 
 void Encoder::Double(double value) {
@@ -200,6 +271,21 @@ void Encoder::Items(const std::vector<TaggedItem>& items) {
   for (const TaggedItem& item : items) Item(item);
   Record("EOD");
 }
+
+Encoder EncoderFor(const Model& model) {
+  return Encoder(model, model.form == Form::Binary ? StoredIntEncoding(model.trailer) : IntEncoding{});
+}
+
+void WriteSideFileHeader(Encoder& e, const char* title, int version) {
+  if (e.Binary()) {
+    e.Raw(std::string(1, static_cast<char>(version & 0xFF)));
+    e.Raw(title);
+  } else {
+    e.Line(std::string(title) + " Version " + std::to_string(version));
+  }
+}
+
+void WriteEndMarker(Encoder& e) { e.Record("abracadabra jump jump"); }
 
 void WriteReferences(Encoder& e, const std::vector<Reference>& references) {
   e.Count(references.size());

@@ -38,9 +38,14 @@ Block EncodeBlock(const std::vector<ItemValue>& values, bool binary, IntEncoding
 class Encoder {
  public:
   Encoder(const Model& model, IntEncoding ints)
-      : binary_(model.form == Form::Binary), version_(model.version), ints_(ints) {}
-  // A file other than the main file, read under the version given.
-  Encoder(Form form, int version, IntEncoding ints) : binary_(form == Form::Binary), version_(version), ints_(ints) {}
+      : binary_(model.form == Form::Binary),
+        version_(model.version),
+        ints_(ints),
+        runCounts_(binary_ ? StoredRunCountEncoding(model.trailer) : IntEncoding{}) {}
+  // A file other than the main file, read under the version given; its run
+  // counts, if any, take the integers' width and order.
+  Encoder(Form form, int version, IntEncoding ints)
+      : binary_(form == Form::Binary), version_(version), ints_(ints), runCounts_(ints) {}
 
   std::string& Bytes() { return out_; }
   bool Binary() const { return binary_; }
@@ -62,8 +67,16 @@ class Encoder {
   void Int(int32_t value);
   void Int64(int64_t value);
   void Count(size_t n) { Int64(static_cast<int64_t>(n)); }
+  // Binary files of version 5 or earlier hold floats as doubles.
   void Float(float value);
   void Double(double value);
+  void UShort(uint16_t value);
+  void Flag(int16_t value);
+  void RunCount(uint64_t value);
+  // Floats one after another, or in the run-length code: equal neighbours as
+  // runs, the others as literal groups.
+  void Floats(const std::vector<float>& values, bool runLength);
+  void Ints(const std::vector<int32_t>& values, bool runLength);
 
   // One string record: a line, or a 16-bit length counting the zero, the bytes and the zero.
   void Record(const std::string& text);
@@ -78,11 +91,18 @@ class Encoder {
   void Items(const std::vector<TaggedItem>& items);
 
  private:
+  template <typename T, typename Put>
+  void Values(const std::vector<T>& values, bool runLength, Put put);
+
   bool binary_;
   int version_;
   IntEncoding ints_;
+  IntEncoding runCounts_;
   std::string out_;
 };
+
+// An encoder in the form and stored widths of the model's files.
+Encoder EncoderFor(const Model& model);
 
 // Lists shared by several records: (type code, id) pairs and bare ids, each after its count.
 void WriteReferences(Encoder& e, const std::vector<Reference>& references);
@@ -105,6 +125,21 @@ void WriteTrimVertex(Encoder& e, const TrimVertex& trimVertex);
 // Histories and name/value pairs (ModelFileWriterHistory.cpp).
 void WriteHistory(Encoder& e, const History& history);
 void WriteNameValuePairs(Encoder& e, const std::vector<NameValue>& pairs);
+
+// A side file's header: the version byte and the title, or the title line.
+void WriteSideFileHeader(Encoder& e, const char* title, int version);
+void WriteEndMarker(Encoder& e);
+
+// Lookups, colours and colour tables (ModelFileWriterLookups.cpp).
+void WriteLookup(Encoder& e, const Lookup& lookup);
+void WriteColor(Encoder& e, const Color& color);
+void WriteColorTableList(Encoder& e, const std::vector<ColorTableListEntry>& tables, int64_t countOverride);
+
+// Grids, arrays and wellbores (ModelFileWriterWellbores.cpp).
+void WriteGrid(Encoder& e, const Grid& grid);
+void WriteTripletArray(Encoder& e, const TripletArray& triplet);
+void WriteValueArray(Encoder& e, const ValueArray& array);
+void WriteWellbore(Encoder& e, const Wellbore& wellbore);
 
 }  // namespace detail
 }  // namespace modelfile

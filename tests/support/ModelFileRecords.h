@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,165 @@ struct FaultIntersectionPart {
   Stub stub;
   int64_t trimLoopId = 0;
   std::vector<TaggedItem> items;  // from version 30
+};
+
+// ---- lookups and colours (ModelFileWriterLookups.cpp) ----
+
+// An entry of a lookup: code 37 a text, 38 a table of value pairs; any other
+// code (0 for an empty entry) is written alone.
+struct LookupItem {
+  int64_t typeCode = 0;
+  int64_t id = 0;
+  std::string translation;  // 37
+  int64_t rows = 0;         // 38: written as given
+  std::vector<float> pairs;  // 38: the translation floats, written as given
+  std::vector<TaggedItem> items;
+};
+
+struct Lookup {
+  int64_t id = 0;
+  std::string name;
+  std::vector<LookupItem> entries;
+  std::vector<TaggedItem> items;
+};
+
+struct Color {
+  std::string name;  // from version 15, with the components
+  float components[3] = {0, 0, 0};
+  std::vector<TaggedItem> items;
+};
+
+// A colour table's record in the model's colour-table list.
+struct ColorTable {
+  int64_t id = 0;
+  int64_t recordCount = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct ColorTableListEntry {
+  std::string name;
+  std::optional<int64_t> nameLength;  // written in place of the name's length when set
+  ColorTable table;
+};
+
+// One entry of a "Rescue Color Table File".
+struct ColorTableEntry {
+  int64_t firstColorFlag = 0, secondColorFlag = 0;  // written as given; a colour follows any value but 0
+  Color first, second;
+  int16_t firstFlag = 0, secondFlag = 0;
+  float firstValue = 0, secondValue = 0;
+};
+
+struct ColorTableFile {
+  int version = 1;
+  int32_t saveCounter = 0;
+  std::vector<ColorTableEntry> entries;
+  bool endMarker = true;
+};
+
+// ---- documents (ModelFileWriterDocuments.cpp) ----
+
+struct Document {
+  int64_t id = 0;
+  int64_t storedValue = 0;
+  int64_t nameFlag = 0;  // written as given; a name follows exactly 1
+  std::string name;
+  std::vector<std::string> strings;
+  std::vector<TaggedItem> items;  // every document record ends with items, at any version
+};
+
+struct DocumentFile {
+  int version = 1;
+  int64_t saveCounter = 0;
+  std::vector<Document> documents;
+};
+
+// ---- grids, arrays and wellbores (ModelFileWriterWellbores.cpp) ----
+
+struct GridAxis {
+  int64_t coordinateSystemAxisId = 0;
+  int64_t lowBound = 0, count = 0;
+  float origin = 0, step = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct Grid {
+  int64_t id = 0;
+  int64_t orientation = 0;
+  std::vector<GridAxis> axes;
+  std::vector<TaggedItem> items;
+};
+
+// The record of a triplet or quadruplet array; before version 14 the
+// coordinates stand in it, from version 14 its id.
+struct TripletArray {
+  int64_t id = 0;
+  float missingValue = 0;
+  std::vector<float> x, y, z;  // inline, before version 14
+  std::vector<TaggedItem> items;
+};
+
+// A value array's record; the type code picks the null value's and the
+// inline values' form: 40 bytes, 41 16-bit values, 75 ints, any other floats.
+struct ValueArray {
+  int64_t typeCode = 43;
+  std::string propertyName, propertyType, unitOfMeasure;
+  int16_t cellCentered = 0;  // from version 5
+  int64_t id = 0;            // from version 12
+  std::vector<TaggedItem> items;
+  double nullValue = 0;
+  int64_t lookupId = 0;              // byte and 16-bit arrays
+  std::vector<double> inlineValues;  // before version 12
+};
+
+struct WellboreProperty {
+  int64_t id = 0;                 // from version 20
+  int64_t storedTypeCode = 43;    // from version 5, written as given
+  ValueArray array;               // its typeCode gives its record's form
+  std::vector<TaggedItem> items;
+};
+
+struct WellboreSampling {
+  std::vector<TaggedItem> items;  // version 37: first in the record
+  Grid grid;
+  std::optional<int64_t> valueCount;  // written in place of the number of values when set
+  std::vector<float> values;  // run-length coded above version 15
+  std::vector<WellboreProperty> properties;
+};
+
+struct WellboreSurface {
+  int64_t surfaceId = 0;
+  float values[3] = {0, 0, 0};
+  std::vector<TaggedItem> items;
+};
+
+struct Wellbore {
+  Grid grid;
+  int64_t id = 0;
+  TripletArray trajectory;
+  std::string name;
+  std::vector<WellboreSampling> samplings;
+  std::vector<WellboreSurface> surfaces;
+  std::vector<TaggedItem> items;
+};
+
+// A "Rescue Property File": the body holds the values in the form of the
+// element kind (40 bytes, 41 16-bit values, 75 ints, any other floats), float
+// and int values run-length coded from version 2.
+struct PropertyFile {
+  int version = 2;
+  int32_t saveCounter = 0;
+  int64_t typeCode = 43;
+  std::vector<double> values;
+};
+
+// A "Rescue Triplet File" of version 3 without a cell table; the measured
+// depths follow for a quadruplet (from main-file version 30).
+struct TripletFile {
+  int32_t saveCounter = 0;
+  std::vector<float> x, y, z;
+  bool quadruplet = false;
+  std::vector<float> md;
 };
 
 }  // namespace modelfile

@@ -62,9 +62,14 @@ IntEncoding StoredIntEncoding(const Trailer& trailer) {
   return fromMark(trailer.intMark, trailer.intCompanion, none);
 }
 
+IntEncoding StoredRunCountEncoding(const Trailer& trailer) {
+  Trailer runCounts = trailer;
+  runCounts.intMark = 255;
+  return StoredIntEncoding(runCounts);
+}
+
 std::string WriteModelFile(const Model& model) {
-  const IntEncoding ints = model.form == Form::Binary ? StoredIntEncoding(model.trailer) : IntEncoding{};
-  Encoder e(model, ints);
+  Encoder e = EncoderFor(model);
   const int v = model.version;
   const OtherCounts& n = model.counts;
 
@@ -78,7 +83,8 @@ std::string WriteModelFile(const Model& model) {
   e.Int64(n.blocks);
   e.Count(model.horizons.size());
   for (const Horizon& horizon : model.horizons) WriteHorizon(e, horizon);
-  e.Int64(n.wellbores);
+  e.Int64(n.wellbores != 0 ? n.wellbores : static_cast<int64_t>(model.wellbores.size()));
+  for (const Wellbore& wellbore : model.wellbores) WriteWellbore(e, wellbore);
   e.Int64(n.sections);
 
   if (v < 14) {
@@ -91,15 +97,15 @@ std::string WriteModelFile(const Model& model) {
   }
   if (v >= 5) {
     e.Int64(n.referenceSurfaces);
-    e.Int64(n.lookups);
+    e.Int64(n.lookups != 0 ? n.lookups : static_cast<int64_t>(model.lookups.size()));
+    for (const Lookup& lookup : model.lookups) WriteLookup(e, lookup);
   }
   if (v >= 8) WriteNameValuePairs(e, model.nameValuePairs);
   if (v >= 11) e.Int64(n.modelPropertyGroups);
   if (v >= 20) {
     e.Count(model.histories.size());
     for (const History& history : model.histories) WriteHistory(e, history);
-    e.Int64(n.colorTables);  // the colour-table list: its count, no tables, its end
-    e.Items({});
+    WriteColorTableList(e, model.colorTables, n.colorTables);
     e.Int64(n.geobodies);
   }
   if (v >= 24) {
@@ -123,12 +129,13 @@ std::string WriteModelFile(const Model& model) {
   return e.Bytes();
 }
 
-bool WriteModelFile(const Model& model, const std::string& path) {
-  const std::string bytes = WriteModelFile(model);
+bool WriteBytes(const std::string& bytes, const std::string& path) {
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return fclose(f) == 0 && written;
 }
+
+bool WriteModelFile(const Model& model, const std::string& path) { return WriteBytes(WriteModelFile(model), path); }
 
 }  // namespace modelfile

@@ -63,6 +63,24 @@ inline std::unique_ptr<OpenedModel> WriteAndOpen(const TempDir& dir, const model
   return OpenPath(path, delayProperty, delayGeometry);
 }
 
+// The side files the sample model names, beside its main file in the
+// directory: the property file of its wellbore property's array (75) and the
+// triplet file of its trajectory (72).
+inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
+  const std::string main = dir.File(ModelFileName(m));
+  modelfile::PropertyFile values;
+  values.typeCode = m.version >= 5 ? 40 : 43;
+  values.values = {1, 2, 1};
+  modelfile::WriteBytes(modelfile::WritePropertyFile(m, values), main + ".75");
+  modelfile::TripletFile trajectory;
+  trajectory.x = {1, 2, 3};
+  trajectory.y = {4, 5, 6};
+  trajectory.z = {7, 8, 9};
+  trajectory.quadruplet = true;
+  trajectory.md = {0, 10, 20};
+  modelfile::WriteBytes(modelfile::WriteTripletFile(m, trajectory), main + ".72");
+}
+
 inline modelfile::CoordinateSystemAxis SampleAxis(int64_t id, const char* name, const char* unit) {
   modelfile::CoordinateSystemAxis axis;
   axis.id = id;
@@ -71,9 +89,49 @@ inline modelfile::CoordinateSystemAxis SampleAxis(int64_t id, const char* name, 
   return axis;
 }
 
+// The sample wellbore: a trajectory over a grid of 3 nodes tied to the depth
+// axis, one sampling (taken 2001-02-03T04:05:06 Z from version 37) with three
+// values and a byte property naming the lookup 91 (a float property before
+// version 5), and a link to a surface 9999 that is not in the model.
+// Ids: wellbore 71, its grid 70, trajectory 72, sampling grid 73, property 74, array 75.
+inline modelfile::Wellbore SampleWellbore(int version) {
+  using namespace modelfile;
+  Wellbore w;
+  w.grid.id = 70;
+  w.grid.axes = {{503, 0, 3, 0, 0, {}}};
+  w.id = 71;
+  w.trajectory.id = 72;
+  w.trajectory.missingValue = -999;
+  w.trajectory.x = {1, 2, 3};  // inline before version 14
+  w.trajectory.y = {4, 5, 6};
+  w.trajectory.z = {7, 8, 9};
+  w.name = "Well A";
+  WellboreSampling s;
+  s.items = {{"timeStamp", {ItemValue::String("2001-02-03T04:05:06 Z")}}};
+  s.grid.id = 73;
+  s.grid.axes = {{0, 0, 3, 0, 0, {}}};
+  s.values = {1.5f, 1.5f, 2};
+  WellboreProperty p;
+  p.id = 74;
+  p.storedTypeCode = version >= 5 ? 40 : 43;
+  p.array.typeCode = p.storedTypeCode;
+  p.array.propertyName = "facies";
+  p.array.propertyType = "FACIES";
+  p.array.unitOfMeasure = "none";
+  p.array.id = 75;
+  p.array.nullValue = 255;
+  p.array.lookupId = 91;
+  p.array.inlineValues = {1, 2, 1};  // before version 12
+  s.properties = {p};
+  w.samplings = {s};
+  w.surfaces = {{9999, {1, 2, 3}, {}}};
+  return w;
+}
+
 // The sample model: every kind the reader holds, for the fields the version stores.
 // Ids: coordinate system 500, axes 501-503, units 11 and 12, horizons 21 to 23,
-// history 41, event description 61, reservoir 81.
+// history 41, event description 61, reservoir 81, lookup 91 with items 92 and
+// 93, colour table 95, and the wellbore's (SampleWellbore).
 inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   using namespace modelfile;
   Model m;
@@ -97,6 +155,26 @@ inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   // H21 - U11 - H22 - U12 - H23, with the legacy ids of old files saying so.
   m.units = {{11, "Upper", 22, 21, 0, 0, 0, {}}, {12, "Lower", 23, 22, 0, 0, 0, {}}};
   m.horizons = {{21, "Top", 0, 11, 0, 0, 0, {}}, {22, "Middle", 11, 12, 0, 0, 0, {}}, {23, "Base", 12, 0, 0, 0, 0, {}}};
+  m.wellbores = {SampleWellbore(version)};
+  Lookup lookup;
+  lookup.id = 91;
+  lookup.name = "Facies";
+  LookupItem sand;
+  sand.typeCode = 37;
+  sand.id = 92;
+  sand.translation = "Sand";
+  LookupItem ranges;
+  ranges.typeCode = 38;
+  ranges.id = 93;
+  ranges.rows = 2;
+  ranges.pairs = {0, 1, 2.5f, 3};
+  lookup.entries = {sand, ranges, LookupItem{}};
+  m.lookups = {lookup};
+  ColorTableListEntry colors;
+  colors.name = "Rainbow";
+  colors.table.id = 95;
+  colors.table.recordCount = 4;
+  m.colorTables = {colors};
   m.nameValuePairs = {{"Preferred User Orientation", "IJK"}, {"Zone", "North Sea"}};
   History history;
   history.id = 41;

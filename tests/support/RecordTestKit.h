@@ -1,0 +1,82 @@
+// Helpers for record tests against bytes written out by hand from a layout:
+// big-endian values and string records for binary fixtures, reading a record
+// of a class from such bytes in a given form and version, and the bytes a
+// writer gives.
+#ifndef RESCUE_RECORD_TEST_KIT_H
+#define RESCUE_RECORD_TEST_KIT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "RescueContext.h"
+#include "TestFiles.h"
+
+namespace recordtest {
+
+inline std::string BigEndian(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// A 64-bit integer as a binary file with 8-byte integers stores it.
+inline std::string I64(int64_t value) { return BigEndian(static_cast<uint64_t>(value), 8); }
+inline std::string I32(int32_t value) { return BigEndian(static_cast<uint32_t>(value), 4); }
+inline std::string I16(int16_t value) { return BigEndian(static_cast<uint16_t>(value), 2); }
+// A float given by its bit pattern, such as 0x3fc00000 for 1.5.
+inline std::string F32(uint32_t bits) { return BigEndian(bits, 4); }
+// A string record: the 16-bit length counting the zero, the bytes, the zero.
+inline std::string Rec(const std::string& text) { return BigEndian(text.size() + 1, 2) + text + std::string(1, '\0'); }
+inline const std::string kEod = Rec("EOD");
+inline const std::string kMarker = Rec("abracadabra jump jump");
+
+// Sets the context's form and read version while it lives.
+class ReadAs {
+ public:
+  ReadAs(RescueContext* c, bool binary, int version)
+      : c_(c), binary_(c->BinaryFlag), version_(c->ReadFileVersion) {
+    c->BinaryFlag = binary ? 1 : 0;
+    c->ReadFileVersion = version;
+  }
+  ~ReadAs() {
+    c_->BinaryFlag = binary_;
+    c_->ReadFileVersion = version_;
+  }
+
+ private:
+  RescueContext* c_;
+  int16_t binary_;
+  int32_t version_;
+};
+
+// A record of class T read from the bytes, which it must take to their end.
+template <typename T, typename... Args>
+std::unique_ptr<T> Read(RescueContext* c, const std::string& bytes, bool binary, int version, Args... args) {
+  TempStream s(bytes);
+  ReadAs as(c, binary, version);
+  std::unique_ptr<T> record(new T(args..., s.get()));
+  EXPECT_EQ(getc(s.get()), EOF) << "the record was not read to its end";
+  return record;
+}
+
+// What a writer puts on a stream with the context's form and file version set.
+template <typename Write>
+std::string Written(RescueContext* c, bool binary, int version, Write write) {
+  TempStream s;
+  const int16_t oldBinary = c->BinaryFlag;
+  const int32_t oldVersion = c->FileVersion;
+  c->BinaryFlag = binary ? 1 : 0;
+  c->FileVersion = version;
+  write(s.get());
+  c->BinaryFlag = oldBinary;
+  c->FileVersion = oldVersion;
+  return s.Text();
+}
+
+}  // namespace recordtest
+
+#endif
