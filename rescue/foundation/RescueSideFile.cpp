@@ -60,7 +60,9 @@ CopyResult CopyToNewFile(const char* source, const char* target) {
     return exists ? kTargetExists : kCopyFailed;
   }
   bool ok = true;
-  static const size_t kBuffer = 1 << 20;
+  // Larger buffers copy no faster, and this one stays clear of the costly
+  // large-block path of allocators (the sanitizers' above all).
+  static const size_t kBuffer = 1 << 16;
   char* buffer = static_cast<char*>(malloc(kBuffer));
   ok = buffer != nullptr;
   while (ok) {
