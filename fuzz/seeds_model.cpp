@@ -1,7 +1,12 @@
 // Seeds for fuzz_model: small models of several versions in both forms,
-// written by the test-side writer of main model files, some with a wireframe file.
+// written by the test-side writer of main model files and opened under every
+// name the harness knows, some with a wireframe file or a document file.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
+#include "RescueContext.h"
+#include "RescueSideFile.h"
+#include "RescueStream.h"
+#include "SideFilePack.h"
 
 namespace {
 
@@ -54,32 +59,73 @@ modelfile::Model Seed(int version, modelfile::Form form) {
   return m;
 }
 
-std::vector<unsigned char> WithOptions(uint8_t options, const std::string& model, const std::string& wireframe) {
-  std::string bytes(1, static_cast<char>(options));
-  bytes += model;
-  if (!wireframe.empty()) bytes += "\n=wireframe=\n" + wireframe;
-  return std::vector<unsigned char>(bytes.begin(), bytes.end());
+// fuzz_model's mode bits.
+constexpr uint8_t kDelayBoth = 3, kTextName = 4;
+uint8_t OpenName(int variant) { return static_cast<uint8_t>((variant & 7) << 3); }
+
+std::vector<unsigned char> Packed(uint8_t mode, const std::string& model) {
+  SideFilePack pack;
+  pack.mode = mode;
+  pack.main.assign(model.begin(), model.end());
+  return pack.Pack();
+}
+
+std::vector<unsigned char> WithWireframe(uint8_t mode, const std::string& model, const std::string& wireframe) {
+  SideFilePack pack;
+  pack.mode = mode;
+  pack.main.assign(model.begin(), model.end());
+  pack.hasWireframe = true;
+  pack.wireframe.assign(wireframe.begin(), wireframe.end());
+  return pack.Pack();
+}
+
+// A document file in the model's form and widths, holding a save counter and
+// the given count of documents.
+std::vector<uint8_t> DocumentFile(bool binary, int64_t count) {
+  RescueContext c;
+  c.BinaryFlag = binary ? 1 : 0;
+  return RescueCaptureBytes([&](FILE* f) {
+    RescueWriteSideFileHeader(&c, f, "Rescue Document File", 1);
+    RescueWriteInt64(&c, f, 3);
+    RescueWriteInt64(&c, f, count);
+  });
 }
 
 int WriteModelSeeds(const std::string& dir) {
-  int written = 0;
+  int written = 0, n = 0;
   for (int version : {4, 5, 8, 11, 13, 14, 20, 24, 26, 29, 30, 37}) {
     for (modelfile::Form form : {modelfile::Form::Binary, modelfile::Form::Text}) {
       if (version == 11 && form == modelfile::Form::Text) continue;
       const bool binary = form == modelfile::Form::Binary;
       std::string name = std::string(binary ? "binary-" : "text-") + std::to_string(version);
-      written += RescueWriteSeedFile(dir, name, WithOptions(3, modelfile::WriteModelFile(Seed(version, form)), ""));
+      // Every way of naming the model, and text files found by their extension.
+      uint8_t mode = kDelayBoth | OpenName(n++) | (binary ? 0 : kTextName);
+      written += RescueWriteSeedFile(dir, name, Packed(mode, modelfile::WriteModelFile(Seed(version, form))));
     }
   }
   // Geometry not delayed, with an empty wireframe file.
   std::string textWireframe = "Rescue Wireframe File Version 37\n4\n0\n0\nEOD\n";
   written += RescueWriteSeedFile(
       dir, "text-37-wireframe",
-      WithOptions(0, modelfile::WriteModelFile(Seed(37, modelfile::Form::Text)), textWireframe));
+      WithWireframe(0, modelfile::WriteModelFile(Seed(37, modelfile::Form::Text)), textWireframe));
   std::string binaryWireframe = std::string("\x14Rescue Wireframe File\0\0\0\4", 26) + std::string(8, '\0');
   written += RescueWriteSeedFile(
       dir, "binary-20-wireframe",
-      WithOptions(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
+      WithWireframe(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
+  // The document file the version-37 seeds name (id 77): empty, and holding a document.
+  for (bool binary : {false, true}) {
+    for (int64_t count : {0, 1}) {
+      SideFilePack pack;
+      pack.mode = kDelayBoth | OpenName(count == 0 ? 0 : 1) | (binary ? 0 : kTextName);
+      std::string model =
+          modelfile::WriteModelFile(Seed(37, binary ? modelfile::Form::Binary : modelfile::Form::Text));
+      pack.main.assign(model.begin(), model.end());
+      pack.sideFiles.emplace_back(77, DocumentFile(binary, count));
+      written += RescueWriteSeedFile(dir,
+                                     std::string(binary ? "binary" : "text") + "-37-documents-" + std::to_string(count),
+                                     pack.Pack());
+    }
+  }
   return written;
 }
 
