@@ -63,18 +63,12 @@ modelfile::Model Seed(int version, modelfile::Form form) {
 constexpr uint8_t kDelayBoth = 3, kTextName = 4;
 uint8_t OpenName(int variant) { return static_cast<uint8_t>((variant & 7) << 3); }
 
-std::vector<unsigned char> Packed(uint8_t mode, const std::string& model) {
+// A model with the harness's mode byte and, when not empty, a wireframe file.
+std::vector<unsigned char> WithOptions(uint8_t options, const std::string& model, const std::string& wireframe) {
   SideFilePack pack;
-  pack.mode = mode;
+  pack.mode = options;
   pack.main.assign(model.begin(), model.end());
-  return pack.Pack();
-}
-
-std::vector<unsigned char> WithWireframe(uint8_t mode, const std::string& model, const std::string& wireframe) {
-  SideFilePack pack;
-  pack.mode = mode;
-  pack.main.assign(model.begin(), model.end());
-  pack.hasWireframe = true;
+  pack.hasWireframe = !wireframe.empty();
   pack.wireframe.assign(wireframe.begin(), wireframe.end());
   return pack.Pack();
 }
@@ -100,18 +94,18 @@ int WriteModelSeeds(const std::string& dir) {
       std::string name = std::string(binary ? "binary-" : "text-") + std::to_string(version);
       // Every way of naming the model, and text files found by their extension.
       uint8_t mode = kDelayBoth | OpenName(n++) | (binary ? 0 : kTextName);
-      written += RescueWriteSeedFile(dir, name, Packed(mode, modelfile::WriteModelFile(Seed(version, form))));
+      written += RescueWriteSeedFile(dir, name, WithOptions(mode, modelfile::WriteModelFile(Seed(version, form)), ""));
     }
   }
   // Geometry not delayed, with an empty wireframe file.
   std::string textWireframe = "Rescue Wireframe File Version 37\n4\n0\n0\nEOD\n";
   written += RescueWriteSeedFile(
       dir, "text-37-wireframe",
-      WithWireframe(0, modelfile::WriteModelFile(Seed(37, modelfile::Form::Text)), textWireframe));
+      WithOptions(0, modelfile::WriteModelFile(Seed(37, modelfile::Form::Text)), textWireframe));
   std::string binaryWireframe = std::string("\x14Rescue Wireframe File\0\0\0\4", 26) + std::string(8, '\0');
   written += RescueWriteSeedFile(
       dir, "binary-20-wireframe",
-      WithWireframe(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
+      WithOptions(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
   // The document file the version-37 seeds name (id 77): empty, and holding a document.
   for (bool binary : {false, true}) {
     for (int64_t count : {0, 1}) {
