@@ -196,12 +196,13 @@ FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueS
     return nullptr;
   }
   context->BinaryFlag = text ? 0 : 1;
-  rewind(f);
+  // A binary header is the version byte and the title just read: the stream
+  // already stands after it.
   if (!text) {
-    *version = getc(f);
-    if (fread(probe, 1, titleLength, f) != titleLength) *version = 0;
+    *version = first;
     return f;
   }
+  rewind(f);
   char line[255];
   if (RescueReadLine(context, f, line, sizeof line) != nullptr) {
     RescueString format(kind.Title);
