@@ -32,9 +32,11 @@ const std::string& ModelDir() {
 }
 
 // A grid whose nodes or axes pass this is read but its side files are not
-// loaded: the values of larger grids only cost time. It still spans several
-// of the readers' and writers' chunks (4,096 and 8,192 values).
-constexpr int64_t kMaxNodes = 1 << 15;
+// loaded: larger grids only cost time. It still spans more than one of the
+// readers' and writers' chunks (4,096 and 8,192 values), while the largest
+// buffer of values (three floats a node) stays under 128 KB, past which the
+// sanitizers' allocator maps and unmaps fresh pages for every buffer.
+constexpr int64_t kMaxNodes = 10000;
 
 bool GridIsSmall(const RescueGrid* grid) {
   if (grid->NodeCount(0) < 0 || grid->NodeCount(0) > kMaxNodes) return false;
