@@ -16,7 +16,8 @@
 // side files' host is a model opened from a main file the harness writes (see
 // FuzzHostModel.h), bit 6 that model loads everything at relink; its main file
 // holds a grid record, a 64-bit array type code, an array record and a triplet
-// record. fuzz_model's mode is described in fuzz_model.cpp.
+// record, and it writes no wireframe file. fuzz_model's mode is described in
+// fuzz_model.cpp.
 #ifndef RESCUE_SIDE_FILE_PACK_H
 #define RESCUE_SIDE_FILE_PACK_H
 

@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RescueFuzzWriteFile(records, pack.main.data(), pack.main.size());
   if (hostModel)
     RescueFuzzWriteFile(main, reinterpret_cast<const uint8_t*>(hostModel->data()), hostModel->size());
+  // The model wireframe file is fuzz_model's: here it would only make the
+  // host model's open fail when it loads everything.
+  pack.hasWireframe = false;
   pack.WriteFiles(main, false);
 
   RescueContext c;
