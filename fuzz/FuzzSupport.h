@@ -1,20 +1,24 @@
 // Helpers for the harnesses: fuzz bytes as a real file stream (so the readers'
-// size checks see the true length) and a catch-all for the library's messages.
+// size checks see the true length), the scratch directory and a catch-all for
+// the library's messages.
 #ifndef RESCUE_FUZZ_SUPPORT_H
 #define RESCUE_FUZZ_SUPPORT_H
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <vector>
-
-#include "SideFilePack.h"
 
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
@@ -32,39 +36,60 @@ inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
   return f;
 }
 
-// Removes the files a previous input left in the directory.
-inline void RescueFuzzClearScratch(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (!dir) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") unlink((path + "/" + name).c_str());
-  }
-  closedir(dir);
-}
-
-// A directory of the harness's own for the files of one input, made from the
-// pattern (such as "/tmp/rescue-fuzz-side-XXXXXX") and removed at exit.
-inline std::string RescueFuzzScratchDir(const char* pattern) {
-  static std::string* made = nullptr;  // one per harness; never destroyed, so the exit handler finds it
-  std::vector<char> name(pattern, pattern + strlen(pattern) + 1);
-  char* dir = mkdtemp(name.data());
-  if (dir == nullptr) return "/tmp";
-  if (made == nullptr) {
-    made = new std::string(dir);
+// The process's scratch directory, made on first use (on tmpfs where there
+// is one, so that the files written for every input never reach a disk) and
+// removed when the process exits. The path lives in a plain array: a string
+// object could be destroyed before the exit handler that needs it runs.
+inline const char* RescueFuzzScratchDir() {
+  static char path[PATH_MAX] = "";
+  if (path[0] == '\0') {
+    struct statfs fs;
+    const char* tmp = getenv("TMPDIR");
+    const char* base = statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK) == 0
+                           ? "/dev/shm"
+                           : (tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp");
+    snprintf(path, sizeof path, "%s/rescue-fuzz-XXXXXX", base);
+    if (mkdtemp(path) == nullptr) {
+      perror("fuzz scratch directory");
+      abort();
+    }
     atexit([] {
-      RescueFuzzClearScratch(*made);
-      rmdir(made->c_str());
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
     });
   }
-  return dir;
+  return path;
 }
 
-inline void RescueFuzzWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
+// Writes the bytes as a whole file, without a stdio buffer.
+inline void RescueFuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+// Removes every file in a directory (not the directory itself). The entries
+// are listed into a buffer on the stack: opendir's heap buffer is a large
+// share of the cost of a small input under the sanitizers.
+inline void RescueFuzzClearDir(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(dirent64) char buffer[4096];
+  ssize_t n;
+  while ((n = getdents64(fd, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) unlinkat(fd, entry->d_name, 0);
+    }
+  }
+  close(fd);
 }
 
 // Runs one reader; a thrown library message is a clean refusal.
@@ -74,20 +99,6 @@ void RescueFuzzRun(F&& reader) {
     reader();
   } catch (const char*) {
   }
-}
-
-// Unpacks an input into a scratch directory of the harness's own (made from
-// the pattern once per process, removed at exit), emptied of the last input's
-// files: answers the main file's path there, or an empty text when the input
-// holds no pack.
-inline std::string RescueFuzzUnpack(SideFilePack* pack, const uint8_t* data, size_t size, const char* pattern,
-                                    const char* mainName) {
-  if (!pack->Unpack(data, size)) return std::string();
-  static const std::string scratch = RescueFuzzScratchDir(pattern);
-  RescueFuzzClearScratch(scratch);
-  const std::string main = scratch + "/" + mainName;
-  pack->WriteFiles(main);
-  return main;
 }
 
 #endif

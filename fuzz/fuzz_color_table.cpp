@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  const std::string main = RescueFuzzUnpack(&pack, data, size, "/tmp/rescue-fuzz-color-table-XXXXXX", "m.bin");
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "m.bin");
   if (main.empty()) return 0;
 
   RescueContext c;

@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  const std::string main = RescueFuzzUnpack(&pack, data, size, "/tmp/rescue-fuzz-documents-XXXXXX", "model.bin");
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "model.bin");
   if (main.empty()) return 0;
 
   RescueContext context;

@@ -1,8 +1,12 @@
-// Arbitrary bytes opened as a model from a file in a temporary directory. The
-// first byte picks the delay options; when the rest holds the marker below,
-// the bytes after it become the model's wireframe file.
+// A model's file set (see SideFilePack.h: the main file, its wireframe file and
+// its side files) unpacked into a model directory and opened under one of the
+// names a caller may give, then browsed: the document file, the wireframe
+// file and every finder.
+//
+// The mode byte: bit 0 delays property loads, bit 1 geometry loads; bit 2
+// names the main file "m.txt" instead of "m.bin"; bits 3 to 5 pick the name
+// opened (see kOpenNames). The version byte is not used.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -10,67 +14,77 @@
 #include "RescueDocument.h"
 #include "RescueModel.h"
 #include "RescueString.h"
+#include "SideFilePack.h"
 
 namespace {
 
-const char kWireframeMarker[] = "\n=wireframe=\n";
+constexpr uint8_t kDelayProperties = 1, kDelayGeometry = 2, kTextName = 4;
 
-const std::string& ScratchDir() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/rescue-fuzz-model-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    return std::string(dir ? dir : "/tmp");
+// What is appended to the model directory "<scratch>/m" to make the name opened.
+struct OpenName {
+  const char* suffix;  // "@" stands for the main file's name
+  bool normalize;
+};
+const OpenName kOpenNames[8] = {
+    {"/@", true},       {"", true},      {"/", true},         {"/@.wireframe", true},
+    {"/@.lock", true},  {"/@.12", true}, {"/@.12.lock", true}, {"/@", false},
+};
+
+const std::string& ModelDir() {
+  static const std::string dir = [] {
+    std::string path = std::string(RescueFuzzScratchDir()) + "/m";
+    mkdir(path.c_str(), 0755);
+    return path;
   }();
-  return path;
+  return dir;
 }
 
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* out = fopen(path.c_str(), "wb");
-  if (!out) return;
-  fwrite(data, 1, size, out);
-  fclose(out);
+std::string NameToOpen(uint8_t mode, const std::string& mainName) {
+  std::string name = ModelDir();
+  for (const char* p = kOpenNames[(mode >> 3) & 7].suffix; *p; ++p) {
+    if (*p == '@') name += mainName;
+    else name += *p;
+  }
+  return name;
 }
 
-// What a caller does with a model it was given.
+// What a caller does with a model it was given; a refused side file stops
+// only its own step.
 void Browse(RescueModel* model) {
-  delete model->VendorName();
-  delete model->UserName();
-  model->IJKPreference();
-  model->GetLogicalOrder();
-  for (int32_t code = 0; code < 90; ++code) RescueFindObject(model, code, 1);
-  model->GetDocumentList();
-  model->LoadWireframes();
-  model->UnloadWireframes();
+  RescueFuzzRun([&] {
+    delete model->VendorName();
+    delete model->UserName();
+    model->IJKPreference();
+    model->GetLogicalOrder();
+    for (int32_t code = 0; code < 90; ++code) RescueFindObject(model, code, 1);
+  });
+  RescueFuzzRun([&] { model->GetDocumentList()->GetDocument(0); });
+  RescueFuzzRun([&] {
+    model->LoadWireframes();
+    model->UnloadWireframes();
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
-  const uint8_t options = data[0];
-  const uint8_t* body = data + 1;
-  size_t modelSize = size - 1;
-  const std::string path = ScratchDir() + "/model.bin";
-  const std::string wireframe = path + ".wireframe";
-  remove(wireframe.c_str());
-  const void* marker = memmem(body, modelSize, kWireframeMarker, sizeof kWireframeMarker - 1);
-  if (marker != nullptr) {
-    size_t at = static_cast<const uint8_t*>(marker) - body;
-    size_t skip = at + sizeof kWireframeMarker - 1;
-    WriteFile(wireframe, body + skip, modelSize - skip);
-    modelSize = at;
-  }
-  WriteFile(path, body, modelSize);
+  SideFilePack pack;
+  if (!pack.Unpack(data, size)) return 0;
+  RescueFuzzClearDir(ModelDir());
+  const std::string mainName = pack.mode & kTextName ? "m.txt" : "m.bin";
+  pack.WriteFiles(ModelDir() + "/" + mainName);
 
   RescueContext context;
-  context.DelayPropertyLoad = options & 1;
-  context.DelayGeometryLoad = (options >> 1) & 1;
+  context.DelayPropertyLoad = pack.mode & kDelayProperties ? 1 : 0;
+  context.DelayGeometryLoad = pack.mode & kDelayGeometry ? 1 : 0;
+  context.NormalizeNames = kOpenNames[(pack.mode >> 3) & 7].normalize ? 1 : 0;
+  const std::string name = NameToOpen(pack.mode, mainName);
   RescueModel* model = nullptr;
-  RescueFuzzRun([&] { model = RescueOpenModel(&context, path.c_str()); });
+  RescueFuzzRun([&] { model = RescueOpenModel(&context, name.c_str()); });
   // A failed open must leave nothing behind.
   if (model == nullptr && (context.Model != nullptr || context.File != nullptr || context.PropertyIndex != nullptr))
     abort();
-  if (model != nullptr) RescueFuzzRun([&] { Browse(model); });
+  if (model != nullptr) Browse(model);
   delete model;
   return 0;
 }

@@ -1,33 +1,42 @@
-// A main file and its side files (see SideFilePack.h), unpacked into a
-// temporary directory: the grid, value-array and triplet records are read
-// from the main file, then the property and triplet files are loaded, fragments
-// read and, when asked, merged and rewritten.
-#include <unistd.h>
-
+// A main file and its side files (see SideFilePack.h), unpacked into the
+// scratch directory: the grid, value-array and triplet records are read from
+// the main file, relinked with their host (a stand-in, or a real model opened
+// beside them), then the property and triplet files are loaded, coordinates
+// computed from the grid's axes, fragments read and, when asked, merged and
+// rewritten.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "SideFileTestHost.h"
+#include "FuzzHostModel.h"
 #include "FuzzSupport.h"
 #include "RescueArray.h"
 #include "RescueContext.h"
 #include "RescueGrid.h"
+#include "RescueModel.h"
 #include "RescueStream.h"
 #include "RescueTripletArray.h"
 #include "SideFilePack.h"
+#include "SideFileTestHost.h"
 
 namespace {
 
-const std::string& ScratchDir() {
-  static const std::string path = RescueFuzzScratchDir("/tmp/rescue-fuzz-side-XXXXXX");
-  return path;
+const std::string& ModelDir() {
+  static const std::string dir = [] {
+    std::string path = std::string(RescueFuzzScratchDir()) + "/m";
+    mkdir(path.c_str(), 0755);
+    return path;
+  }();
+  return dir;
 }
 
-// The harness stays within the fuzzer's memory limit: a grid whose nodes or
-// axes pass this is read but its side files are not loaded.
-constexpr int64_t kMaxNodes = 1 << 18;
+// A grid whose nodes or axes pass this is read but its side files are not
+// loaded: larger grids only cost time. It still spans more than one of the
+// readers' and writers' chunks (4,096 and 8,192 values), while the largest
+// buffer of values (three floats a node) stays under 128 KB, past which the
+// sanitizers' allocator maps and unmaps fresh pages for every buffer.
+constexpr int64_t kMaxNodes = 10000;
 
 bool GridIsSmall(const RescueGrid* grid) {
   if (grid->NodeCount(0) < 0 || grid->NodeCount(0) > kMaxNodes) return false;
@@ -70,12 +79,28 @@ void ExerciseTriplet(RescueTripletArray* triplet, bool rewrite) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
   if (!pack.Unpack(data, size)) return 0;
-  RescueFuzzClearScratch(ScratchDir());
-  std::string main = ScratchDir() + "/m.bin";
-  RescueFuzzWriteFile(main, pack.main);
-  for (const auto& side : pack.sideFiles) RescueFuzzWriteFile(main + "." + std::to_string(side.first), side.second);
+  RescueFuzzClearDir(ModelDir());
+  const std::string main = ModelDir() + "/m.bin";
+  const std::string* hostModel =
+      pack.mode & SideFilePack::kModelHost ? &RescueFuzzHostModel(pack.mode, pack.version) : nullptr;
+  if (hostModel != nullptr && hostModel->empty()) hostModel = nullptr;
+  // With a host model the records stand in a file of their own, and the main file is the model's.
+  const std::string records = hostModel ? ModelDir() + "/records" : main;
+  RescueFuzzWriteFile(records, pack.main.data(), pack.main.size());
+  if (hostModel)
+    RescueFuzzWriteFile(main, reinterpret_cast<const uint8_t*>(hostModel->data()), hostModel->size());
+  // The model wireframe file is fuzz_model's: here it would only make the
+  // host model's open fail when it loads everything.
+  pack.hasWireframe = false;
+  pack.WriteFiles(main, false);
 
   RescueContext c;
+  std::unique_ptr<RescueModel> model;
+  if (hostModel) {
+    c.DelayPropertyLoad = c.DelayGeometryLoad = pack.mode & SideFilePack::kLoadAll ? 0 : 1;
+    RescueFuzzRun([&] { model.reset(RescueOpenModel(&c, main.c_str())); });
+    if (!model) abort();  // the host model is sound: failing to open it is a fault
+  }
   c.BinaryFlag = pack.mode & SideFilePack::kBinary ? 1 : 0;
   c.ReadFileVersion = c.FileVersion = pack.version;
   c.IntWidth = c.RunCountWidth = pack.mode & SideFilePack::kNarrow ? 4 : 8;
@@ -87,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.runCountSwap = host.intSwap = c.IntSwap;
   bool rewrite = pack.mode & SideFilePack::kRewrite;
 
-  FILE* f = fopen(main.c_str(), "rb");
+  FILE* f = fopen(records.c_str(), "rb");
   if (!f) return 0;
   std::unique_ptr<RescueGrid> grid;
   std::unique_ptr<RescueArray> array;
@@ -102,14 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   fclose(f);
   if (grid && GridIsSmall(grid.get())) {
+    if (model) grid->Relink(model.get());
     if (array) {
       array->Grid = grid.get();
-      array->RelinkWithHost(nullptr, &host);
+      RescueFuzzRun([&] {
+        if (model) array->Relink(model.get());
+        else array->RelinkWithHost(nullptr, &host);
+      });
       ExerciseArray(array.get(), grid.get(), rewrite);
     }
     if (triplet) {
       triplet->Grid = grid.get();
-      triplet->RelinkWithHost(nullptr, &host);
+      RescueFuzzRun([&] {
+        if (model) triplet->Relink(model.get());
+        else triplet->RelinkWithHost(nullptr, &host);
+      });
       ExerciseTriplet(triplet.get(), rewrite);
     }
   }

@@ -13,11 +13,7 @@
 namespace {
 
 const std::string& ScratchFile() {
-  static std::string path = [] {
-    char pattern[] = "/tmp/rescue-fuzz-XXXXXX";
-    char* dir = mkdtemp(pattern);
-    return std::string(dir ? dir : "/tmp") + "/model.bin";
-  }();
+  static const std::string path = std::string(RescueFuzzScratchDir()) + "/model.bin";
   return path;
 }
 
@@ -51,30 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* body = data + 1;
   size_t length = size - 1;
 
-  {
-    FILE* out = fopen(ScratchFile().c_str(), "wb");
-    if (out) {
-      fwrite(body, 1, length, out);
-      fclose(out);
-      RescueContext c;
-      c.ProbeModelFile(ScratchFile().c_str());
-      int major, minor;
-      c.ReadCodeVersion(ScratchFile().c_str(), &major, &minor);
-      FILE* in = fopen(ScratchFile().c_str(), "rb");
-      if (in) {
-        c.ReadStoredWidths(in);
-        fclose(in);
-      }
-    }
-  }
+  RescueFuzzWriteFile(ScratchFile(), body, length);
+  RescueContext probe;
+  probe.ProbeModelFile(ScratchFile().c_str());
+  int major, minor;
+  probe.ReadCodeVersion(ScratchFile().c_str(), &major, &minor);
+  FILE* f = fopen(ScratchFile().c_str(), "rb");
+  if (!f) return 0;
+  // The width rule leaves the stream at its start, for the stream readers.
+  probe.ReadStoredWidths(f);
 
   RescueContext c;
   c.BinaryFlag = mode & 1;
   c.ReadFileVersion = (mode & 2) ? 37 : 5;
   c.IntWidth = c.RunCountWidth = (mode & 4) ? 4 : 8;
   c.IntSwap = c.RunCountSwap = (mode & 8) ? 0 : 1;
-  FILE* f = RescueFuzzStream(body, length);
-  if (!f) return 0;
   RescueFuzzRun([&] { ReadValues(&c, f); });
   fclose(f);
   return 0;

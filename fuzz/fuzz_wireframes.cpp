@@ -23,11 +23,6 @@
 
 namespace {
 
-const std::string& ScratchDir() {
-  static const std::string path = RescueFuzzScratchDir("/tmp/rescue-fuzz-wireframes-XXXXXX");
-  return path;
-}
-
 // Enough to reach every kind without the harness's own walk growing with hostile counts.
 constexpr int64_t kMaxWireframes = 16;
 
@@ -76,12 +71,8 @@ void Browse(RescueModel* model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  if (!pack.Unpack(data, size)) return 0;
-  RescueFuzzClearScratch(ScratchDir());
-  const std::string path = ScratchDir() + "/model.bin";
-  RescueFuzzWriteFile(path, pack.main);
-  if (pack.hasWireframeFile) RescueFuzzWriteFile(path + ".wireframe", pack.wireframeFile);
-  for (const auto& side : pack.sideFiles) RescueFuzzWriteFile(path + "." + std::to_string(side.first), side.second);
+  const std::string path = RescueFuzzUnpack(&pack, data, size, "model.bin");
+  if (path.empty()) return 0;
 
   RescueContext context;
   context.DelayGeometryLoad = pack.mode & 1 ? 0 : 1;

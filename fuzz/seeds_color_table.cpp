@@ -91,9 +91,7 @@ std::vector<uint8_t> MakeSeed(const std::string& dir, uint8_t mode, int version)
 }
 
 int WriteColorTableSeeds(const std::string& targetDir) {
-  char pattern[] = "/tmp/rescue-seeds-color-XXXXXX";
-  char* scratch = mkdtemp(pattern);
-  if (!scratch) return 0;
+  const std::string scratch = RescueFuzzScratchDir();
   int written = 0;
   const uint8_t forms[] = {0, SideFilePack::kBinary, SideFilePack::kBinary | SideFilePack::kNarrow,
                            SideFilePack::kBinary | SideFilePack::kUnswapped};
@@ -111,7 +109,6 @@ int WriteColorTableSeeds(const std::string& targetDir) {
       }
     }
   }
-  rmdir(scratch);
   return written;
 }
 

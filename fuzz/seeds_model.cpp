@@ -1,8 +1,12 @@
 // Seeds for fuzz_model: small models of several versions in both forms,
-// written by the test-side writer of main model files, some with a wireframe file.
+// written by the test-side writer of main model files and opened under every
+// name the harness knows, some with a wireframe file or a document file.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
-#include "ModelTestKit.h"
+#include "RescueContext.h"
+#include "RescueSideFile.h"
+#include "RescueStream.h"
+#include "SideFilePack.h"
 
 namespace {
 
@@ -32,11 +36,6 @@ modelfile::Model Seed(int version, modelfile::Form form) {
   m.coordinateSystem.epsgId = 4326;
   m.units = {{11, "Upper", 22, 21, 0, 0, 0, {}}, {12, "Lower", 23, 22, 0, 0, 0, {}}};
   m.horizons = {{21, "Top", 0, 11, 0, 0, 0, {}}, {22, "Middle", 11, 12, 0, 0, 0, {}}, {23, "Base", 12, 0, 0, 0, 0, {}}};
-  // The sample model's wellbore, lookup and colour table, each where the version stores it.
-  const Model sample = SampleModel(version, form);
-  m.wellbores = sample.wellbores;
-  m.lookups = sample.lookups;
-  m.colorTables = sample.colorTables;
   m.nameValuePairs = {{"Preferred User Orientation", "IJK"}};
   History h;
   h.id = 41;
@@ -60,21 +59,42 @@ modelfile::Model Seed(int version, modelfile::Form form) {
   return m;
 }
 
+// fuzz_model's mode bits.
+constexpr uint8_t kDelayBoth = 3, kTextName = 4;
+uint8_t OpenName(int variant) { return static_cast<uint8_t>((variant & 7) << 3); }
+
+// A model with the harness's mode byte and, when not empty, a wireframe file.
 std::vector<unsigned char> WithOptions(uint8_t options, const std::string& model, const std::string& wireframe) {
-  std::string bytes(1, static_cast<char>(options));
-  bytes += model;
-  if (!wireframe.empty()) bytes += "\n=wireframe=\n" + wireframe;
-  return std::vector<unsigned char>(bytes.begin(), bytes.end());
+  SideFilePack pack;
+  pack.mode = options;
+  pack.main.assign(model.begin(), model.end());
+  pack.hasWireframe = !wireframe.empty();
+  pack.wireframe.assign(wireframe.begin(), wireframe.end());
+  return pack.Pack();
+}
+
+// A document file in the model's form and widths, holding a save counter and
+// the given count of documents.
+std::vector<uint8_t> DocumentFile(bool binary, int64_t count) {
+  RescueContext c;
+  c.BinaryFlag = binary ? 1 : 0;
+  return RescueCaptureBytes([&](FILE* f) {
+    RescueWriteSideFileHeader(&c, f, "Rescue Document File", 1);
+    RescueWriteInt64(&c, f, 3);
+    RescueWriteInt64(&c, f, count);
+  });
 }
 
 int WriteModelSeeds(const std::string& dir) {
-  int written = 0;
+  int written = 0, n = 0;
   for (int version : {4, 5, 8, 11, 13, 14, 20, 24, 26, 29, 30, 37}) {
     for (modelfile::Form form : {modelfile::Form::Binary, modelfile::Form::Text}) {
       if (version == 11 && form == modelfile::Form::Text) continue;
       const bool binary = form == modelfile::Form::Binary;
       std::string name = std::string(binary ? "binary-" : "text-") + std::to_string(version);
-      written += RescueWriteSeedFile(dir, name, WithOptions(3, modelfile::WriteModelFile(Seed(version, form)), ""));
+      // Every way of naming the model, and text files found by their extension.
+      uint8_t mode = kDelayBoth | OpenName(n++) | (binary ? 0 : kTextName);
+      written += RescueWriteSeedFile(dir, name, WithOptions(mode, modelfile::WriteModelFile(Seed(version, form)), ""));
     }
   }
   // Geometry not delayed, with an empty wireframe file.
@@ -86,6 +106,20 @@ int WriteModelSeeds(const std::string& dir) {
   written += RescueWriteSeedFile(
       dir, "binary-20-wireframe",
       WithOptions(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
+  // The document file the version-37 seeds name (id 77): empty, and holding a document.
+  for (bool binary : {false, true}) {
+    for (int64_t count : {0, 1}) {
+      SideFilePack pack;
+      pack.mode = kDelayBoth | OpenName(count == 0 ? 0 : 1) | (binary ? 0 : kTextName);
+      std::string model =
+          modelfile::WriteModelFile(Seed(37, binary ? modelfile::Form::Binary : modelfile::Form::Text));
+      pack.main.assign(model.begin(), model.end());
+      pack.sideFiles.emplace_back(77, DocumentFile(binary, count));
+      written += RescueWriteSeedFile(dir,
+                                     std::string(binary ? "binary" : "text") + "-37-documents-" + std::to_string(count),
+                                     pack.Pack());
+    }
+  }
   return written;
 }
 

@@ -15,8 +15,8 @@ std::vector<uint8_t> Pack(const WireframeModelFiles& files, uint8_t mode) {
   pack.mode = mode;
   pack.version = files.model.version;
   pack.main = Bytes(modelfile::WriteModelFile(files.model));
-  pack.hasWireframeFile = files.hasWireframeFile;
-  pack.wireframeFile = Bytes(modelfile::WriteModelWireframeFile(files.wireframeFile));
+  pack.hasWireframe = files.hasWireframeFile;
+  pack.wireframe = Bytes(modelfile::WriteModelWireframeFile(files.wireframeFile));
   for (const auto& side : files.sideFiles)
     pack.sideFiles.emplace_back(side.first, Bytes(modelfile::WriteWireframeSideFile(side.second)));
   return pack.Pack();

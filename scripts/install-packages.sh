@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the browser need, when missing.
+# Installs the Debian packages the build, the tests, the coverage report (llvm-14)
+# and the browser need, when missing.
 set -euo pipefail
-packages=(build-essential cmake clang-14 libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(build-essential cmake clang-14 libclang-rt-14-dev llvm-14 libgtest-dev libgmock-dev libbenchmark-dev
           libwxgtk3.2-dev xvfb xauth imagemagick x11-apps openbox)
 missing=()
 for p in "${packages[@]}"; do

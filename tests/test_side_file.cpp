@@ -164,6 +164,18 @@ TEST(SideFileBackups, FirstBackupStaysThroughLaterRewrites) {
   EXPECT_EQ(host.files.FailedBackups->count, 0);
 }
 
+TEST(SideFileBackups, BackupOfAFileLargerThanTheCopyBufferIsExact) {
+  TempDir dir;
+  RescueContext c;
+  SideFileTestHost host(&c, dir.File("m.bin"));
+  std::string bytes;
+  for (int i = 0; i < 200001; ++i) bytes += static_cast<char>(i * 7 % 251);
+  dir.Write("m.bin.5", bytes);
+  host.BackUpFile(dir.File("m.bin.5").c_str());
+  EXPECT_TRUE(Str(ReadFileBytes(dir.File("m.bin.5.bak"))) == bytes);  // not printed: 200 KB
+  EXPECT_EQ(host.files.FailedBackups->count, 0);
+}
+
 TEST(SideFileBackups, NoBackupWithoutKeepBackupsAndFailuresAreListed) {
   TempDir dir;
   RescueContext c;

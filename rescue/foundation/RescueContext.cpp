@@ -155,7 +155,12 @@ int RescueContext::ProbeModelFile(const char* path) {
   NormalizeModelPath(&normalized, 0, 0);
   FILE* file = RescueOpenForReading(normalized.CStr(), true);
   if (file == nullptr) return -1;
+  int version = ProbeModelStream(file);
+  fclose(file);
+  return version;
+}
 
+int RescueContext::ProbeModelStream(FILE* file) {
   // Reads a decimal run of at most two digits; a longer run is not a version.
   auto readVersion = [file]() {
     int value = 0, count = 0, c;
@@ -193,7 +198,6 @@ int RescueContext::ProbeModelFile(const char* path) {
       version = c;
     }
   }
-  fclose(file);
   return version;
 }
 
@@ -211,9 +215,15 @@ void RescueContext::ReadCodeVersion(const char* path, int* major, int* minor) {
   NormalizeModelPath(&normalized, 0, 0);
   FILE* file = RescueOpenForReading(normalized.CStr(), true);
   if (file == nullptr) return;
+  ReadStreamCodeVersion(file, major, minor);
+  fclose(file);
+}
+
+void RescueContext::ReadStreamCodeVersion(FILE* file, int* major, int* minor) {
+  *major = -1;
+  *minor = 0;
   unsigned char window[60];
   size_t length = ReadTail(file, window, sizeof window);
-  fclose(file);
   long t = RescueFindCodeVersionText(window, length);
   if (t < 0) return;
   int parsedMajor = -1, parsedMinor = 0;

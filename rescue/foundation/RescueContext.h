@@ -64,6 +64,10 @@ class RescueContext {
   void NormalizeModelPath(RescueString* path, int16_t forWrite, int16_t binary);
   int ProbeModelFile(const char* path);
   void ReadCodeVersion(const char* path, int* major, int* minor);
+  // The same two over an open main file: the probe reads the header from the
+  // stream's start, the trailer is read from its end; the stream is left anywhere.
+  int ProbeModelStream(FILE* file);
+  void ReadStreamCodeVersion(FILE* file, int* major, int* minor);
 
   // The stored-width rule over the last bytes of a binary main file.
   void ApplyStoredWidthRule(const unsigned char* window, size_t length);

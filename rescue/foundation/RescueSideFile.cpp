@@ -61,7 +61,9 @@ CopyResult CopyToNewFile(const char* source, const char* target) {
     return exists ? kTargetExists : kCopyFailed;
   }
   bool ok = true;
-  static const size_t kBuffer = 1 << 20;
+  // Larger buffers copy no faster, and this one stays clear of the costly
+  // large-block path of allocators (the sanitizers' above all).
+  static const size_t kBuffer = 1 << 16;
   char* buffer = static_cast<char*>(malloc(kBuffer));
   ok = buffer != nullptr;
   while (ok) {
@@ -195,12 +197,13 @@ FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueS
     return nullptr;
   }
   context->BinaryFlag = text ? 0 : 1;
-  rewind(f);
+  // A binary header is the version byte and the title just read: the stream
+  // already stands after it.
   if (!text) {
-    *version = getc(f);
-    if (fread(probe, 1, titleLength, f) != titleLength) *version = 0;
+    *version = first;
     return f;
   }
+  rewind(f);
   char line[255];
   if (RescueReadLine(context, f, line, sizeof line) != nullptr) {
     RescueString format(kind.Title);

@@ -73,26 +73,27 @@ RescueModel* RescueOpenModel(RescueContext* context, const char* path) {
   RescueString mainPath(path);
   context->NormalizeModelPath(&mainPath, 0, 0);
 
-  int version = context->ProbeModelFile(mainPath.CStr());
+  // One stream serves the probe, the trailer and the reading.
+  FILE* file = RescueOpenForReading(mainPath.CStr(), true);
+  int version = file != nullptr ? context->ProbeModelStream(file) : -1;
   if (version < 4 || version > 37) {
+    if (file != nullptr) fclose(file);
     context->AddError("Model version number is out of range.");
     return nullptr;
   }
   int major = -1, minor = 0;
-  context->ReadCodeVersion(mainPath.CStr(), &major, &minor);
+  context->ReadStreamCodeVersion(file, &major, &minor);
   context->CodeVersionMajor = major;
   context->CodeVersionMinor = minor;
 
   if (context->BinaryFlag) {
-    context->File = RescueOpenForReading(mainPath.CStr(), true);
-    if (context->File != nullptr) context->ReadStoredWidths(context->File);
-  } else {
-    context->File = RescueOpenForReading(mainPath.CStr(), false);
-  }
-  if (context->File == nullptr) {
+    context->ReadStoredWidths(file);  // back at the start after it
+  } else if (RescueSeek(file, 0, SEEK_SET) != 0) {
+    fclose(file);
     context->AddError("Failed to open main model file.");
     return nullptr;
   }
+  context->File = file;
 
   OpenInProgress open(context);
   RescueModel* model = new RescueModel(context, context->File);
