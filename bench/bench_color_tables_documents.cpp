@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ModelFileWriter.h"
+#include "BenchScratch.h"
 #include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueDocument.h"
@@ -25,17 +26,7 @@
 
 namespace {
 
-const std::string& Dir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/rescue-bench-tables-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) abort();
-    std::string path = made;
-    atexit([] { std::filesystem::remove_all(Dir()); });
-    return path;
-  }();
-  return dir;
-}
+const std::string& Dir() { return BenchScratch::Dir(); }
 
 modelfile::Model MainModel(bool binary) {
   modelfile::Model m;

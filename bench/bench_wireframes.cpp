@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScratch.h"
 #include "RescuePolyLine.h"
 #include "RescueWireframe.h"
 #include "RescueWireframeSet.h"
@@ -26,16 +27,7 @@ constexpr int64_t kTrimVertexes = 100000;
 constexpr int64_t kEdgeSets = 10000;
 constexpr int64_t kWireframe = 900;
 
-// Kept for the whole run (never destroyed), so the exit handler still finds it.
-const std::string& Dir() {
-  static const std::string* dir = [] {
-    char pattern[] = "/tmp/rescue-bench-wireframes-XXXXXX";
-    const std::string* path = new std::string(mkdtemp(pattern));
-    atexit([] { std::filesystem::remove_all(Dir()); });
-    return path;
-  }();
-  return *dir;
-}
+const std::string& Dir() { return BenchScratch::Dir(); }
 
 modelfile::WireframeSideFile LargeLineWork(modelfile::Form form) {
   using namespace modelfile;
