@@ -140,7 +140,8 @@ void RescuePropertyGroup::Write(FILE* stream) {
   RescueWriteInt64(c, stream, Id);
   RescueWriteName(c, stream, GroupName);
   if (w >= 21) RescueWriteFlag(c, stream, StoredFlag);
-  int64_t ownerId = 0;
+  // An owner id that found nothing (or was never looked up) goes back as it was read.
+  int64_t ownerId = OwnerId;
   if (ParentBlockUnit != nullptr) ownerId = ParentBlockUnit->Id;
   else if (OwnerGeobodyPart != nullptr) ownerId = OwnerGeobodyPart->Id;
   else if (OwnerDataContainer != nullptr) ownerId = OwnerDataContainer->Id;
