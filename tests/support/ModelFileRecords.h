@@ -426,6 +426,9 @@ struct DataContainer {
   std::vector<NameValue> pairs;
   std::vector<Property> properties;
   std::vector<PropertyGroup> groups;
+  std::optional<int64_t> pairCount;  // when set, written alone in place of the pairs
+  // Written in place of the number of properties or groups when set; the records still follow.
+  std::optional<int64_t> propertyCount, groupCount;
 };
 
 // A "Rescue Data Container File", read under the main file's version.

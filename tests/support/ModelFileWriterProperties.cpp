@@ -19,10 +19,14 @@ void WriteTimeStep(Encoder& e, const TimeStep& step) {
 
 void WriteDataContainer(Encoder& e, const DataContainer& container) {
   WriteGrid(e, container.grid);
-  WriteNameValuePairs(e, container.pairs);
-  e.Count(container.properties.size());
+  if (container.pairCount) {
+    e.Int64(*container.pairCount);
+  } else {
+    WriteNameValuePairs(e, container.pairs);
+  }
+  e.Int64(container.propertyCount.value_or(static_cast<int64_t>(container.properties.size())));
   for (const Property& property : container.properties) WriteProperty(e, property);
-  WritePropertyGroups(e, container.groups, 0);
+  WritePropertyGroups(e, container.groups, container.groupCount.value_or(0));
 }
 
 }  // namespace
