@@ -177,22 +177,6 @@ const GroupCase kGroupCases[] = {
      1},
 };
 
-modelfile::PropertyGroup SampleGroup(int version) {
-  modelfile::PropertyGroup g;
-  g.id = 300;
-  g.name = "Runs";
-  g.storedFlag = 1;
-  g.ownerId = 40;
-  const std::vector<modelfile::TaggedItem> bag = {{"lgrBag", {ItemValue::Int64(0)}}};
-  g.timeSteps = {{301, "2001", 1, {7, 8}, std::nullopt, bag}, {302, "2002", 1, {}, std::nullopt, bag}};
-  if (version < 11) {
-    modelfile::Property p = SampleProperty(1);
-    p.storedTypeCode = 43;
-    g.properties = {p};
-  }
-  return g;
-}
-
 class GroupRecord : public testing::TestWithParam<GroupCase> {};
 
 TEST_P(GroupRecord, HoldsItsStepsOrBeforeVersion11ItsOwnPropertiesAndADefaultGroup) {
@@ -293,34 +277,10 @@ TEST(ModelPropertyGroupRecord, HoldsItsNameAndMemberIdsAndAnnouncesItsName) {
 
 // ---- groups in a model ---------------------------------------------------------------------------------
 
-// Units 11 and 12 with groups 300 (steps 301 and 302) and 310; the global
-// group 320 with step 321, whose "lgrBag" names geometries that are not in
-// the model; model groups 400 (members 310, a missing id, the unit 11, 300
-// and 320) and 401 (no members).
-modelfile::Model GroupModel(int version, Form form) {
-  modelfile::Model m = BareModel(version, form);
-  m.units = {{11, "Upper", 0, 0, 0, 0, 0, {}}, {12, "Lower", 0, 0, 0, 0, 0, {}}};
-  modelfile::PropertyGroup runs = SampleGroup(version);
-  modelfile::PropertyGroup other;
-  other.id = 310;
-  other.name = "Other";
-  m.units[0].propertyGroups = {runs};
-  m.units[1].propertyGroups = {other};
-  modelfile::PropertyGroup global;
-  global.id = 320;
-  global.name = "Global";
-  global.timeSteps = {{321, "2003", 0, {7}, std::nullopt,
-                       {{"lgrBag", {ItemValue::Int64(2), ItemValue::Int64(999), ItemValue::Int64(5),
-                                    ItemValue::Int64(998), ItemValue::Int64(0)}}}}};
-  m.globalGeometryPropertyGroups = {global};
-  m.modelPropertyGroups = {{400, "All", 0, {310, 999, 11, 300, 320}, {}}, {401, "Empty", 0, {}, {}}};
-  return m;
-}
-
 class GroupsInAModel : public testing::Test {
  protected:
   RescueModel* Open(int version, Form form = Form::Binary) {
-    m = GroupModel(version, form);
+    m = SampleGroupModel(version, form);
     opened = WriteAndOpen(dir, m);
     EXPECT_NE(opened->model, nullptr) << opened->thrown;
     return opened->model.get();
@@ -426,7 +386,7 @@ TEST_F(GroupsInAModel, StepsResolveOnceOnFirstUseAndSkipRefinementsWhoseRootIsMi
 
 TEST_F(GroupsInAModel, AVersion10UnitGroupKeepsItsPropertiesInItsDefaultGroup) {
   for (Form form : {Form::Binary, Form::Text}) {
-    modelfile::Model old = GroupModel(10, form);
+    modelfile::Model old = SampleGroupModel(10, form);
     modelfile::Property zone = SampleProperty(1);
     zone.storedTypeCode = 75;
     zone.array.typeCode = 75;

@@ -1,13 +1,14 @@
 // Fixtures for the property, property-group and data-container tests, the
-// fuzz seeds and the benchmarks: the sample property of the record tables,
-// a model with nothing but a name, and containers loaded from a side file of
-// such a model.
+// fuzz seeds and the benchmarks: the sample property and group of the record
+// tables, a model with nothing but a name, one with groups of every owner it
+// can hold, and a container for side files of such models.
 #ifndef RESCUE_PROPERTY_TEST_KIT_H
 #define RESCUE_PROPERTY_TEST_KIT_H
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ModelFileWriter.h"
 #include "ModelTestKit.h"
@@ -56,7 +57,7 @@ inline modelfile::Model BareModel(int version, modelfile::Form form) {
   return m;
 }
 
-// A container on a grid of one axis of three nodes (grid id 70), with the given pairs.
+// A container on a grid of one axis of three nodes (grid id 70) with the pair Case=Base.
 inline modelfile::DataContainer SampleContainer() {
   modelfile::DataContainer c;
   c.grid.id = 70;
@@ -70,6 +71,50 @@ inline bool WriteContainerFile(const RescueModel* model, const modelfile::Model&
                                const modelfile::DataContainerFile& file, int64_t id) {
   return modelfile::WriteBytes(modelfile::WriteDataContainerFile(m, file),
                                std::string(model->MainPath) + "." + std::to_string(id));
+}
+
+// The group 300 "Runs" (stored flag 1, owner 40) with the steps 301 "2001"
+// naming properties 7 and 8 and 302 "2002" naming none, each with an empty
+// "lgrBag"; before version 11 the sample property (kind 1) in its place.
+inline modelfile::PropertyGroup SampleGroup(int version) {
+  modelfile::PropertyGroup g;
+  g.id = 300;
+  g.name = "Runs";
+  g.storedFlag = 1;
+  g.ownerId = 40;
+  const std::vector<modelfile::TaggedItem> bag = {{"lgrBag", {modelfile::ItemValue::Int64(0)}}};
+  g.timeSteps = {{301, "2001", 1, {7, 8}, std::nullopt, bag}, {302, "2002", 1, {}, std::nullopt, bag}};
+  if (version < 11) {
+    modelfile::Property p = SampleProperty(1);
+    p.storedTypeCode = 43;
+    g.properties = {p};
+  }
+  return g;
+}
+
+// Units 11 and 12 with groups 300 (steps 301 and 302) and 310; the global
+// group 320 with step 321, whose "lgrBag" names geometries that are not in
+// the model; model groups 400 (members 310, a missing id, the unit 11, 300
+// and 320) and 401 (no members).
+inline modelfile::Model SampleGroupModel(int version, modelfile::Form form) {
+  modelfile::Model m = BareModel(version, form);
+  m.units = {{11, "Upper", 0, 0, 0, 0, 0, {}}, {12, "Lower", 0, 0, 0, 0, 0, {}}};
+  modelfile::PropertyGroup runs = SampleGroup(version);
+  modelfile::PropertyGroup other;
+  other.id = 310;
+  other.name = "Other";
+  m.units[0].propertyGroups = {runs};
+  m.units[1].propertyGroups = {other};
+  modelfile::PropertyGroup global;
+  global.id = 320;
+  global.name = "Global";
+  using modelfile::ItemValue;
+  global.timeSteps = {{321, "2003", 0, {7}, std::nullopt,
+                       {{"lgrBag", {ItemValue::Int64(2), ItemValue::Int64(999), ItemValue::Int64(5), ItemValue::Int64(998),
+                                    ItemValue::Int64(0)}}}}};
+  m.globalGeometryPropertyGroups = {global};
+  m.modelPropertyGroups = {{400, "All", 0, {310, 999, 11, 300, 320}, {}}, {401, "Empty", 0, {}, {}}};
+  return m;
 }
 
 #endif
