@@ -428,7 +428,7 @@ class ContainerSteps : public GroupsInAModel {
     modelfile::PropertyGroup group;
     group.id = 330;
     group.name = "Cases";
-    group.timeSteps = {{331, "P10", 0, {7, 9}, std::nullopt, {}}};
+    group.timeSteps = {{331, "P10", 0, {7, 9}, std::nullopt, {}}, {332, "Twice", 0, {8, 7, 8}, std::nullopt, {}}};
     container.groups = {group};
     file.containers = {container, container};
     ASSERT_TRUE(WriteContainerFile(opened->model.get(), m, file, 900));
@@ -455,6 +455,17 @@ TEST_F(ContainerSteps, ResolutionRunsOnceAgainstTheContainersOwnList) {
   first->Properties->At(1)->Id = 9;
   EXPECT_EQ(step->PropertyCount(), 1);
   EXPECT_EQ(step->Model, nullptr);
+}
+
+TEST_F(ContainerSteps, AnIdNamedTwiceGivesItsPropertyOnce) {
+  LoadContainers();
+  RescueTimeStepGroup* twice = first->PropertyGroups->At(0)->TimeStepGroups->At(1);
+  ASSERT_EQ(twice->PropertyCount(), 2);
+  EXPECT_EQ(twice->GetProperty(0), first->Properties->At(1));
+  EXPECT_EQ(twice->GetProperty(1), first->Properties->At(0));
+  // The set still answers for its members once they are in.
+  twice->AddProperty(first->Properties->At(0));
+  EXPECT_EQ(twice->PropertyCount(), 2);
 }
 
 TEST_F(ContainerSteps, AddPropertyTakesOnlyPropertiesOfTheGroupsContainer) {

@@ -148,7 +148,7 @@ RescueProperty* RescuePropertyIndex::Find(const RescuePointerList<RescueProperty
     delete index_;
     index_ = nullptr;
     indexedCount_ = -1;
-    index_ = new RescueIdIndex;
+    index_ = new RescueIdTable;
     index_->InsertAll(list);
     indexedCount_ = list->count;
   }

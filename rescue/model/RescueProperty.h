@@ -17,7 +17,7 @@ class RescueContext;
 class RescueDataContainer;
 class RescueGeobodyPart;
 class RescueGeometry;
-class RescueIdIndex;
+class RescueIdTable;
 class RescueIJSurface;
 class RescueModel;
 class RescueSurface;
@@ -84,7 +84,7 @@ class RescuePropertyIndex {
   RescueProperty* Find(const RescuePointerList<RescueProperty>* list, int64_t id);
 
  private:
-  RescueIdIndex* index_;
+  RescueIdTable* index_;
   int64_t indexedCount_;
 };
 

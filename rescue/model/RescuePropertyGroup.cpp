@@ -236,10 +236,18 @@ RescueProperty* RescueTimeStepGroup::FindPendingProperty(int64_t id) const {
 void RescueTimeStepGroup::Resolve() {
   if (Model == nullptr) return;
   if (PendingPropertyIds != nullptr) {
-    for (int64_t i = 0; i < PendingPropertyIds->count; ++i) {
+    // The set is empty still: what is found goes in at once, each property
+    // once (the property found for an id is the one of that id).
+    const int64_t n = PendingPropertyIds->count;
+    RescueBufferHolder<RescueObject*> found(RescueAllocateValues<RescueObject*>(n, "time-step properties"));
+    RescueIdTable seen;
+    seen.Reserve(n);
+    int64_t kept = 0;
+    for (int64_t i = 0; i < n; ++i) {
       RescueProperty* property = FindPendingProperty(PendingPropertyIds->At(i));
-      if (property != nullptr) Properties->Add(property);
+      if (property != nullptr && seen.Insert(PendingPropertyIds->At(i), property)) found.Get()[kept++] = property;
     }
+    Properties->AppendNew(found.Get(), kept);
     delete PendingPropertyIds;
     PendingPropertyIds = nullptr;
   }
