@@ -275,6 +275,18 @@ TEST(ModelPropertyGroupRecord, HoldsItsNameAndMemberIdsAndAnnouncesItsName) {
   }
 }
 
+TEST(ModelPropertyGroupRecord, AHostileMemberCountIsRefusedNamingTheList) {
+  for (bool binary : {true, false}) {
+    const std::string bytes = binary ? I64(400) + Rec("All") + I16(0) + I64(1000000) + I64(302) + kEod
+                                     : "400\nAll\n0\n2000000000\n302\nEOD\n";
+    RescueContext c;
+    TempStream s(bytes);
+    ReadAs as(&c, binary, 37);
+    const std::string thrown = ThrownText([&] { delete new RescueModelPropertyGroup(&c, s.get()); });
+    EXPECT_NE(thrown.find("model property group member count"), std::string::npos) << thrown;
+  }
+}
+
 // ---- groups in a model ---------------------------------------------------------------------------------
 
 class GroupsInAModel : public testing::Test {
@@ -409,6 +421,37 @@ TEST_F(GroupsInAModel, AVersion10UnitGroupKeepsItsPropertiesInItsDefaultGroup) {
     EXPECT_EQ(second->ValueArray->Model, model);
     EXPECT_EQ(second->ValueArray->isA, R_ARRAY_INT);
     EXPECT_EQ(static_cast<RescueArrayInt*>(second->ValueArray)->ValueLength, 3);
+  }
+}
+
+// Every prefix of a model with groups of every owner either opens, once the
+// whole body is there, or fails and leaves nothing behind.
+TEST(GroupsInADamagedModel, EveryPrefixOpensWhollyOrFailsCleanly) {
+  for (int version : {37, 10}) {
+    for (Form form : {Form::Binary, Form::Text}) {
+      SCOPED_TRACE(std::to_string(version) + (form == Form::Binary ? " binary" : " text"));
+      const modelfile::Model m = SampleGroupModel(version, form);
+      const std::string whole = modelfile::WriteModelFile(m);
+      TempDir dir;
+      const std::string name = ModelFileName(m);
+      size_t opened = 0;
+      for (size_t n = 0; n <= whole.size(); ++n) {
+        dir.Write(name, whole.substr(0, n));
+        auto open = OpenPath(dir.File(name), 0, 0);
+        if (open->model != nullptr) {
+          ++opened;
+          continue;
+        }
+        EXPECT_EQ(open->context->Model, nullptr) << n;
+        EXPECT_EQ(open->context->PropertyGroupIndex, nullptr) << n;
+        EXPECT_TRUE(open->threw || !open->ErrorText().empty()) << n;
+      }
+      // Only files cut inside the code-version trailer may open.
+      const size_t trailer = (form == Form::Binary ? 22 : 0) + std::string("written by code version ").size() +
+                             m.trailer.codeVersion.size();
+      EXPECT_GE(opened, 1u);
+      EXPECT_LE(opened, trailer + 1);
+    }
   }
 }
 
