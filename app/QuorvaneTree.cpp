@@ -15,6 +15,8 @@
 #include "RescueModel.h"
 #include "RescueObject.h"
 #include "RescuePolyLine.h"
+#include "RescueProperty.h"
+#include "RescuePropertyGroup.h"
 #include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueString.h"
@@ -334,6 +336,24 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_ARRAY_SHORT:
       shown = ShowAs(this, object, &QuorvaneTree::ShowArrayShort);
+      break;
+    case R_ARRAY_2D_VECTOR:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowArray2dVector);
+      break;
+    case R_ARRAY_3D_VECTOR:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowArray3dVector);
+      break;
+    case R_PROPERTY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowProperty);
+      break;
+    case R_PROPERTY_GROUP:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowPropertyGroup);
+      break;
+    case R_TIME_STEP_GROUP:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowTimeStepGroup);
+      break;
+    case R_MODEL_PROPERTY_GROUP:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowModelPropertyGroup);
       break;
     // A code without a view of its own shows "No properties for <label>".
     default:

@@ -18,6 +18,8 @@
 #include "RescuePointerList.h"
 
 class RescueArray;
+class RescueArray2dVector;
+class RescueArray3dVector;
 class RescueArrayByte;
 class RescueArrayFloat;
 class RescueArrayInt;
@@ -37,12 +39,16 @@ class RescueLookup;
 class RescueLookupString;
 class RescueLookupTable;
 class RescueModel;
+class RescueModelPropertyGroup;
 class RescueObject;
 class RescuePolyLine;
+class RescueProperty;
+class RescuePropertyGroup;
 class RescueQuadrupletArray;
 class RescueRadialGrid;
 class RescueReservoir;
 class RescueString;
+class RescueTimeStepGroup;
 class RescueTrimLoop;
 class RescueTrimVertex;
 class RescueTripletArray;
@@ -175,10 +181,20 @@ class QuorvaneTree : public wxTreeCtrl {
   void AddQuadrupletArrayNode(const wxTreeItemId& parent, RescueQuadrupletArray* array);
   // The node of a value array by its type code, as Property nodes choose it; none for other codes.
   void AddArrayNode(const wxTreeItemId& parent, RescueArray* array);
+  // The node of an object that holds a value array (a property or wellbore
+  // property): the array's property name, or "no data" without an array,
+  // and the array's node under it.
+  void AddArrayHolderNode(const wxTreeItemId& parent, const wxString& label, RescueArray* array, RescueObject* object);
   void AddArrayByteNode(const wxTreeItemId& parent, RescueArrayByte* array);
   void AddArrayShortNode(const wxTreeItemId& parent, RescueArrayShort* array);
   void AddArrayFloatNode(const wxTreeItemId& parent, RescueArrayFloat* array);
   void AddArrayIntNode(const wxTreeItemId& parent, RescueArrayInt* array);
+  void AddArray2dVectorNode(const wxTreeItemId& parent, RescueArray2dVector* array);
+  void AddArray3dVectorNode(const wxTreeItemId& parent, RescueArray3dVector* array);
+  void AddPropertyNode(const wxTreeItemId& parent, RescueProperty* property);
+  void AddPropertyGroupNode(const wxTreeItemId& parent, RescuePropertyGroup* group);
+  void AddTimeStepGroupNode(const wxTreeItemId& parent, RescueTimeStepGroup* step);
+  void AddModelPropertyGroupNode(const wxTreeItemId& parent, RescueModelPropertyGroup* group);
 
   // Views, each filling the list with the object's rows.
   void ShowContext(RescueContext* context);
@@ -210,6 +226,12 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowArrayInt(RescueArrayInt* array);
   void ShowArrayByte(RescueArrayByte* array);
   void ShowArrayShort(RescueArrayShort* array);
+  void ShowArray2dVector(RescueArray2dVector* array);
+  void ShowArray3dVector(RescueArray3dVector* array);
+  void ShowProperty(RescueProperty* property);
+  void ShowPropertyGroup(RescuePropertyGroup* group);
+  void ShowTimeStepGroup(RescueTimeStepGroup* step);
+  void ShowModelPropertyGroup(RescueModelPropertyGroup* group);
 
   // Rows shared by several views.
   static void AddArrayRows(PropertySet* set, RescueArray* array);

@@ -2,6 +2,7 @@
 //
 // Array rows point into the array's buffers: a view lists what is in memory,
 // and values left in their property file show "ValueLength" 0 and no items.
+#include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
 #include "RescueArray.h"
 #include "RescueCoordinateSystem.h"
@@ -22,9 +23,23 @@ void QuorvaneTree::AddArrayNode(const wxTreeItemId& parent, RescueArray* array) 
     case R_ARRAY_INT:
       AddArrayIntNode(parent, static_cast<RescueArrayInt*>(array));
       break;
+    case R_ARRAY_2D_VECTOR:
+      AddArray2dVectorNode(parent, static_cast<RescueArray2dVector*>(array));
+      break;
+    case R_ARRAY_3D_VECTOR:
+      AddArray3dVectorNode(parent, static_cast<RescueArray3dVector*>(array));
+      break;
     default:
       break;
   }
+}
+
+void QuorvaneTree::AddArrayHolderNode(const wxTreeItemId& parent, const wxString& label, RescueArray* array,
+                                      RescueObject* object) {
+  // Without an array the node reads "<label> (no data)".
+  const wxString secondary = array != nullptr ? QuorvaneText(array->PropertyName) : wxString("no data");
+  const wxTreeItemId node = AppendObjectItem(parent, label, secondary, object);
+  if (array != nullptr) AddArrayNode(node, array);
 }
 
 void QuorvaneTree::AddArrayByteNode(const wxTreeItemId& parent, RescueArrayByte* array) {
@@ -41,6 +56,14 @@ void QuorvaneTree::AddArrayFloatNode(const wxTreeItemId& parent, RescueArrayFloa
 
 void QuorvaneTree::AddArrayIntNode(const wxTreeItemId& parent, RescueArrayInt* array) {
   AppendObjectItem(parent, "ArrayInt", wxString(), array);
+}
+
+void QuorvaneTree::AddArray2dVectorNode(const wxTreeItemId& parent, RescueArray2dVector* array) {
+  AppendObjectItem(parent, "Array2dVector", wxString(), array);
+}
+
+void QuorvaneTree::AddArray3dVectorNode(const wxTreeItemId& parent, RescueArray3dVector* array) {
+  AppendObjectItem(parent, "Array3dVector", wxString(), array);
 }
 
 void QuorvaneTree::AddQuadrupletArrayNode(const wxTreeItemId& parent, RescueQuadrupletArray* array) {
@@ -122,3 +145,31 @@ void QuorvaneTree::ShowArrayShort(RescueArrayShort* array) {
       [](PropertySet& set, const char* name, int value) { set.AddInt(name, value); },
       [](PropertySet& set, const unsigned short* values, int n) { set.AddShortArray("Value", values, n); });
 }
+
+namespace {
+
+wxString VectorText(const RescueFloatPair& v) {
+  return wxString::Format("%g,%g", static_cast<double>(v.x), static_cast<double>(v.y));
+}
+
+wxString VectorText(const RescueFloatTriple& v) {
+  return wxString::Format("%g,%g,%g", static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
+}
+
+// Vector arrays list no values: the null vector, the count held and the bounds per component.
+template <typename Array>
+PropertySet VectorArrayRows(Array* array) {
+  PropertySet set;
+  QuorvaneTree::AddArrayRows(&set, array);
+  set.AddString("NullValue", VectorText(array->NullValue));
+  set.AddInt("ValueLength", array->Values != nullptr ? static_cast<int>(array->ValueLength) : 0);
+  set.AddString("MinValue", VectorText(array->MinValue));
+  set.AddString("MaxValue", VectorText(array->MaxValue));
+  return set;
+}
+
+}  // namespace
+
+void QuorvaneTree::ShowArray2dVector(RescueArray2dVector* array) { ShowProperties(VectorArrayRows(array)); }
+
+void QuorvaneTree::ShowArray3dVector(RescueArray3dVector* array) { ShowProperties(VectorArrayRows(array)); }

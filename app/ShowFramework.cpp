@@ -2,12 +2,12 @@
 #include "QuorvaneTree.h"
 #include "RescueFramework.h"
 
-// Property-group nodes under units and block-unit horizon surfaces under
-// horizons come with those readers; both lists are always empty until then.
 void QuorvaneTree::AddUnitNode(const wxTreeItemId& parent, RescueUnit* unit) {
-  AppendNamedObjectItem(parent, "Unit", unit->UnitName, unit);
+  const wxTreeItemId node = AppendNamedObjectItem(parent, "Unit", unit->UnitName, unit);
+  QuorvaneForEach(unit->PropertyGroups, [&](RescuePropertyGroup* group) { AddPropertyGroupNode(node, group); });
 }
 
+// Block-unit horizon surfaces under horizons come with their reader; the list is always empty until then.
 void QuorvaneTree::AddHorizonNode(const wxTreeItemId& parent, RescueHorizon* horizon) {
   AppendNamedObjectItem(parent, "Horizon", horizon->HorizonName, horizon);
 }

@@ -1,7 +1,5 @@
 // Wellbores with their samplings and wellbore properties.
-#include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
-#include "RescueArray.h"
 #include "RescueWellbore.h"
 
 void QuorvaneTree::AddWellboreNode(const wxTreeItemId& parent, RescueWellbore* wellbore) {
@@ -16,12 +14,8 @@ void QuorvaneTree::AddWellboreSamplingNode(const wxTreeItemId& parent, RescueWel
   QuorvaneForEach(sampling->Properties, [&](RescueWellboreProperty* property) { AddWellborePropertyNode(node, property); });
 }
 
-// As a Property node: the array's property name, or "(no data)" without an array.
 void QuorvaneTree::AddWellborePropertyNode(const wxTreeItemId& parent, RescueWellboreProperty* property) {
-  RescueArray* array = property->ValueArray;
-  const wxString secondary = array != nullptr ? QuorvaneText(array->PropertyName) : wxString("(no data)");
-  const wxTreeItemId node = AppendObjectItem(parent, "WellboreProperty", secondary, property);
-  if (array != nullptr) AddArrayNode(node, array);
+  AddArrayHolderNode(parent, "WellboreProperty", property->ValueArray, property);
 }
 
 void QuorvaneTree::ShowWellbore(RescueWellbore* wellbore) {

@@ -16,7 +16,7 @@
 
 // Runs the bound and the operation by turns in every iteration, so that both
 // meet the same machine; the benchmark's time is the operation's (manual
-// time). Counters: the least time of each over the iterations and their ratio,
+// time). An optional preparation runs untimed before each iteration. Counters: the least time of each over the iterations and their ratio,
 // the robust figure on a shared machine. Each step returns false when it
 // failed. The probe sees each step start and end (a memory peak, say) and
 // returns the largest figures it saw for the operation and the bound.
@@ -29,8 +29,14 @@ struct BenchPeaks {
   double operation = 0, bound = 0;
 };
 
-template <typename Operation, typename Bound, typename Probe = BenchNoProbe>
-BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound bound, Probe probe = Probe()) {
+// What runs untimed before each iteration's two steps (fresh state for both); false when it failed.
+struct BenchNoPreparation {
+  bool operator()() { return true; }
+};
+
+template <typename Operation, typename Bound, typename Probe = BenchNoProbe, typename Prepare = BenchNoPreparation>
+BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound bound, Probe probe = Probe(),
+                            Prepare prepare = Prepare()) {
   using Clock = std::chrono::steady_clock;
   double best = 1e300, bestBound = 1e300;
   BenchPeaks peaks;
@@ -43,6 +49,10 @@ BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound 
     return ok ? seconds : -1.0;
   };
   for (auto _ : state) {
+    if (!prepare()) {
+      state.SkipWithError("the preparation failed");
+      return peaks;
+    }
     double b = timed(bound, &peaks.bound);
     double o = timed(operation, &peaks.operation);
     if (b < 0 || o < 0) {

@@ -1,4 +1,4 @@
-// Id indexes: look-ups after a million increasing and random inserts, repeated ids.
+// Id indexes and id tables: look-ups after many increasing and random inserts, repeated ids.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "ObjectTestKit.h"
 #include "RescueIdIndex.h"
+#include "RescuePointerList.h"
 
 TEST(RescueIdIndex, EmptyAndSmall) {
   RescueContext c;
@@ -55,4 +56,44 @@ TEST(RescueIdIndex, AMillionIdsInIncreasingAndRandomOrder) {
                        INT64_MIN})
       EXPECT_EQ(index.FindById(id), nullptr) << id;
   }
+}
+
+// The hash table answers what the tree answers, the first object of an id
+// staying, over ids of every sign and order; it grows as it fills.
+TEST(RescueIdTable, KeepsTheFirstObjectOfAnIdAndFindsEveryIdInsertedInAnyOrder) {
+  RescueContext c;
+  RescueIdTable empty;
+  EXPECT_EQ(empty.FindById(0), nullptr);
+  EXPECT_EQ(empty.FindById(INT64_MIN), nullptr);
+
+  const int64_t n = 200000;
+  std::deque<PlainObject> objects;
+  std::vector<PlainObject*> order;
+  for (int64_t i = 0; i < n; ++i) {
+    objects.emplace_back(&c, R_PROPERTY);
+    objects.back().Id = (i % 2 == 0 ? 1 : -1) * (i * 4096 + 1);  // ids whose low bits are alike
+  }
+  for (PlainObject& o : objects) order.push_back(&o);
+  std::shuffle(order.begin(), order.end(), std::mt19937_64(5));
+  RescueIdTable table;
+  for (PlainObject* o : order) EXPECT_TRUE(table.Insert(o->Id, o));
+  EXPECT_EQ(table.count, n);
+  PlainObject later(&c, R_PROPERTY);
+  later.Id = objects[3].Id;
+  EXPECT_FALSE(table.Insert(later.Id, &later));
+  EXPECT_FALSE(table.Insert(42, nullptr));
+  EXPECT_EQ(table.count, n);
+  for (const PlainObject& o : objects) ASSERT_EQ(table.FindById(o.Id), &o);
+  for (int64_t id : {int64_t(0), int64_t(2), int64_t(4097) * 2, INT64_MAX, INT64_MIN}) EXPECT_EQ(table.FindById(id), nullptr);
+
+  // Filled from a list in order, the table keeps the first of a repeated id, as the list's own search does.
+  RescuePointerList<PlainObject> list;
+  PlainObject a(&c, R_PROPERTY), b(&c, R_PROPERTY), d(&c, R_PROPERTY);
+  b.Id = a.Id;
+  for (PlainObject* o : {&a, &b, &d}) list.Append(o);
+  RescueIdTable fromList;
+  fromList.InsertAll(&list);
+  EXPECT_EQ(fromList.FindById(a.Id), list.FindById(a.Id));
+  EXPECT_EQ(fromList.FindById(d.Id), &d);
+  list.Clear();
 }

@@ -493,20 +493,13 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"Sections", 37, [](modelfile::Model& m) { m.counts.sections = 1; }, "sections"},
         GateCase{"ReferenceSurfaces", 37, [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
                  "reference surfaces"},
-        GateCase{"ModelPropertyGroups", 12, [](modelfile::Model& m) { m.counts.modelPropertyGroups = 1; },
-                 "model property groups"},
         GateCase{"Geobodies", 37, [](modelfile::Model& m) { m.counts.geobodies = 1; }, "geobodies"},
         GateCase{"FaultIntersections", 24, [](modelfile::Model& m) { m.counts.faultIntersections = 1; },
                  "fault intersections"},
         GateCase{"GlobalGeometries", 28, [](modelfile::Model& m) { m.counts.globalGeometries = 1; },
                  "global geometries"},
-        GateCase{"GlobalGeometryPropertyGroups", 37,
-                 [](modelfile::Model& m) { m.counts.globalGeometryPropertyGroups = 1; },
-                 "global geometry property groups"},
         GateCase{"HorizonSurfaces", 37, [](modelfile::Model& m) { m.horizons[2].surfaceCount = 1; },
-                 "horizon surfaces"},
-        GateCase{"UnitPropertyGroups", 12, [](modelfile::Model& m) { m.units[1].propertyGroupCount = 4; },
-                 "unit property groups"}),
+                 "horizon surfaces"}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 // ---- damaged files ----------------------------------------------------------------------------------
@@ -559,6 +552,10 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
       {[](modelfile::Model& m) { m.lookups[0].entries[1].rows = 1000000; }, "lookup table row count"},
       {[](modelfile::Model& m) { m.colorTables[0].nameLength = 1000000; }, "colour-table name length"},
       {[](modelfile::Model& m) { m.colorTables[0].nameLength = -1; }, "colour-table name length"},
+      {[](modelfile::Model& m) { m.units[1].propertyGroupCount = 1000000; }, "unit property group count"},
+      {[](modelfile::Model& m) { m.counts.modelPropertyGroups = 1000000; }, "model property group count"},
+      {[](modelfile::Model& m) { m.counts.globalGeometryPropertyGroups = 1000000; },
+       "global geometry property group count"},
   };
   for (Form form : {Form::Binary, Form::Text}) {
     for (const Case& c : cases) {

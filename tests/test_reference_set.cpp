@@ -202,3 +202,41 @@ TEST(RescueObjectSet, ResetForgetsEveryMember) {
   handle.Add(Fake(1));
   EXPECT_EQ(handle.At(0), Fake(1));
 }
+
+// Members appended at once come in order; membership, adding and removing
+// work after them as after one-by-one adds.
+TEST(RescueReferenceSet, MembersAppendedAtOnceBehaveAsAddedOnes) {
+  for (uint64_t n : {uint64_t{5}, uint64_t{20}, uint64_t{21}, uint64_t{1000}}) {
+    SCOPED_TRACE(n);
+    RescueReferenceSet set;
+    set.Add(Fake(100000));
+    std::vector<RescueObject*> members{Fake(100000)};
+    std::vector<RescueObject*> appended;
+    for (uint64_t i = 0; i < n; ++i) appended.push_back(Fake(i));
+    set.AppendNew(appended.data(), static_cast<int64_t>(appended.size()));
+    members.insert(members.end(), appended.begin(), appended.end());
+    ExpectChainHolds(set, members);
+    EXPECT_EQ(WalkUp(set), members);
+    EXPECT_TRUE(set.Contains(Fake(n - 1)));
+    EXPECT_FALSE(set.Contains(Fake(n)));
+    set.Add(Fake(n / 2));  // present: nothing changes
+    ExpectChainHolds(set, members);
+    set.Add(Fake(n));
+    members.push_back(Fake(n));
+    EXPECT_TRUE(set.Remove(Fake(0)));
+    EXPECT_FALSE(set.Remove(Fake(0)));
+    members.erase(members.begin() + 1);
+    ExpectChainHolds(set, members);
+    EXPECT_EQ(WalkDown(set), members);
+    // Once the tree is built, appending keeps it whole.
+    RescueObject* more[] = {Fake(200000), Fake(200001)};
+    set.AppendNew(more, 2);
+    members.push_back(more[0]);
+    members.push_back(more[1]);
+    ExpectChainHolds(set, members);
+    EXPECT_TRUE(set.Contains(more[1]));
+    if (set.indexed) {
+      EXPECT_TRUE(set.tree.IsValid());
+    }
+  }
+}

@@ -2,7 +2,8 @@
 // directory of its own (<dir>/Example/Example.bin, <dir>/ExampleText/ExampleText.txt),
 // so that either directory can be opened by name, with the side files their
 // records name: the wellbore's trajectory and property values, the colour
-// table's entries and the document list.
+// table's entries and the document list. Its units and the model hold
+// property groups with time steps.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -110,6 +111,30 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   return true;
 }
 
+// Groups of the two units and one of the model's global geometries, with
+// time steps, and two model property groups over them. Their steps name
+// properties of block units and global geometries, which the example does
+// not hold, so the steps list none.
+void AddPropertyGroups(Model& m) {
+  PropertyGroup porosity;
+  porosity.id = 100;
+  porosity.name = "Porosity runs";
+  porosity.timeSteps = {{101, "2025", 0, {110, 111}, std::nullopt, {}}, {102, "2026", 0, {112}, std::nullopt, {}}};
+  PropertyGroup saturation;
+  saturation.id = 103;
+  saturation.name = "Saturation";
+  saturation.timeSteps = {{104, "Initial", 0, {113}, std::nullopt, {}}};
+  m.units[0].propertyGroups = {porosity};
+  m.units[1].propertyGroups = {saturation};
+  PropertyGroup averages;
+  averages.id = 120;
+  averages.name = "Field averages";
+  averages.timeSteps = {{121, "2025", 0, {114}, std::nullopt,
+                         {{"lgrBag", {ItemValue::Int64(1), ItemValue::Int64(130), ItemValue::Int64(0)}}}}};
+  m.globalGeometryPropertyGroups = {averages};
+  m.modelPropertyGroups = {{140, "All runs", 0, {100, 103, 120}, {}}, {141, "Upper only", 0, {100}, {}}};
+}
+
 Model ExampleModel(Form form) {
   Model m;
   m.version = 37;
@@ -189,6 +214,7 @@ Model ExampleModel(Form form) {
   m.colorTables = {colors};
 
   m.wellbores = {ExampleWellbore()};
+  AddPropertyGroups(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
   m.rotation = 12.5f;

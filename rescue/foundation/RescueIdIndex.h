@@ -29,4 +29,43 @@ class RescueIdIndex {
   RescueObject* FindById(int64_t id) const;
 };
 
+// Objects by id in an open-addressed hash table, for look-ups over a list that
+// is indexed once and then searched many times (an owner's properties):
+// about as fast to fill as to search, where the tree costs a descent per id.
+// The table owns none of the objects; the first object stored under an id stays.
+class RescueIdTable {
+ public:
+  int64_t count;  // ids stored
+
+  RescueIdTable();
+  ~RescueIdTable();
+  RescueIdTable(const RescueIdTable&) = delete;
+  RescueIdTable& operator=(const RescueIdTable&) = delete;
+
+  // Room for n ids without growing.
+  void Reserve(int64_t n);
+  // Stores the object under the id unless the id is stored already; true when stored.
+  bool Insert(int64_t id, RescueObject* object);
+  // Every element of a list in order, so a look-up answers what a search of the list finds.
+  template <typename List>
+  void InsertAll(const List* list) {
+    Reserve(count + list->count);
+    for (int64_t i = 0; i < list->count; ++i) Insert(list->items[i]->Id, list->items[i]);
+  }
+  RescueObject* FindById(int64_t id) const;
+
+ private:
+  // An id beside its object, so a look-up touches one place; a null object marks a free slot.
+  struct Slot {
+    int64_t id;
+    RescueObject* object;
+  };
+  Slot* slots_;
+  int64_t capacity_;  // 0 or a power of two, at least twice count
+  int shift_;
+
+  int64_t Home(int64_t id) const;
+  void Rehash(int64_t capacity);
+};
+
 #endif

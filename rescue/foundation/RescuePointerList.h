@@ -28,6 +28,16 @@ template <typename U>
 struct WritesWithStreamOnly<U, std::void_t<decltype(std::declval<U&>().Write(std::declval<FILE*>()))>>
     : std::true_type {};
 
+// Element classes whose record writer may write nothing at some versions
+// (properties) say so through WritesRecord(context); a list of them counts
+// only the records that follow.
+template <typename U, typename = void>
+struct WritesSomeRecords : std::false_type {};
+template <typename U>
+struct WritesSomeRecords<
+    U, std::void_t<decltype(std::declval<const U&>().WritesRecord(std::declval<RescueContext*>()))>>
+    : std::true_type {};
+
 void* ReallocateSlots(void* items, int64_t slots);
 
 }  // namespace rescue_detail
@@ -90,7 +100,13 @@ class RescuePointerList {
   }
 
   void WriteAll(RescueContext* context, FILE* stream) {
-    RescueWriteInt64(context, stream, count);
+    int64_t records = count;
+    if constexpr (rescue_detail::WritesSomeRecords<T>::value) {
+      records = 0;
+      for (int64_t i = 0; i < count; ++i)
+        if (items[i]->WritesRecord(context)) ++records;
+    }
+    RescueWriteInt64(context, stream, records);
     for (int64_t i = 0; i < count; ++i) {
       if constexpr (rescue_detail::WritesWithStreamOnly<T>::value) items[i]->Write(stream);
       else items[i]->Write(context, stream);

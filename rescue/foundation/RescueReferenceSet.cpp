@@ -62,10 +62,17 @@ void RescueReferenceSet::ResetCursor() {
   cursorIndex = -99;
 }
 
+void RescueReferenceSet::Index() {
+  if (indexed) return;
+  for (RescueReferenceChunk* chunk = firstChunk; chunk != nullptr; chunk = chunk->next)
+    for (int64_t i = 0; i < chunk->count; ++i) tree.Insert(KeyOf(chunk->items[i]), chunk);
+  indexed = true;
+}
+
 void RescueReferenceSet::Add(RescueObject* member) {
   // A set that fits one chunk is searched in place; the tree is built when a
   // second chunk is needed, so the many small sets of a model stay small.
-  if (!indexed) {
+  if (!indexed && firstChunk == lastChunk) {
     if (firstChunk->IndexOf(member) >= 0) return;
     if (firstChunk->count < RescueReferenceChunk::kSize) {
       firstChunk->items[firstChunk->count++] = member;
@@ -73,9 +80,8 @@ void RescueReferenceSet::Add(RescueObject* member) {
       ResetCursor();
       return;
     }
-    for (int64_t i = 0; i < firstChunk->count; ++i) tree.Insert(KeyOf(firstChunk->items[i]), firstChunk);
-    indexed = true;
   }
+  Index();
   // The chunk that will take the member is known before the tree is searched,
   // so one descent both tests membership and stores the entry.
   RescueReferenceChunk* fresh = nullptr;
@@ -94,8 +100,21 @@ void RescueReferenceSet::Add(RescueObject* member) {
   ResetCursor();
 }
 
+void RescueReferenceSet::AppendNew(RescueObject* const* members, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    if (indexed) {
+      Add(members[i]);
+      continue;
+    }
+    lastChunk = lastChunk->Append(members[i]);
+    ++count;
+  }
+  ResetCursor();
+}
+
 bool RescueReferenceSet::Remove(RescueObject* member) {
   RescueReferenceChunk* chunk = firstChunk;
+  if (!indexed && firstChunk != lastChunk) Index();
   if (!indexed) {
     if (firstChunk->IndexOf(member) < 0) return false;
   } else if (!tree.Remove(KeyOf(member), &chunk)) {
@@ -108,8 +127,10 @@ bool RescueReferenceSet::Remove(RescueObject* member) {
 }
 
 bool RescueReferenceSet::Contains(const RescueObject* member) const {
-  if (!indexed) return firstChunk->IndexOf(member) >= 0;
-  return tree.Find(KeyOf(member)) != nullptr;
+  if (indexed) return tree.Find(KeyOf(member)) != nullptr;
+  for (const RescueReferenceChunk* chunk = firstChunk; chunk != nullptr; chunk = chunk->next)
+    if (chunk->IndexOf(member) >= 0) return true;
+  return false;
 }
 
 RescueObject* RescueReferenceSet::At(int64_t index) {

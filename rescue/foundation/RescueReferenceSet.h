@@ -44,7 +44,9 @@ class RescueReferenceSet {
   RescueReferenceChunk* cursorChunk;
   int64_t cursorPosition;
   int64_t cursorIndex;  // -99 when reset
-  bool indexed;         // the tree holds every member (from the first time a second chunk was needed)
+  // The tree holds every member: from the first time Add needed a second
+  // chunk, or the first Add or Remove after AppendNew filled more than one.
+  bool indexed;
 
   RescueReferenceSet();
   ~RescueReferenceSet();
@@ -53,6 +55,10 @@ class RescueReferenceSet {
 
   // Adds the member at the end of the order; a member already present changes nothing.
   void Add(RescueObject* member);
+  // Appends members that the caller knows are distinct and not in the set
+  // (a list resolved once), leaving the tree to be built when membership is
+  // next asked for.
+  void AppendNew(RescueObject* const* members, int64_t n);
   bool Remove(RescueObject* member);
   // The member at that insertion index, or null.
   RescueObject* At(int64_t index);
@@ -60,6 +66,8 @@ class RescueReferenceSet {
 
  private:
   void ResetCursor();
+  // Builds the tree over every member when it is not built yet.
+  void Index();
 };
 
 // The handle through which an object owns one reference set.
@@ -73,6 +81,7 @@ class RescueObjectSet {
   RescueObjectSet& operator=(const RescueObjectSet&) = delete;
 
   void Add(RescueObject* member) { set->Add(member); }
+  void AppendNew(RescueObject* const* members, int64_t n) { set->AppendNew(members, n); }
   bool Remove(RescueObject* member) { return set->Remove(member); }
   RescueObject* At(int64_t index) { return set->At(index); }
   // Forgets every member at once.

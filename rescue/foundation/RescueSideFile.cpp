@@ -264,6 +264,21 @@ RescueContextFormGuard::~RescueContextFormGuard() {
   context_->CodeVersionMinor = codeVersionMinor_;
 }
 
+RescueContextScope::RescueContextScope(RescueContext* context)
+    : form_(context),
+      context_(context),
+      runCountWidth_(context->RunCountWidth),
+      runCountSwap_(context->RunCountSwap),
+      intWidth_(context->IntWidth),
+      intSwap_(context->IntSwap) {}
+
+RescueContextScope::~RescueContextScope() {
+  context_->RunCountWidth = runCountWidth_;
+  context_->RunCountSwap = runCountSwap_;
+  context_->IntWidth = intWidth_;
+  context_->IntSwap = intSwap_;
+}
+
 // ---- the safe rewrite ---------------------------------------------------------
 
 void RescueSetSideFileReplaceHookForTesting(int (*hook)(const char*, const char*)) { g_replaceHook = hook; }

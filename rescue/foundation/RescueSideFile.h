@@ -155,6 +155,24 @@ class RescueContextFormGuard {
   int32_t codeVersionMinor_;
 };
 
+// The same, and the stored widths and byte orders too: for a side file read
+// or written in its model's widths while another file is being read.
+class RescueContextScope {
+ public:
+  explicit RescueContextScope(RescueContext* context);
+  ~RescueContextScope();
+  RescueContextScope(const RescueContextScope&) = delete;
+  RescueContextScope& operator=(const RescueContextScope&) = delete;
+
+ private:
+  RescueContextFormGuard form_;
+  RescueContext* context_;
+  int32_t runCountWidth_;
+  int16_t runCountSwap_;
+  int32_t intWidth_;
+  int16_t intSwap_;
+};
+
 // One safe rewrite of a side file.
 class RescueSideFileWriter {
  public:

@@ -2,6 +2,7 @@
 
 #include "RescueGeometry.h"
 #include "RescuePlatform.h"
+#include "RescueString.h"
 
 int16_t RescueBlockUnit::IsA(int32_t code) const {
   return code == R_BLOCK_UNIT ? 1 : RescueWireframeOwner::IsA(code);
@@ -11,9 +12,14 @@ RescueBlockUnit::~RescueBlockUnit() { delete Geometries; }
 
 void RescueBlockUnit::ResetSurfaceCellBackReferences() {}
 
+RescueProperty* RescueBlockUnit::FindProperty(int64_t id) const { return RescueFindGeometryProperty(Geometries, id); }
+
 int16_t RescueBlock::IsA(int32_t code) const { return code == R_BLOCK ? 1 : RescueHistoryObject::IsA(code); }
 
-RescueBlock::~RescueBlock() { delete BlockUnits; }
+RescueBlock::~RescueBlock() {
+  delete BlockName;
+  delete BlockUnits;
+}
 
 void RescueBlock::UnloadWireframe() {}
 

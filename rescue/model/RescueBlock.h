@@ -10,21 +10,28 @@
 #include "RescuePointerList.h"
 #include "RescueWireframe.h"
 
+class RescueBlock;
 class RescueGeometry;
 class RescueModel;
+class RescueProperty;
+class RescueString;
 
 class RescueBlockUnit : public RescueWireframeOwner {
  public:
+  RescueBlock* Block;  // not owned
   RescuePointerList<RescueGeometry>* Geometries;
 
   int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner
   ~RescueBlockUnit() override;
   // Makes the IJ surfaces that its geometries' surface cells name forget them.
   void ResetSurfaceCellBackReferences();
+  // The first property with the id over its geometries and their refinements.
+  RescueProperty* FindProperty(int64_t id) const;
 };
 
 class RescueBlock : public RescueHistoryObject {
  public:
+  RescueString* BlockName;
   RescuePointerList<RescueBlockUnit>* BlockUnits;
 
   int16_t IsA(int32_t code) const override;  // 3

@@ -17,35 +17,6 @@ const RescueSideFileKind RescueColorTableFileKind = {"Rescue Color Table File", 
 
 namespace {
 
-// A side-file read or write in the middle of another file's read or write
-// leaves the context's form, versions and widths as it found them.
-class ContextScope {
- public:
-  explicit ContextScope(RescueContext* context)
-      : form_(context),
-        context_(context),
-        runCountWidth_(context->RunCountWidth),
-        runCountSwap_(context->RunCountSwap),
-        intWidth_(context->IntWidth),
-        intSwap_(context->IntSwap) {}
-  ~ContextScope() {
-    context_->RunCountWidth = runCountWidth_;
-    context_->RunCountSwap = runCountSwap_;
-    context_->IntWidth = intWidth_;
-    context_->IntSwap = intSwap_;
-  }
-  ContextScope(const ContextScope&) = delete;
-  ContextScope& operator=(const ContextScope&) = delete;
-
- private:
-  RescueContextFormGuard form_;
-  RescueContext* context_;
-  int32_t runCountWidth_;
-  int16_t runCountSwap_;
-  int32_t intWidth_;
-  int16_t intSwap_;
-};
-
 // Entries not read yet hold no colour.
 RescueColor** AllocateColorSlots(int64_t n) {
   if (n <= 0) return nullptr;
@@ -210,7 +181,7 @@ void RescueColorTable::WriteData(FILE* stream) {
 int16_t RescueColorTable::ReadSideFile(const char* basePath, int16_t headerOnly) {
   RescueContext* context = Context();
   if (context == nullptr || basePath == nullptr) return 0;
-  ContextScope scope(context);
+  RescueContextScope scope(context);
   // The body is read under the main file's version and widths, whatever was read last.
   Host->RestoreContextWidths();
   context->ReadFileVersion = Host->HostReadFileVersion();
@@ -231,7 +202,7 @@ int16_t RescueColorTable::WriteSideFile() {
   const char* main = Host != nullptr ? Host->HostMainPath() : nullptr;
   if (main == nullptr) return 0;
   RescueContext* context = Host->ContextForWrite(1);
-  ContextScope scope(context);
+  RescueContextScope scope(context);
   Host->RestoreContextWidths();
   context->BinaryFlag = Host->HostBinaryFlag();
   RescueString path;

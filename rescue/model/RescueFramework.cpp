@@ -72,7 +72,8 @@ RescueUnit::RescueUnit(RescueContext* context, FILE* stream) : RescueUnit(contex
     if (version >= 25) ReadIdPair(context, stream, &NextEventDescrId, &PreviousEventDescrId);
   }
   PropertyGroups = new RescuePointerList<RescuePropertyGroup>;
-  RescueReadGatedList(PropertyGroups, context, stream, "unit property groups");
+  // A group takes at least its id, an empty name, its owner id and its time-step count.
+  PropertyGroups->Read(context, stream, "unit property group count", 3 * context->IntWidth + 3);
   RescueSkipRecordEnd(context, stream);
 }
 

@@ -9,6 +9,10 @@ int16_t RescueGeobodyPart::IsA(int32_t code) const {
 
 RescueGeobodyPart::~RescueGeobodyPart() { delete Geometries; }
 
+RescueProperty* RescueGeobodyPart::FindProperty(int64_t id) const {
+  return RescueFindGeometryProperty(Geometries, id);
+}
+
 int16_t RescueGeobody::IsA(int32_t code) const { return code == R_GEOBODY ? 1 : RescueWireframeOwner::IsA(code); }
 
 RescueGeobody::~RescueGeobody() { delete Parts; }

@@ -11,6 +11,7 @@
 
 class RescueGeometry;
 class RescueModel;
+class RescueProperty;
 
 class RescueGeobodyPart : public RescueHistoryObject {
  public:
@@ -18,6 +19,8 @@ class RescueGeobodyPart : public RescueHistoryObject {
 
   int16_t IsA(int32_t code) const override;  // 56
   ~RescueGeobodyPart() override;
+  // The first property with the id over its geometries and their refinements.
+  RescueProperty* FindProperty(int64_t id) const;
 };
 
 class RescueGeobody : public RescueWireframeOwner {

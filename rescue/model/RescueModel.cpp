@@ -249,7 +249,8 @@ void RescueModel::ReadBody(FILE* stream) {
   }
   if (v >= 11) {
     c->Report("Property Model Groups");
-    RescueReadGatedList(ModelPropertyGroups, c, stream, "model property groups");
+    // A group takes at least its id, an empty name and its member count.
+    ModelPropertyGroups->Read(c, stream, "model property group count", 2 * id + 3);
   }
   if (v >= 20) {
     c->Report("Histories");
@@ -272,7 +273,8 @@ void RescueModel::ReadBody(FILE* stream) {
   }
   if (v >= 29) {
     c->Report("Global Geometry Property Groups");
-    RescueReadGatedList(GlobalGeometryPropertyGroups, c, stream, "global geometry property groups");
+    // A group takes at least its id, an empty name, its owner id and its time-step count.
+    GlobalGeometryPropertyGroups->Read(c, stream, "global geometry property group count", 3 * id + 3);
     Reservoirs->Read(c, stream, "reservoir count", 3 * id);
   }
   if (v >= 30) {
@@ -461,11 +463,7 @@ RescueGeometry* RescueModel::FindGeometry(int64_t id) const {
 }
 
 RescueProperty* RescueModel::FindGeometryProperty(int64_t id) const {
-  for (int64_t g = 0; g < GlobalGeometries->count; ++g) {
-    RescueProperty* found = GlobalGeometries->items[g]->FindProperty(id);
-    if (found != nullptr) return found;
-  }
-  return nullptr;
+  return RescueFindGeometryProperty(GlobalGeometries, id);
 }
 
 RescueObject* RescueModel::FindModelObject(int32_t code, int64_t id) {

@@ -1,3 +1,156 @@
 #include "RescueProperty.h"
 
+#include <cstring>
+
+#include "RescueArray.h"
+#include "RescueColorTable.h"
+#include "RescueContext.h"
+#include "RescueDataContainer.h"
+#include "RescueIdIndex.h"
+#include "RescueRecord.h"
+#include "RescueStream.h"
+#include "RescueString.h"
+#include "RescueWireframeStub.h"
+
+namespace {
+
+// A 64-bit value stored in a 32-bit field keeps its low 32 bits.
+int32_t ReadLow32(RescueContext* context, FILE* stream) {
+  int64_t value = 0;
+  RescueReadInt64(context, stream, &value);
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
+// A code that does not fit in 32 bits names no array class and gives a float array.
+int32_t ArrayClassCode(int64_t stored) {
+  return stored >= INT32_MIN && stored <= INT32_MAX ? static_cast<int32_t>(stored) : R_ARRAY_FLOAT;
+}
+
+constexpr int64_t kDataContainerOwner = 4;
+constexpr int64_t kSurfaceOwner = 3;
+
+}  // namespace
+
+RescueProperty::RescueProperty(RescueContext* context)
+    : RescueHistoryObject(context, R_PROPERTY),
+      ParentBlockUnit(nullptr),
+      ParentGeobodyPart(nullptr),
+      OwnerGeometry(nullptr),
+      OwnerDataContainer(nullptr),
+      OwnerSurface(nullptr),
+      TrimLoopStubs(nullptr),
+      SurfaceCode(3),
+      GridLocation(0),
+      TriangulatedSurface(0),
+      IJSurface(nullptr),
+      StoredFlag(0),
+      Context(context),
+      ValueArray(nullptr),
+      OwnerGeometryId(0),
+      IJSurfaceId(0),
+      ColorTable(nullptr) {}
+
+// Reads into an empty property, so a throw runs the destructor.
+RescueProperty::RescueProperty(RescueContext* context, FILE* stream) : RescueProperty(context) {
+  const int32_t v = context->ReadFileVersion;
+  if (v >= 11) ReadId(context, stream);
+  if (v >= 21) RescueReadFlag(context, stream, &StoredFlag);
+  int64_t ownerKind = 1;
+  if (v >= 20) RescueReadInt64(context, stream, &ownerKind);
+  if (v >= 27) GridLocation = ReadLow32(context, stream);
+  if (ownerKind == kSurfaceOwner) {
+    RescueReadFlag(context, stream, &TriangulatedSurface);
+    if (v >= 21) {
+      if (v < 27) GridLocation = ReadLow32(context, stream);
+      SurfaceCode = ReadLow32(context, stream);
+    }
+  }
+  int64_t typeCode = R_ARRAY_FLOAT;
+  if (v >= 5) RescueReadInt64(context, stream, &typeCode);
+  if (v >= 23 && ownerKind == kSurfaceOwner) RescueReadInt64(context, stream, &IJSurfaceId);
+  ValueArray = RescueReadArray(context, stream, ArrayClassCode(typeCode));
+  if (v >= 18 && ownerKind != kSurfaceOwner && ownerKind != kDataContainerOwner)
+    RescueReadInt64(context, stream, &OwnerGeometryId);
+  if (v >= 20) {
+    int64_t hasColorTable = 0;
+    RescueReadInt64(context, stream, &hasColorTable);
+    if (hasColorTable == 1) ColorTable = new RescueColorTable(context, stream);
+  }
+  RescueSkipRecordEnd(context, stream);
+  // Registered once the whole record is read, so a record cut short leaves nothing in the index.
+  if (context->PropertyIndex != nullptr) context->PropertyIndex->Insert(this);
+}
+
+RescueProperty::~RescueProperty() {
+  delete ValueArray;
+  delete TrimLoopStubs;
+  delete ColorTable;
+}
+
+int16_t RescueProperty::NameMatches(const char* name) const {
+  const RescueString* own = ValueArray != nullptr ? ValueArray->PropertyName : nullptr;
+  return own != nullptr && own->text != nullptr && name != nullptr && strcmp(own->text, name) == 0 ? 1 : 0;
+}
+
 int16_t RescueProperty::IsA(int32_t code) const { return code == R_PROPERTY ? 1 : RescueHistoryObject::IsA(code); }
+
+void RescueProperty::Relink(RescueObject* owner) {
+  if (owner == nullptr || owner->isA != R_DATA_CONTAINER) return;
+  RescueDataContainer* container = dynamic_cast<RescueDataContainer*>(owner);
+  if (container == nullptr) return;
+  OwnerDataContainer = container;
+  if (ValueArray != nullptr) ValueArray->Grid = container->Grid;
+  RelinkValues(container->Model);
+}
+
+void RescueProperty::RelinkValues(RescueModel* model) {
+  if (ValueArray != nullptr) ValueArray->Relink(model);
+  if (ColorTable != nullptr) ColorTable->Relink(model);
+}
+
+int RescueProperty::OwnerKind() const {
+  if (ParentBlockUnit != nullptr) return 1;
+  if (OwnerGeometry != nullptr) return 2;
+  if (OwnerSurface != nullptr) return 3;
+  if (OwnerDataContainer != nullptr) return 4;
+  return 0;
+}
+
+int16_t RescueProperty::WritesRecord(RescueContext* context) const {
+  return context != nullptr && context->FileVersion >= 20 && OwnerKind() == 4 && ValueArray != nullptr ? 1 : 0;
+}
+
+// The data container's form, with the fields gated as the reader reads them.
+void RescueProperty::Write(FILE* stream) {
+  RescueContext* c = Context;
+  if (!WritesRecord(c)) return;
+  const int32_t w = c->FileVersion;
+  RescueWriteInt64(c, stream, Id);
+  if (w >= 21) RescueWriteFlag(c, stream, StoredFlag);
+  RescueWriteInt64(c, stream, kDataContainerOwner);
+  if (w >= 27) RescueWriteInt64(c, stream, GridLocation);
+  RescueWriteInt64(c, stream, ValueArray->isA);
+  ValueArray->Write(stream);
+  RescueWriteInt64(c, stream, ColorTable != nullptr ? 1 : 0);
+  if (ColorTable != nullptr) ColorTable->Write(stream);
+  RescueWriteEndOfRecord(c, stream);
+}
+
+// ---- the index of an owner's list ---------------------------------------------------------
+
+RescuePropertyIndex::RescuePropertyIndex() : index_(nullptr), indexedCount_(0) {}
+
+RescuePropertyIndex::~RescuePropertyIndex() { delete index_; }
+
+RescueProperty* RescuePropertyIndex::Find(const RescuePointerList<RescueProperty>* list, int64_t id) {
+  if (list == nullptr) return nullptr;
+  if (index_ == nullptr || indexedCount_ != list->count) {
+    delete index_;
+    index_ = nullptr;
+    indexedCount_ = -1;
+    index_ = new RescueIdTable;
+    index_->InsertAll(list);
+    indexedCount_ = list->count;
+  }
+  return static_cast<RescueProperty*>(index_->FindById(id));
+}

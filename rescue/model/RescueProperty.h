@@ -1,15 +1,91 @@
-// Properties: value arrays of a grid with their names and owners. Their
-// records cannot be read yet.
+// Properties: one value array on one owner (a geometry, a surface or a data
+// container), with an optional colour table; and the index by which an
+// owner's property list answers look-ups by id.
 #ifndef RESCUE_PROPERTY_H
 #define RESCUE_PROPERTY_H
 
 #include <cstdint>
+#include <cstdio>
 
 #include "RescueObject.h"
+#include "RescuePointerList.h"
+
+class RescueArray;
+class RescueBlockUnit;
+class RescueColorTable;
+class RescueContext;
+class RescueDataContainer;
+class RescueGeobodyPart;
+class RescueGeometry;
+class RescueIdTable;
+class RescueIJSurface;
+class RescueModel;
+class RescueSurface;
+class RescueTrimLoopStub;
 
 class RescueProperty : public RescueHistoryObject {
  public:
-  int16_t IsA(int32_t code) const override;  // 9
+  RescueBlockUnit* ParentBlockUnit;      // block unit of the owner geometry's root; not owned
+  RescueGeobodyPart* ParentGeobodyPart;  // geobody part of that root; not owned
+  RescueGeometry* OwnerGeometry;
+  RescueDataContainer* OwnerDataContainer;
+  RescueSurface* OwnerSurface;
+  RescuePointerList<RescueTrimLoopStub>* TrimLoopStubs;  // owned; null while no surface holds the property
+  int32_t SurfaceCode;   // 3 unless a surface property's record holds it; carried
+  int32_t GridLocation;  // 1: a value per face of a triangulated surface
+  int16_t TriangulatedSurface;
+  RescueIJSurface* IJSurface;
+  int16_t StoredFlag;  // carried
+  RescueContext* Context;
+  RescueArray* ValueArray;  // owned; its PropertyName names the property
+  int64_t OwnerGeometryId;
+  int64_t IJSurfaceId;
+  RescueColorTable* ColorTable;  // owned, or null
+
+  // Reads the record of any owner kind and version.
+  RescueProperty(RescueContext* context, FILE* stream);
+  ~RescueProperty() override;
+
+  int16_t NameMatches(const char* name) const override;  // the array's PropertyName
+  int16_t IsA(int32_t code) const override;              // 9, then the history object
+  // Binds the property to the data container that owns it; no other owner
+  // holds properties in this version of the library.
+  void Relink(RescueObject* owner);
+  using RescueHistoryObject::Relink;
+  // The value array (which loads its values when the model loads all
+  // properties) and the colour table, with the model.
+  void RelinkValues(RescueModel* model);
+
+  // 1 to 4 by the owner field that is set (1 a geometry under a block unit,
+  // 2 any other geometry, 3 a surface, 4 a data container); 0 without an owner.
+  int OwnerKind() const;
+  // Whether Write emits a record at the context's FileVersion: a data
+  // container's property from version 20 on; no other owner kind has a
+  // writer in this version of the library.
+  int16_t WritesRecord(RescueContext* context) const;
+  // The record in the form of its owner kind, with the property's context.
+  virtual void Write(FILE* stream);
+
+ private:
+  explicit RescueProperty(RescueContext* context);  // empty, for the reading constructor
+};
+
+// First matches by id over an owner's property list, so that look-ups give
+// what a search of the list in order gives without a walk per look-up. The
+// index is made on the first look-up and again whenever the list has grown
+// or shrunk since.
+class RescuePropertyIndex {
+ public:
+  RescuePropertyIndex();
+  ~RescuePropertyIndex();
+  RescuePropertyIndex(const RescuePropertyIndex&) = delete;
+  RescuePropertyIndex& operator=(const RescuePropertyIndex&) = delete;
+
+  RescueProperty* Find(const RescuePointerList<RescueProperty>* list, int64_t id);
+
+ private:
+  RescueIdTable* index_;
+  int64_t indexedCount_;
 };
 
 #endif

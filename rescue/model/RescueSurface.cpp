@@ -28,6 +28,9 @@ RescueIJSurface* RescueSurface::FindIJSurface(int64_t id) const {
   return IJSurfaces != nullptr ? IJSurfaces->FindById(id) : nullptr;
 }
 
+// No surface can be read yet, so none holds properties.
+RescueProperty* RescueSurface::FindProperty(int64_t) const { return nullptr; }
+
 void RescueSurface::UnloadWireframe() {}
 
 // No surface can be read yet, so none has line work to read.

@@ -13,6 +13,7 @@
 class RescueContext;
 class RescueModel;
 class RescueObjectSet;
+class RescueProperty;
 class RescueSurface;
 
 class RescueIJSurface : public RescueHistoryObject {
@@ -34,6 +35,8 @@ class RescueSurface : public RescueWireframeOwner {
   int16_t IsA(int32_t code) const override;  // 21, then the wireframe owner
   ~RescueSurface() override;
   RescueIJSurface* FindIJSurface(int64_t id) const;
+  // The first property with the id in the surface's property list.
+  RescueProperty* FindProperty(int64_t id) const;
   // This surface's part of the model wireframe file.
   void UnloadWireframe();
   void ReadWireframe(RescueModel* model, FILE* stream);

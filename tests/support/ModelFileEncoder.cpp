@@ -276,6 +276,12 @@ Encoder EncoderFor(const Model& model) {
   return Encoder(model, model.form == Form::Binary ? StoredIntEncoding(model.trailer) : IntEncoding{});
 }
 
+std::string WriteAlone(Form form, int version, IntEncoding ints, const std::function<void(Encoder&)>& write) {
+  Encoder e(form, version, form == Form::Binary ? ints : IntEncoding{});
+  write(e);
+  return e.Bytes();
+}
+
 void WriteSideFileHeader(Encoder& e, const char* title, int version) {
   if (e.Binary()) {
     e.Raw(std::string(1, static_cast<char>(version & 0xFF)));

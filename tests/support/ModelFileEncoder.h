@@ -6,6 +6,7 @@
 #define MODEL_FILE_ENCODER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,9 @@ class Encoder {
 // An encoder in the form and stored widths of the model's files.
 Encoder EncoderFor(const Model& model);
 
+// The bytes of one record written alone in the form, version and widths given.
+std::string WriteAlone(Form form, int version, IntEncoding ints, const std::function<void(Encoder&)>& write);
+
 // Lists shared by several records: (type code, id) pairs and bare ids, each after its count.
 void WriteReferences(Encoder& e, const std::vector<Reference>& references);
 void WriteIds(Encoder& e, const std::vector<int64_t>& ids);
@@ -140,6 +144,12 @@ void WriteGrid(Encoder& e, const Grid& grid);
 void WriteTripletArray(Encoder& e, const TripletArray& triplet);
 void WriteValueArray(Encoder& e, const ValueArray& array);
 void WriteWellbore(Encoder& e, const Wellbore& wellbore);
+
+// Properties, property groups and model property groups (ModelFileWriterProperties.cpp).
+void WriteProperty(Encoder& e, const Property& property);
+void WritePropertyGroup(Encoder& e, const PropertyGroup& group);
+void WritePropertyGroups(Encoder& e, const std::vector<PropertyGroup>& groups, int64_t countOverride);
+void WriteModelPropertyGroup(Encoder& e, const ModelPropertyGroup& group);
 
 }  // namespace detail
 }  // namespace modelfile

@@ -72,14 +72,17 @@ struct Vertex {
   std::vector<TaggedItem> items;
 };
 
+struct PropertyGroup;
+
 struct Unit {
   int64_t id = 0;
   std::string name;
   // Neighbour ids of files before version 30; the event ids from version 25.
   int64_t nextHorizonId = 0, previousHorizonId = 0;
   int64_t nextEventDescrId = 0, previousEventDescrId = 0;
-  int64_t propertyGroupCount = 0;  // written as the count only
+  int64_t propertyGroupCount = 0;  // written in place of the number of groups when not 0
   std::vector<TaggedItem> items;
+  std::vector<PropertyGroup> propertyGroups{};
 };
 
 struct Horizon {
@@ -323,7 +326,8 @@ struct TripletArray {
 };
 
 // A value array's record; the type code picks the null value's and the
-// inline values' form: 40 bytes, 41 16-bit values, 75 ints, any other floats.
+// inline values' form: 40 bytes, 41 16-bit values, 75 ints, 51 and 52 two
+// and three floats (with no inline values), any other floats.
 struct ValueArray {
   int64_t typeCode = 43;
   std::string propertyName, propertyType, unitOfMeasure;
@@ -331,6 +335,7 @@ struct ValueArray {
   int64_t id = 0;            // from version 12
   std::vector<TaggedItem> items;
   double nullValue = 0;
+  std::vector<float> nullComponents;  // 51 and 52: the null vector, 0 for components not given
   int64_t lookupId = 0;              // byte and 16-bit arrays
   std::vector<double> inlineValues;  // before version 12
 };
@@ -364,6 +369,75 @@ struct Wellbore {
   std::vector<WellboreSampling> samplings;
   std::vector<WellboreSurface> surfaces;
   std::vector<TaggedItem> items;
+};
+
+// ---- properties, property groups and data containers (ModelFileWriterProperties.cpp) ----
+
+// Each field is written from the version its reader takes it from; before
+// version 20 the record stores no owner kind and is read as kind 1 (a block
+// unit's geometry), whatever ownerKind holds.
+struct Property {
+  int64_t id = 0;             // from version 11
+  int16_t storedFlag = 0;     // from version 21
+  int64_t ownerKind = 1;      // from version 20: 1 to 4
+  int64_t gridLocation = 0;   // from version 27; surface properties (kind 3) also in versions 21 to 26
+  int16_t triangulated = 0;   // kind 3
+  int64_t surfaceCode = 3;    // kind 3, from version 21
+  int64_t storedTypeCode = 43;  // from version 5, written as given
+  int64_t ijSurfaceId = 0;    // kind 3, from version 23
+  ValueArray array;           // its typeCode gives its record's form
+  int64_t ownerGeometryId = 0;  // from version 18, kinds other than 3 and 4
+  int64_t colorTableFlag = 0;   // from version 20, written as given; a record follows exactly 1
+  ColorTable colorTable;
+  std::vector<TaggedItem> items;
+};
+
+struct TimeStep {
+  int64_t id = 0;
+  std::string name;
+  int16_t storedFlag = 0;  // from version 21
+  std::vector<int64_t> propertyIds;
+  std::optional<int64_t> propertyCount;  // written in place of the number of ids when set
+  std::vector<TaggedItem> items;  // version 37, such as "lgrBag"
+};
+
+struct PropertyGroup {
+  int64_t id = 0;
+  std::string name;
+  int16_t storedFlag = 0;  // from version 21
+  int64_t ownerId = 0;
+  std::vector<TimeStep> timeSteps;   // from version 11
+  std::vector<Property> properties;  // before version 11
+  std::optional<int64_t> listCount;  // written in place of the number of steps or properties when set
+  std::vector<TaggedItem> items;
+};
+
+struct ModelPropertyGroup {
+  int64_t id = 0;
+  std::string name;
+  int16_t storedFlag = 0;  // from version 21
+  std::vector<int64_t> memberIds;
+  std::vector<TaggedItem> items;
+};
+
+// A container's record: no id, no comment and no items of its own.
+struct DataContainer {
+  Grid grid;
+  std::vector<NameValue> pairs;
+  std::vector<Property> properties;
+  std::vector<PropertyGroup> groups;
+  std::optional<int64_t> pairCount;  // when set, written alone in place of the pairs
+  // Written in place of the number of properties or groups when set; the records still follow.
+  std::optional<int64_t> propertyCount, groupCount;
+};
+
+// A "Rescue Data Container File", read under the main file's version.
+struct DataContainerFile {
+  int version = 1;
+  int64_t saveCounter = 0;
+  std::vector<DataContainer> containers;
+  std::optional<int64_t> containerCount;  // written in place of the number of containers when set
+  bool endMarker = true;
 };
 
 // A "Rescue Property File": the body holds the values in the form of the

@@ -101,7 +101,10 @@ std::string WriteModelFile(const Model& model) {
     for (const Lookup& lookup : model.lookups) WriteLookup(e, lookup);
   }
   if (v >= 8) WriteNameValuePairs(e, model.nameValuePairs);
-  if (v >= 11) e.Int64(n.modelPropertyGroups);
+  if (v >= 11) {
+    e.Int64(n.modelPropertyGroups != 0 ? n.modelPropertyGroups : static_cast<int64_t>(model.modelPropertyGroups.size()));
+    for (const ModelPropertyGroup& group : model.modelPropertyGroups) WriteModelPropertyGroup(e, group);
+  }
   if (v >= 20) {
     e.Count(model.histories.size());
     for (const History& history : model.histories) WriteHistory(e, history);
@@ -116,7 +119,7 @@ std::string WriteModelFile(const Model& model) {
   if (v >= 25) e.Float(model.rotation);
   if (v >= 28) e.Int64(n.globalGeometries);
   if (v >= 29) {
-    e.Int64(n.globalGeometryPropertyGroups);
+    WritePropertyGroups(e, model.globalGeometryPropertyGroups, n.globalGeometryPropertyGroups);
     e.Count(model.reservoirs.size());
     for (const Reservoir& reservoir : model.reservoirs) WriteReservoir(e, reservoir);
   }

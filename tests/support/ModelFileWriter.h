@@ -26,9 +26,9 @@ enum class Form { Text, Binary };
 
 // Counts of the lists whose records this writer does not hold: each is written
 // as its count alone, so any count but 0 describes a model that a reader
-// without those kinds must refuse. For wellbores, lookups and colour tables a
-// count but 0 is written in place of the number of records given, which still
-// follow: a damaged list.
+// without those kinds must refuse. For wellbores, lookups, colour tables and
+// the two lists of property groups a count but 0 is written in place of the
+// number of records given, which still follow: a damaged list.
 struct OtherCounts {
   int64_t blocks = 0, wellbores = 0, sections = 0;
   // Before version 14, written alone when the model holds no legacy records of that kind.
@@ -60,10 +60,12 @@ struct Model {
   std::vector<Wellbore> wellbores;
   std::vector<Lookup> lookups;            // from version 5
   std::vector<NameValue> nameValuePairs;  // from version 8; keys expected in ascending byte order
+  std::vector<ModelPropertyGroup> modelPropertyGroups;  // from version 11
   std::vector<History> histories;         // from version 20
   std::vector<ColorTableListEntry> colorTables;  // from version 20
   std::vector<EventDescr> eventDescriptions;  // from version 24
   float rotation = 0;                         // from version 25
+  std::vector<PropertyGroup> globalGeometryPropertyGroups;  // from version 29
   std::vector<Reservoir> reservoirs;          // from version 29
   std::vector<Reference> logicalOrder;        // from version 30
   std::vector<TaggedItem> items;              // version 37: the model's tagged items
@@ -137,6 +139,11 @@ std::string WriteTrimEdgeRecord(const TrimEdge& record, Form form, int version, 
 std::string WriteTrimLoopRecord(const TrimLoop& record, Form form, int version, IntEncoding ints = {});
 std::string WriteEdgeSetRecord(const EdgeSet& record, Form form, int version, IntEncoding ints = {});
 std::string WriteWireframeRecord(const WireframeRecord& record, Form form, int version, IntEncoding ints = {});
+std::string WritePropertyRecord(const Property& record, Form form, int version, IntEncoding ints = {});
+std::string WritePropertyGroupRecord(const PropertyGroup& record, Form form, int version, IntEncoding ints = {});
+std::string WriteTimeStepRecord(const TimeStep& record, Form form, int version, IntEncoding ints = {});
+std::string WriteModelPropertyGroupRecord(const ModelPropertyGroup& record, Form form, int version,
+                                          IntEncoding ints = {});
 
 // Side files of a model, in its form, version and stored widths. Their names
 // are "<main file>.<owner id>".
@@ -144,6 +151,7 @@ std::string WriteColorTableFile(const Model& model, const ColorTableFile& file);
 std::string WriteDocumentFile(const Model& model, const DocumentFile& file);
 std::string WritePropertyFile(const Model& model, const PropertyFile& file);
 std::string WriteTripletFile(const Model& model, const TripletFile& file);
+std::string WriteDataContainerFile(const Model& model, const DataContainerFile& file);
 bool WriteBytes(const std::string& bytes, const std::string& path);
 
 // The text-file form of a string value: a space becomes '+', letters, digits

@@ -18,7 +18,7 @@ void WriteUnit(Encoder& e, const Unit& unit) {
       e.Int64(unit.previousEventDescrId);
     }
   }
-  e.Int64(unit.propertyGroupCount);
+  WritePropertyGroups(e, unit.propertyGroups, unit.propertyGroupCount);
   e.Items(unit.items);
 }
 

@@ -84,9 +84,15 @@ void WriteValueArray(Encoder& e, const ValueArray& array) {
   if (v >= 5) e.Flag(array.cellCentered);
   if (v >= 12) e.Int64(array.id);
   e.Items(array.items);
-  WriteElement(e, array.typeCode, array.nullValue);
+  const bool vector = array.typeCode == 51 || array.typeCode == 52;
+  if (vector) {
+    for (size_t i = 0; i < (array.typeCode == 51 ? 2u : 3u); ++i)
+      e.Float(i < array.nullComponents.size() ? array.nullComponents[i] : 0);
+  } else {
+    WriteElement(e, array.typeCode, array.nullValue);
+  }
   if (array.typeCode == 40 || array.typeCode == 41) e.Int64(array.lookupId);
-  if (v < 12) {
+  if (v < 12 && !vector) {
     e.Count(array.inlineValues.size());
     for (double value : array.inlineValues) WriteElement(e, array.typeCode, value);
   }

@@ -1,6 +1,5 @@
 // Line work: the element records, the model wireframe file and the
 // per-wireframe side file.
-#include <functional>
 
 #include "ModelFileEncoder.h"
 
@@ -150,12 +149,6 @@ void WriteWireframeHeader(Encoder& e, int version) {
   } else {
     e.Line("Rescue Wireframe File Version " + std::to_string(version));
   }
-}
-
-std::string WriteAlone(Form form, int version, IntEncoding ints, const std::function<void(Encoder&)>& write) {
-  Encoder e(form, version, form == Form::Binary ? ints : IntEncoding{});
-  write(e);
-  return e.Bytes();
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+#include "RescueDataContainer.h"
+
+#include "RescueContext.h"
+#include "RescueExtensionBlock.h"
+#include "RescueGrid.h"
+#include "RescueModel.h"
+#include "RescueNameValueBag.h"
+#include "RescuePlatform.h"
+#include "RescuePropertyGroup.h"
+#include "RescueSideFile.h"
+#include "RescueStream.h"
+#include "RescueString.h"
+
+const RescueSideFileKind RescueDataContainerFileKind = {"Rescue Data Container File", 1, nullptr,
+                                                        "Error writing to Rescue Data Container File:", 1};
+
+const char RescuePropertiesItemTag[] = "properties";
+
+namespace {
+
+// The least a record takes in a binary file, for the counts that announce them.
+constexpr int64_t kPropertyRecordBytes = 13;  // three empty names and a float null value
+int64_t GroupRecordBytes(const RescueContext* c) { return 3 * c->IntWidth + 3; }  // id, empty name, owner, count
+// A grid's id, orientation and axis count, the pair count and the two list counts.
+int64_t ContainerRecordBytes(const RescueContext* c) { return 6 * c->IntWidth; }
+
+}  // namespace
+
+// ---- containers ------------------------------------------------------------------------
+
+RescueDataContainer::RescueDataContainer(RescueModel* model)
+    : RescueHistoryObject(model->Context, R_DATA_CONTAINER),
+      Model(model),
+      NameValuePairs(nullptr),
+      Grid(nullptr),
+      Properties(new RescuePointerList<RescueProperty>),
+      PropertyGroups(new RescuePointerList<RescuePropertyGroup>) {}
+
+// Reads into an empty container, so a throw runs the destructor.
+RescueDataContainer::RescueDataContainer(RescueModel* model, FILE* stream) : RescueDataContainer(model) {
+  RescueContext* c = model->Context;
+  Grid = new RescueGrid(c, stream);
+  NameValuePairs = new RescueNameValueBag(c, stream);
+  Properties->Read(c, stream, "data container property count", kPropertyRecordBytes);
+  PropertyGroups->Read(c, stream, "data container property group count", GroupRecordBytes(c));
+}
+
+RescueDataContainer::~RescueDataContainer() {
+  delete Grid;
+  delete NameValuePairs;
+  delete Properties;
+  delete PropertyGroups;
+}
+
+void RescueDataContainer::Relink(RescueModel* model) {
+  Model = model;
+  Grid->Relink(model);
+  Properties->RelinkAll(this);
+  PropertyGroups->RelinkAll(this);
+}
+
+void RescueDataContainer::Write(FILE* stream) {
+  RescueContext* c = Model->Context;
+  Grid->Write(c, stream);
+  NameValuePairs->Write(c, stream);
+  Properties->WriteAll(c, stream);
+  PropertyGroups->WriteAll(c, stream);
+}
+
+RescueProperty* RescueDataContainer::FindProperty(int64_t id) { return propertyIndex_.Find(Properties, id); }
+
+// ---- the list and its side file ------------------------------------------------------------
+
+RescueDataContainerList::RescueDataContainerList(RescueModel* model)
+    : Containers(new RescuePointerList<RescueDataContainer>), Id(0), SaveCounter(0), Model(model) {}
+
+// Loads into an empty list, so a throw runs the destructor.
+RescueDataContainerList::RescueDataContainerList(RescueModel* model, int64_t id) : RescueDataContainerList(model) {
+  Id = id;
+  // A stored id at or above the counter moves it past, as for any stored id.
+  RescueContext* c = model->Context;
+  if (id >= c->NextId && id < INT64_MAX) c->NextId = id + 1;
+  Load();
+}
+
+RescueDataContainerList::~RescueDataContainerList() { delete Containers; }
+
+void RescueDataContainerList::Load() {
+  const char* base = RescueSideFileSourceBase(Model);
+  if (base == nullptr) return;
+  RescueContext* c = Model->Context;
+  RescueString path;
+  RescueSideFilePath(&path, base, Id);
+  // The records depend on the form, version and widths of the main file,
+  // whatever the file read last left in the context.
+  RescueContextScope scope(c);
+  Model->RestoreContextWidths();
+  c->BinaryFlag = Model->BinaryFlag;
+  c->ReadFileVersion = Model->ReadFileVersion;
+  c->CodeVersionMajor = Model->CodeVersionMajor;
+  c->CodeVersionMinor = Model->CodeVersionMinor;
+  // Neither the title nor the version is tested.
+  int version = 0;
+  FILE* stream = RescueOpenSideFileInForm(c, path.CStr(), RescueDataContainerFileKind, &version);
+  if (stream == nullptr) return;
+  {
+    RescueFileCloser closer(stream);
+    RescueReadInt64(c, stream, &SaveCounter);
+    int64_t count = 0;
+    RescueReadInt64(c, stream, &count);
+    if (count > 0) {
+      RescueCheckStoredCount(c, stream, count, ContainerRecordBytes(c), "data container count");
+      Containers->Reserve(count);
+      for (int64_t i = 0; i < count; ++i) Containers->Append(new RescueDataContainer(Model, stream));
+    }
+  }
+  Containers->RelinkAll(Model);
+}
+
+void RescueDataContainerList::WriteData(FILE* stream) {
+  RescueContext* c = Model->Context;
+  RescueWriteInt64(c, stream, Containers->count);
+  for (int64_t i = 0; i < Containers->count; ++i) Containers->items[i]->Write(stream);
+}
+
+int16_t RescueDataContainerList::WriteSideFile() {
+  const char* main = Model != nullptr ? Model->MainPath : nullptr;
+  if (main == nullptr) return 0;
+  RescueContext* c = Model->ContextForWrite(1);
+  RescueContextScope scope(c);
+  Model->RestoreContextWidths();
+  c->BinaryFlag = Model->BinaryFlag;
+  RescueString path;
+  RescueSideFilePath(&path, main, Id);
+  RescueSideFileWriter writer(Model, c, path.CStr(), RescueDataContainerFileKind);
+  FILE* out = writer.Open();
+  if (out == nullptr) return 0;
+  RescueWriteSideFileHeader(c, out, RescueDataContainerFileKind.Title, RescueDataContainerFileKind.Version);
+  RescueWriteInt64(c, out, SaveCounter + 1);
+  WriteData(out);
+  RescueWriteSideFileEndMarker(c, out);
+  if (!writer.Commit()) return 0;
+  SaveCounter += 1;
+  return 1;
+}
+
+// ---- the holders' item ------------------------------------------------------------------------
+
+int64_t RescueReadPropertiesItem(RescueExtensionBlock& block) { return block.ReadInt64(); }
+
+void RescueWritePropertiesItem(RescueModel* model, RescueContext* context, FILE* stream,
+                               RescueDataContainerList** list, int64_t storedId) {
+  if (*list == nullptr && storedId != 0 && model != nullptr && model->LoadAllProperties == 1)
+    *list = new RescueDataContainerList(model, storedId);
+  if (*list == nullptr && storedId == 0) return;
+  RescueExtensionBlock block(context, 10);
+  block.AppendInt64(*list != nullptr ? (*list)->Id : storedId);
+  RescueWriteTaggedItem(context, stream, RescuePropertiesItemTag, block);
+  if (*list != nullptr) (*list)->WriteSideFile();
+}
