@@ -44,7 +44,7 @@ void Browse(RescueDataContainerList* list, FILE* sink) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
-  const std::string main = RescueFuzzUnpack(&pack, data, size, "/tmp/rescue-fuzz-containers-XXXXXX", "m.bin");
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "m.bin");
   if (main.empty()) return 0;
   const bool rewrite = pack.mode & SideFilePack::kRewrite;
 
