@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "RescueContext.h"
 #include "RescuePointerList.h"
+#include "RescueString.h"
 
-class RescueContext;
 class RescueCoordinateSystem;
 class RescueModel;
-class RescueString;
 
 // The title, version and messages of one kind of side file.
 struct RescueSideFileKind {
@@ -200,6 +200,29 @@ class RescueSideFileWriter {
   void* sink_;
   int16_t committed_;
 };
+
+// Rewrites "<main file>.<id>" of an object its host holds, in the host's
+// form and widths: the kind's header, the body (given the context and the
+// new file), the end marker, then the safe replace. The context's form and
+// widths are kept. 0 when the host has no main file or any step fails.
+template <typename Body>
+int16_t RescueWriteHostSideFile(RescueSideFileHost* host, int64_t id, const RescueSideFileKind& kind, Body body) {
+  const char* main = host != nullptr ? host->HostMainPath() : nullptr;
+  if (main == nullptr) return 0;
+  RescueContext* context = host->ContextForWrite(1);
+  RescueContextScope scope(context);
+  host->RestoreContextWidths();
+  context->BinaryFlag = host->HostBinaryFlag();
+  RescueString path;
+  RescueSideFilePath(&path, main, id);
+  RescueSideFileWriter writer(host, context, path.CStr(), kind);
+  FILE* out = writer.Open();
+  if (out == nullptr) return 0;
+  RescueWriteSideFileHeader(context, out, kind.Title, kind.Version);
+  body(context, out);
+  RescueWriteSideFileEndMarker(context, out);
+  return writer.Commit();
+}
 
 // Lets a test fail the step that puts a new side file in place of the old one:
 // the hook answers 0 to go on or an error number to fail with. Null removes it.

@@ -199,22 +199,11 @@ int16_t RescueColorTable::ReadSideFile(const char* basePath, int16_t headerOnly)
 }
 
 int16_t RescueColorTable::WriteSideFile() {
-  const char* main = Host != nullptr ? Host->HostMainPath() : nullptr;
-  if (main == nullptr) return 0;
-  RescueContext* context = Host->ContextForWrite(1);
-  RescueContextScope scope(context);
-  Host->RestoreContextWidths();
-  context->BinaryFlag = Host->HostBinaryFlag();
-  RescueString path;
-  RescueSideFilePath(&path, main, Id);
-  RescueSideFileWriter writer(Host, context, path.CStr(), RescueColorTableFileKind);
-  FILE* out = writer.Open();
-  if (out == nullptr) return 0;
-  RescueWriteSideFileHeader(context, out, RescueColorTableFileKind.Title, RescueColorTableFileKind.Version);
-  RescueWriteInt(context, out, SaveCounter + 1);
-  WriteData(out);
-  RescueWriteSideFileEndMarker(context, out);
-  if (!writer.Commit()) return 0;
+  const int16_t written = RescueWriteHostSideFile(Host, Id, RescueColorTableFileKind, [this](RescueContext* c, FILE* out) {
+    RescueWriteInt(c, out, SaveCounter + 1);
+    WriteData(out);
+  });
+  if (!written) return 0;
   SaveCounter += 1;
   return 1;
 }

@@ -124,22 +124,11 @@ void RescueDataContainerList::WriteData(FILE* stream) {
 }
 
 int16_t RescueDataContainerList::WriteSideFile() {
-  const char* main = Model != nullptr ? Model->MainPath : nullptr;
-  if (main == nullptr) return 0;
-  RescueContext* c = Model->ContextForWrite(1);
-  RescueContextScope scope(c);
-  Model->RestoreContextWidths();
-  c->BinaryFlag = Model->BinaryFlag;
-  RescueString path;
-  RescueSideFilePath(&path, main, Id);
-  RescueSideFileWriter writer(Model, c, path.CStr(), RescueDataContainerFileKind);
-  FILE* out = writer.Open();
-  if (out == nullptr) return 0;
-  RescueWriteSideFileHeader(c, out, RescueDataContainerFileKind.Title, RescueDataContainerFileKind.Version);
-  RescueWriteInt64(c, out, SaveCounter + 1);
-  WriteData(out);
-  RescueWriteSideFileEndMarker(c, out);
-  if (!writer.Commit()) return 0;
+  const int16_t written = RescueWriteHostSideFile(Model, Id, RescueDataContainerFileKind, [this](RescueContext* c, FILE* out) {
+    RescueWriteInt64(c, out, SaveCounter + 1);
+    WriteData(out);
+  });
+  if (!written) return 0;
   SaveCounter += 1;
   return 1;
 }

@@ -254,22 +254,12 @@ bool RescueTripletArray::ReadSideFile(const char* basePath, int16_t headerOnly) 
 }
 
 bool RescueTripletArray::WriteSideFile() {
-  const char* main = Host ? Host->HostMainPath() : nullptr;
-  if (main == nullptr) return false;
-  RescueContext* context = Host->ContextForWrite(1);
   // Written in the widths its reader restores, so that it reads back for this model.
-  Host->RestoreContextWidths();
-  RescueString path;
-  RescueSideFilePath(&path, main, Id);
-  RescueSideFileWriter writer(Host, context, path.CStr(), RescueTripletFileKind);
-  FILE* out = writer.Open();
-  if (out == nullptr) return false;
-  context->BinaryFlag = Host->HostBinaryFlag();
-  RescueWriteSideFileHeader(context, out, RescueTripletFileKind.Title, RescueTripletFileKind.Version);
-  RescueWriteInt(context, out, SaveCounter + 1);
-  WriteData(out);
-  RescueWriteSideFileEndMarker(context, out);
-  if (!writer.Commit()) return false;
+  const int16_t written = RescueWriteHostSideFile(Host, Id, RescueTripletFileKind, [this](RescueContext* c, FILE* out) {
+    RescueWriteInt(c, out, SaveCounter + 1);
+    WriteData(out);
+  });
+  if (!written) return false;
   SaveCounter += 1;
   return true;
 }
