@@ -511,6 +511,15 @@ TEST_F(ContainerSteps, AnIdNamedTwiceGivesItsPropertyOnce) {
   EXPECT_EQ(twice->PropertyCount(), 2);
 }
 
+TEST_F(ContainerSteps, APropertyAddedBeforeTheRelinkIsNotTakenAgainByResolution) {
+  LoadContainers();
+  step->Model = nullptr;  // as read, before its group relinks it
+  step->AddProperty(first->Properties->At(0));
+  step->Relink(first->PropertyGroups->At(0));
+  ASSERT_EQ(step->PropertyCount(), 1);
+  EXPECT_EQ(step->GetProperty(0), first->Properties->At(0));
+}
+
 TEST_F(ContainerSteps, AddPropertyTakesOnlyPropertiesOfTheGroupsContainer) {
   LoadContainers();
   step->AddProperty(first->Properties->At(1));

@@ -236,8 +236,9 @@ RescueProperty* RescueTimeStepGroup::FindPendingProperty(int64_t id) const {
 void RescueTimeStepGroup::Resolve() {
   if (Model == nullptr) return;
   if (PendingPropertyIds != nullptr) {
-    // The set is empty still: what is found goes in at once, each property
-    // once (the property found for an id is the one of that id).
+    // Each property once (the property found for an id is the one of that id);
+    // into a set still empty what is found goes in at once, and a property
+    // added before the relink is not taken twice.
     const int64_t n = PendingPropertyIds->count;
     RescueBufferHolder<RescueObject*> found(RescueAllocateValues<RescueObject*>(n, "time-step properties"));
     RescueIdTable seen;
@@ -247,7 +248,11 @@ void RescueTimeStepGroup::Resolve() {
       RescueProperty* property = FindPendingProperty(PendingPropertyIds->At(i));
       if (property != nullptr && seen.Insert(PendingPropertyIds->At(i), property)) found.Get()[kept++] = property;
     }
-    Properties->AppendNew(found.Get(), kept);
+    if (Properties->set->count == 0) {
+      Properties->AppendNew(found.Get(), kept);
+    } else {
+      for (int64_t i = 0; i < kept; ++i) Properties->Add(found.Get()[i]);
+    }
     delete PendingPropertyIds;
     PendingPropertyIds = nullptr;
   }
