@@ -571,6 +571,16 @@ TEST_F(TreeTest, AVersion10GroupShowsItsDefaultGroupWithAPropertyOfEachArrayClas
   EXPECT_EQ(rebuilt[start.size()], "        Property (no data)");
   EXPECT_EQ(rebuilt[start.size() + 1], "        Property (zone)");
   EXPECT_EQ(Select(frame, under({"Property (no data)"})), (Lines{"(ParentBlockUnit)=0", "TriangulatedSurface=false"}));
+
+  // An array whose name is empty or absent leaves the label alone.
+  RescueArray* zoneArray = legacy->LegacyProperties->At(1)->ValueArray;
+  zoneArray->PropertyName->Assign("");
+  tree->RebuildTree();
+  EXPECT_EQ(Nodes(tree)[start.size() + 1], "        Property");
+  delete zoneArray->PropertyName;
+  zoneArray->PropertyName = nullptr;
+  tree->RebuildTree();
+  EXPECT_EQ(Nodes(tree)[start.size() + 1], "        Property");
 }
 
 TEST_F(TreeTest, WithDelayedPropertiesTheArraysShowNoValues) {
