@@ -61,6 +61,17 @@ inline const char* RescueFuzzScratchDir() {
   return path;
 }
 
+// A directory of its own under the scratch directory, for a model whose
+// files the harness names itself.
+inline const std::string& RescueFuzzModelDir() {
+  static const std::string dir = [] {
+    std::string path = std::string(RescueFuzzScratchDir()) + "/m";
+    mkdir(path.c_str(), 0755);
+    return path;
+  }();
+  return dir;
+}
+
 // Writes the bytes as a whole file, without a stdio buffer.
 inline void RescueFuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

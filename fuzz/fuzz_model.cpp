@@ -30,17 +30,8 @@ const OpenName kOpenNames[8] = {
     {"/@.lock", true},  {"/@.12", true}, {"/@.12.lock", true}, {"/@", false},
 };
 
-const std::string& ModelDir() {
-  static const std::string dir = [] {
-    std::string path = std::string(RescueFuzzScratchDir()) + "/m";
-    mkdir(path.c_str(), 0755);
-    return path;
-  }();
-  return dir;
-}
-
 std::string NameToOpen(uint8_t mode, const std::string& mainName) {
-  std::string name = ModelDir();
+  std::string name = RescueFuzzModelDir();
   for (const char* p = kOpenNames[(mode >> 3) & 7].suffix; *p; ++p) {
     if (*p == '@') name += mainName;
     else name += *p;
@@ -70,9 +61,9 @@ void Browse(RescueModel* model) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
   if (!pack.Unpack(data, size)) return 0;
-  RescueFuzzClearDir(ModelDir());
+  RescueFuzzClearDir(RescueFuzzModelDir());
   const std::string mainName = pack.mode & kTextName ? "m.txt" : "m.bin";
-  pack.WriteFiles(ModelDir() + "/" + mainName);
+  pack.WriteFiles(RescueFuzzModelDir() + "/" + mainName);
 
   RescueContext context;
   context.DelayPropertyLoad = pack.mode & kDelayProperties ? 1 : 0;

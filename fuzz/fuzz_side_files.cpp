@@ -22,15 +22,6 @@
 
 namespace {
 
-const std::string& ModelDir() {
-  static const std::string dir = [] {
-    std::string path = std::string(RescueFuzzScratchDir()) + "/m";
-    mkdir(path.c_str(), 0755);
-    return path;
-  }();
-  return dir;
-}
-
 // A grid whose nodes or axes pass this is read but its side files are not
 // loaded: larger grids only cost time. It still spans more than one of the
 // readers' and writers' chunks (4,096 and 8,192 values), while the largest
@@ -79,13 +70,13 @@ void ExerciseTriplet(RescueTripletArray* triplet, bool rewrite) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SideFilePack pack;
   if (!pack.Unpack(data, size)) return 0;
-  RescueFuzzClearDir(ModelDir());
-  const std::string main = ModelDir() + "/m.bin";
+  RescueFuzzClearDir(RescueFuzzModelDir());
+  const std::string main = RescueFuzzModelDir() + "/m.bin";
   const std::string* hostModel =
       pack.mode & SideFilePack::kModelHost ? &RescueFuzzHostModel(pack.mode, pack.version) : nullptr;
   if (hostModel != nullptr && hostModel->empty()) hostModel = nullptr;
   // With a host model the records stand in a file of their own, and the main file is the model's.
-  const std::string records = hostModel ? ModelDir() + "/records" : main;
+  const std::string records = hostModel ? RescueFuzzModelDir() + "/records" : main;
   RescueFuzzWriteFile(records, pack.main.data(), pack.main.size());
   if (hostModel)
     RescueFuzzWriteFile(main, reinterpret_cast<const uint8_t*>(hostModel->data()), hostModel->size());
