@@ -29,17 +29,16 @@ void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueS
 // "The model holds <kind>, which this version of the library cannot read yet."
 [[noreturn]] void RescueRefuseUnreadableKind(const char* kind);
 
-// Reads the 64-bit count of a list whose records cannot be read yet: a count
-// of 0 or less leaves the list empty, any other count throws.
+// Reads the 64-bit count of kinds that cannot be read yet, standing alone (a
+// side file's body, a part of a record): a count of 0 or less passes, any
+// other count throws.
+void RescueReadGatedCount(RescueContext* context, FILE* stream, const char* kind);
+
+// The same for the count of a list, which a count that passes leaves empty.
 template <typename T>
 void RescueReadGatedList(RescuePointerList<T>* list, RescueContext* context, FILE* stream, const char* kind) {
-  int64_t count = 0;
-  RescueReadInt64(context, stream, &count);
-  if (count > 0) RescueRefuseUnreadableKind(kind);
+  RescueReadGatedCount(context, stream, kind);
   list->DeleteAll();
 }
-
-// The same for a count that stands alone (a side file's body, a part of a record).
-void RescueReadGatedCount(RescueContext* context, FILE* stream, const char* kind);
 
 #endif
