@@ -243,6 +243,12 @@ const char* RescueSideFileSourceBase(RescueSideFileHost* host) {
   return source != nullptr && source[0] != '\0' ? source : host->HostMainPath();
 }
 
+void RescueUseHostVersions(RescueContext* context, RescueSideFileHost* host) {
+  context->ReadFileVersion = host->HostReadFileVersion();
+  context->CodeVersionMajor = host->HostCodeVersionMajor();
+  context->CodeVersionMinor = host->HostCodeVersionMinor();
+}
+
 RescueSideFileAction RescueSideFileSavePolicy(int16_t inMemory, int16_t pendingChanges, int16_t delayOption,
                                               int16_t modified, int16_t loadAll) {
   if (inMemory) return (!delayOption || modified || loadAll) ? RESCUE_SIDE_FILE_WRITE : RESCUE_SIDE_FILE_KEEP;

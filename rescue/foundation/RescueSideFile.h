@@ -106,6 +106,10 @@ FILE* RescueOpenSideFileInForm(RescueContext* context, const char* path, const R
 // The copy source of a model's side files: SourcePath when set, else MainPath.
 const char* RescueSideFileSourceBase(RescueSideFileHost* host);
 
+// Gives the context the host's read version and code version, under which its
+// side files are read.
+void RescueUseHostVersions(RescueContext* context, RescueSideFileHost* host);
+
 // What an owner's record writer does with its side file.
 enum RescueSideFileAction {
   RESCUE_SIDE_FILE_KEEP = 0,   // the side file on disk stays untouched

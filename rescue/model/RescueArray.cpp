@@ -146,9 +146,7 @@ int16_t RescueArray::ReadCopySource() {
   if (base == nullptr) return 0;
   RescueContext* context = Context();
   RescueContextFormGuard guard(context);
-  context->ReadFileVersion = Host->HostReadFileVersion();
-  context->CodeVersionMajor = Host->HostCodeVersionMajor();
-  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  RescueUseHostVersions(context, Host);
   return ReadSideFile(base, 0, nullptr);
 }
 
@@ -180,9 +178,7 @@ int16_t RescueArray::LoadValues() {
   const char* main = Host ? Host->HostMainPath() : nullptr;
   if (main == nullptr) return 0;
   RescueContext* context = Context();
-  context->ReadFileVersion = Host->HostReadFileVersion();
-  context->CodeVersionMajor = Host->HostCodeVersionMajor();
-  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  RescueUseHostVersions(context, Host);
   int16_t loaded = ReadSideFile(main, 0, nullptr);
   if (loaded) Modified = 0;
   return loaded;

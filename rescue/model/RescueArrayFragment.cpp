@@ -233,9 +233,7 @@ void RescueArray::LoadFragment(RescueArrayFragment* fragment) {
   const char* main = Host ? Host->HostMainPath() : nullptr;
   if (main != nullptr) {
     RescueContext* context = Context();
-    context->ReadFileVersion = Host->HostReadFileVersion();
-    context->CodeVersionMajor = Host->HostCodeVersionMajor();
-    context->CodeVersionMinor = Host->HostCodeVersionMinor();
+    RescueUseHostVersions(context, Host);
     ReadSideFile(main, 0, fragment);
   }
   // A box the file could not fill holds the null value, which is what a

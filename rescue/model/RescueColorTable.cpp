@@ -184,9 +184,7 @@ int16_t RescueColorTable::ReadSideFile(const char* basePath, int16_t headerOnly)
   RescueContextScope scope(context);
   // The body is read under the main file's version and widths, whatever was read last.
   Host->RestoreContextWidths();
-  context->ReadFileVersion = Host->HostReadFileVersion();
-  context->CodeVersionMajor = Host->HostCodeVersionMajor();
-  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  RescueUseHostVersions(context, Host);
   RescueString path;
   RescueSideFilePath(&path, basePath, Id);
   int version = 0;

@@ -227,9 +227,7 @@ bool RescueTripletArray::Load() {
   const char* main = Host ? Host->HostMainPath() : nullptr;
   if (main == nullptr) return false;
   RescueContext* context = Context();
-  context->ReadFileVersion = Host->HostReadFileVersion();
-  context->CodeVersionMajor = Host->HostCodeVersionMajor();
-  context->CodeVersionMinor = Host->HostCodeVersionMinor();
+  RescueUseHostVersions(context, Host);
   bool loaded = ReadSideFile(main, 0);
   if (loaded) Modified = 0;
   return loaded;
