@@ -27,6 +27,14 @@ constexpr size_t kMarkerLength = sizeof RescueSideFileEndMarker - 1;
 int (*g_replaceHook)(const char*, const char*) = nullptr;
 int (*g_syncHook)(int) = nullptr;
 
+// The n of a text header line "<title> Version <n>"; 0 when the line does not parse.
+int TextHeaderVersion(const char* line, const char* title) {
+  RescueString format(title);
+  format.Concat(" Version %d");
+  int parsed = 0;
+  return sscanf(line, format.CStr(), &parsed) == 1 ? parsed : 0;
+}
+
 void AddPathError(RescueContext* context, const char* message, const char* path) {
   RescueString text(message);
   text.Concat(path);
@@ -205,12 +213,7 @@ FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueS
   }
   rewind(f);
   char line[255];
-  if (RescueReadLine(context, f, line, sizeof line) != nullptr) {
-    RescueString format(kind.Title);
-    format.Concat(" Version %d");
-    int parsed = 0;
-    if (sscanf(line, format.CStr(), &parsed) == 1) *version = parsed;
-  }
+  if (RescueReadLine(context, f, line, sizeof line) != nullptr) *version = TextHeaderVersion(line, kind.Title);
   return f;
 }
 
@@ -229,10 +232,7 @@ FILE* RescueOpenSideFileInForm(RescueContext* context, const char* path, const R
   } else {
     char line[255];
     RescueReadLineOrThrow(context, f, line, sizeof line);
-    RescueString format(kind.Title);
-    format.Concat(" Version %d");
-    int parsed = 0;
-    if (sscanf(line, format.CStr(), &parsed) == 1) *version = parsed;
+    *version = TextHeaderVersion(line, kind.Title);
   }
   return closer.Release();
 }
