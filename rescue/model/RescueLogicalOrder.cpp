@@ -359,6 +359,23 @@ void RescueLogicalOrder::PlaceEntries(RescueModel* model, Editor& order) {
   auto unit = [&](int64_t id) { return static_cast<RescueUnit*>(unitIndex.FindById(id)); };
   auto event = [&](int64_t id) { return static_cast<RescueEventDescr*>(eventIndex.FindById(id)); };
   auto placed = [&](const RescueLogicalOrderEntry* e) { return order.Placed(e); };
+  // Places x beside whichever of its neighbours is placed, the next one first,
+  // and the other neighbour beside x when it is not placed yet; false when
+  // neither is placed.
+  auto besidePlaced = [&](RescueLogicalOrderEntry* x, RescueLogicalOrderEntry* next,
+                          RescueLogicalOrderEntry* previous) {
+    if (placed(next)) {
+      order.InsertBefore(next, x);
+      if (previous != nullptr && !placed(previous)) order.InsertBefore(x, previous);
+      return true;
+    }
+    if (placed(previous)) {
+      order.InsertAfter(previous, x);
+      if (next != nullptr && !placed(next)) order.InsertAfter(x, next);
+      return true;
+    }
+    return false;
+  };
 
   const int64_t unitCount = model->Units->count;
   bool again = true;
@@ -375,13 +392,7 @@ void RescueLogicalOrder::PlaceEntries(RescueModel* model, Editor& order) {
         if (hp != nullptr) order.InsertBefore(u, hp);
       } else if (hn == nullptr && hp == nullptr) {
         order.Append(u);
-      } else if (placed(hn)) {
-        order.InsertBefore(hn, u);
-        if (hp != nullptr && !placed(hp)) order.InsertBefore(u, hp);
-      } else if (placed(hp)) {
-        order.InsertAfter(hp, u);
-        if (hn != nullptr && !placed(hn)) order.InsertAfter(u, hn);
-      } else {
+      } else if (!besidePlaced(u, hn, hp)) {
         // Neither neighbour is placed: anchor on the unit beyond one of them.
         RescueUnit* a = hn != nullptr ? unit(hn->FirstUnitId) : nullptr;
         RescueHorizon* anchor = nullptr;
@@ -409,27 +420,8 @@ void RescueLogicalOrder::PlaceEntries(RescueModel* model, Editor& order) {
     for (int64_t k = 0; k < eventCount; ++k) {
       RescueEventDescr* e = model->EventDescriptions->items[k];
       if (placed(e)) continue;
-      RescueHorizon* hn = horizon(e->NextHorizonId);
-      RescueHorizon* hp = horizon(e->PreviousHorizonId);
-      if (placed(hn)) {
-        order.InsertBefore(hn, e);
-        if (hp != nullptr && !placed(hp)) order.InsertBefore(e, hp);
-      } else if (placed(hp)) {
-        order.InsertAfter(hp, e);
-        if (hn != nullptr && !placed(hn)) order.InsertAfter(e, hn);
-      } else {
-        RescueEventDescr* en = event(e->NextEventDescrId);
-        RescueEventDescr* ep = event(e->PreviousEventDescrId);
-        if (placed(en)) {
-          order.InsertBefore(en, e);
-          if (ep != nullptr && !placed(ep)) order.InsertBefore(e, ep);
-        } else if (placed(ep)) {
-          order.InsertAfter(ep, e);
-          if (en != nullptr && !placed(en)) order.InsertAfter(e, en);
-        } else {
-          again = true;
-        }
-      }
+      if (besidePlaced(e, horizon(e->NextHorizonId), horizon(e->PreviousHorizonId))) continue;
+      if (!besidePlaced(e, event(e->NextEventDescrId), event(e->PreviousEventDescrId))) again = true;
     }
   }
 }
