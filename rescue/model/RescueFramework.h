@@ -68,7 +68,8 @@ class RescueHorizon : public RescueLogicalOrderEntry {
   RescueString* HorizonName;
   RescueModel* Model;
   RescuePointerList<RescueBlockUnitHorizonSurface>* BlockUnitHorizonSurfaces;
-  // Ids of files before version 30 (the event ids of versions 28 and 29 only); nothing uses them.
+  // Ids of files before version 30 (the event ids of versions 28 and 29 only);
+  // the unit ids anchor units when the logical order is built, the event ids serve nothing.
   int64_t FirstUnitId;
   int64_t SecondUnitId;
   int64_t FirstEventDescrId;
