@@ -352,9 +352,7 @@ RescueModelPropertyGroup::~RescueModelPropertyGroup() {
 }
 
 int16_t RescueModelPropertyGroup::NameMatches(const char* name) const {
-  return GroupName != nullptr && GroupName->text != nullptr && name != nullptr && strcmp(GroupName->text, name) == 0
-             ? 1
-             : 0;
+  return GroupName != nullptr ? GroupName->Equals(name) : 0;
 }
 
 int16_t RescueModelPropertyGroup::IsA(int32_t code) const {
