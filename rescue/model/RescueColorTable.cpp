@@ -19,10 +19,8 @@ namespace {
 
 // Entries not read yet hold no colour.
 RescueColor** AllocateColorSlots(int64_t n) {
-  if (n <= 0) return nullptr;
-  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(RescueColor*)) RescueThrow("Too many colour-table entries to hold in memory.");
-  RescueColor** slots = static_cast<RescueColor**>(calloc(static_cast<size_t>(n), sizeof(RescueColor*)));
-  if (slots == nullptr) RescueThrowf("Out of memory for %" PRId64 " colour-table entries.", n);
+  RescueColor** slots = RescueAllocateValues<RescueColor*>(n, "colour-table entries");
+  if (slots != nullptr) memset(slots, 0, static_cast<size_t>(n) * sizeof *slots);
   return slots;
 }
 
