@@ -117,11 +117,7 @@ void RescueDataContainerList::Load() {
   Containers->RelinkAll(Model);
 }
 
-void RescueDataContainerList::WriteData(FILE* stream) {
-  RescueContext* c = Model->Context;
-  RescueWriteInt64(c, stream, Containers->count);
-  for (int64_t i = 0; i < Containers->count; ++i) Containers->items[i]->Write(stream);
-}
+void RescueDataContainerList::WriteData(FILE* stream) { Containers->WriteAll(Model->Context, stream); }
 
 int16_t RescueDataContainerList::WriteSideFile() {
   const int16_t written = RescueWriteHostSideFile(Model, Id, RescueDataContainerFileKind, [this](RescueContext* c, FILE* out) {
