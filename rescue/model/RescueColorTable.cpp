@@ -231,9 +231,6 @@ RescueColorTableList::RescueColorTableList(RescueContext* context, FILE* stream)
   if (count > Capacity) {
     free(Names);
     free(Tables);
-    Names = nullptr;
-    Tables = nullptr;
-    Capacity = 0;
     Allocate(count);
   }
   for (int64_t i = 0; i < count; ++i) {
@@ -244,9 +241,8 @@ RescueColorTableList::RescueColorTableList(RescueContext* context, FILE* stream)
     // A name longer than its stored length is cut, and the rest of its line or record skipped.
     RescueBufferHolder<char> name(RescueAllocateValues<char>(length + 1, "colour-table name"));
     RescueReadLineOrThrow(context, stream, name.Get(), length + 1);
-    Names[Count] = name.Release();
-    Tables[Count] = nullptr;
-    ++Count;
+    // Counted before the table is read, so a table that fails leaves its name to the destructor.
+    Names[Count++] = name.Release();
     Tables[Count - 1] = new RescueColorTable(context, stream);
   }
   RescueSkipRecordEnd(context, stream);
