@@ -19,10 +19,8 @@ namespace {
 
 // Entries not read yet hold no colour.
 RescueColor** AllocateColorSlots(int64_t n) {
-  if (n <= 0) return nullptr;
-  if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(RescueColor*)) RescueThrow("Too many colour-table entries to hold in memory.");
-  RescueColor** slots = static_cast<RescueColor**>(calloc(static_cast<size_t>(n), sizeof(RescueColor*)));
-  if (slots == nullptr) RescueThrowf("Out of memory for %" PRId64 " colour-table entries.", n);
+  RescueColor** slots = RescueAllocateValues<RescueColor*>(n, "colour-table entries");
+  if (slots != nullptr) memset(slots, 0, static_cast<size_t>(n) * sizeof *slots);
   return slots;
 }
 
@@ -231,9 +229,6 @@ RescueColorTableList::RescueColorTableList(RescueContext* context, FILE* stream)
   if (count > Capacity) {
     free(Names);
     free(Tables);
-    Names = nullptr;
-    Tables = nullptr;
-    Capacity = 0;
     Allocate(count);
   }
   for (int64_t i = 0; i < count; ++i) {
@@ -244,9 +239,8 @@ RescueColorTableList::RescueColorTableList(RescueContext* context, FILE* stream)
     // A name longer than its stored length is cut, and the rest of its line or record skipped.
     RescueBufferHolder<char> name(RescueAllocateValues<char>(length + 1, "colour-table name"));
     RescueReadLineOrThrow(context, stream, name.Get(), length + 1);
-    Names[Count] = name.Release();
-    Tables[Count] = nullptr;
-    ++Count;
+    // Counted before the table is read, so a table that fails leaves its name to the destructor.
+    Names[Count++] = name.Release();
     Tables[Count - 1] = new RescueColorTable(context, stream);
   }
   RescueSkipRecordEnd(context, stream);

@@ -19,7 +19,6 @@ const char RescuePropertiesItemTag[] = "properties";
 namespace {
 
 // The least a record takes in a binary file, for the counts that announce them.
-constexpr int64_t kPropertyRecordBytes = 13;  // three empty names and a float null value
 int64_t GroupRecordBytes(const RescueContext* c) { return 3 * c->IntWidth + 3; }  // id, empty name, owner, count
 // A grid's id, orientation and axis count, the pair count and the two list counts.
 int64_t ContainerRecordBytes(const RescueContext* c) { return 6 * c->IntWidth; }
@@ -41,7 +40,7 @@ RescueDataContainer::RescueDataContainer(RescueModel* model, FILE* stream) : Res
   RescueContext* c = model->Context;
   Grid = new RescueGrid(c, stream);
   NameValuePairs = new RescueNameValueBag(c, stream);
-  Properties->Read(c, stream, "data container property count", kPropertyRecordBytes);
+  Properties->Read(c, stream, "data container property count", RescuePropertyRecordBytes);
   PropertyGroups->Read(c, stream, "data container property group count", GroupRecordBytes(c));
 }
 
@@ -117,11 +116,7 @@ void RescueDataContainerList::Load() {
   Containers->RelinkAll(Model);
 }
 
-void RescueDataContainerList::WriteData(FILE* stream) {
-  RescueContext* c = Model->Context;
-  RescueWriteInt64(c, stream, Containers->count);
-  for (int64_t i = 0; i < Containers->count; ++i) Containers->items[i]->Write(stream);
-}
+void RescueDataContainerList::WriteData(FILE* stream) { Containers->WriteAll(Model->Context, stream); }
 
 int16_t RescueDataContainerList::WriteSideFile() {
   const int16_t written = RescueWriteHostSideFile(Model, Id, RescueDataContainerFileKind, [this](RescueContext* c, FILE* out) {

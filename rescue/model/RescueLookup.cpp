@@ -105,9 +105,7 @@ RescueLookup::~RescueLookup() {
 }
 
 int16_t RescueLookup::NameMatches(const char* name) const {
-  return LookupName != nullptr && LookupName->text != nullptr && name != nullptr && strcmp(LookupName->text, name) == 0
-             ? 1
-             : 0;
+  return LookupName != nullptr ? LookupName->Equals(name) : 0;
 }
 
 int16_t RescueLookup::IsA(int32_t code) const { return code == R_LOOKUP ? 1 : RescueHistoryObject::IsA(code); }

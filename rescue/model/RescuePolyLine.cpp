@@ -46,6 +46,8 @@ void WriteAttachments(RescueContext* c, FILE* stream, RescuePointerList<T>* list
 
 }  // namespace
 
+int64_t RescuePolyLineRecordBytes(const RescueContext* context) { return 4 * context->IntWidth; }
+
 RescueContext* RescueWireframeContext(const RescueWireframe* wireframe) {
   return wireframe != nullptr && wireframe->Model != nullptr ? wireframe->Model->Context : nullptr;
 }

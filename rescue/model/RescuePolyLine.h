@@ -128,6 +128,9 @@ class RescuePolyLine : public RescueObject {
   explicit RescuePolyLine(RescueContext* context);  // empty, for the reading constructor
 };
 
+// The least a poly-line record takes in a binary file, for the counts that announce them.
+int64_t RescuePolyLineRecordBytes(const RescueContext* context);
+
 // The context of the wireframe's model, or null.
 RescueContext* RescueWireframeContext(const RescueWireframe* wireframe);
 // The same, for what cannot be done outside a wireframe: throws the message without one.

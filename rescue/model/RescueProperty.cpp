@@ -1,7 +1,5 @@
 #include "RescueProperty.h"
 
-#include <cstring>
-
 #include "RescueArray.h"
 #include "RescueColorTable.h"
 #include "RescueContext.h"
@@ -89,7 +87,7 @@ RescueProperty::~RescueProperty() {
 
 int16_t RescueProperty::NameMatches(const char* name) const {
   const RescueString* own = ValueArray != nullptr ? ValueArray->PropertyName : nullptr;
-  return own != nullptr && own->text != nullptr && name != nullptr && strcmp(own->text, name) == 0 ? 1 : 0;
+  return own != nullptr ? own->Equals(name) : 0;
 }
 
 int16_t RescueProperty::IsA(int32_t code) const { return code == R_PROPERTY ? 1 : RescueHistoryObject::IsA(code); }

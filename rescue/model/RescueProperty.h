@@ -23,6 +23,10 @@ class RescueModel;
 class RescueSurface;
 class RescueTrimLoopStub;
 
+// The least a property record takes in a binary file (three empty names and
+// a float null value), for the counts that announce property lists.
+constexpr int64_t RescuePropertyRecordBytes = 13;
+
 class RescueProperty : public RescueHistoryObject {
  public:
   RescueBlockUnit* ParentBlockUnit;      // block unit of the owner geometry's root; not owned

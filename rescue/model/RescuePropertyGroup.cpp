@@ -25,7 +25,6 @@ const char kLgrBag[] = "lgrBag";
 
 // The least a record takes in a binary file, for the counts that announce them.
 int64_t TimeStepRecordBytes(const RescueContext* c) { return 2 * c->IntWidth + 3; }  // id, empty name, count
-constexpr int64_t kPropertyRecordBytes = 13;  // three empty names and a float null value
 
 // A list of ids after its count into the slot, which the reading object
 // owns; none when the count is 0 or less.
@@ -77,7 +76,7 @@ RescuePropertyGroup::RescuePropertyGroup(RescueContext* context, FILE* stream) :
   if (v < 11) {
     new RescueTimeStepGroup("Default Group", this);
     LegacyProperties = new RescuePointerList<RescueProperty>;
-    LegacyProperties->Read(context, stream, "property group property count", kPropertyRecordBytes);
+    LegacyProperties->Read(context, stream, "property group property count", RescuePropertyRecordBytes);
   } else {
     TimeStepGroups->Read(context, stream, "time-step group count", TimeStepRecordBytes(context));
   }
@@ -352,9 +351,7 @@ RescueModelPropertyGroup::~RescueModelPropertyGroup() {
 }
 
 int16_t RescueModelPropertyGroup::NameMatches(const char* name) const {
-  return GroupName != nullptr && GroupName->text != nullptr && name != nullptr && strcmp(GroupName->text, name) == 0
-             ? 1
-             : 0;
+  return GroupName != nullptr ? GroupName->Equals(name) : 0;
 }
 
 int16_t RescueModelPropertyGroup::IsA(int32_t code) const {

@@ -15,7 +15,6 @@ namespace {
 // Least bytes of one record in a binary file.
 int64_t StubBytes(const RescueContext* c) { return 2 * c->IntWidth; }
 int64_t TrimEdgeBytes(const RescueContext* c) { return 2 * c->IntWidth; }
-int64_t TrimLoopBytes(const RescueContext* c) { return c->IntWidth; }
 
 RescueContext* PolyLineContext(RescuePolyLine* polyLine) {
   return RescueRequireWireframeContext(polyLine->Wireframe, "A trim edge needs a poly line of a wireframe.");
@@ -35,6 +34,10 @@ RescueWireframe* OwnerWireframe(RescueWireframeOwner* owner) {
 }
 
 }  // namespace
+
+int64_t RescueTrimVertexRecordBytes(const RescueContext* context) { return 12 + 2 * context->IntWidth; }
+int64_t RescueEdgeSetRecordBytes(const RescueContext* context) { return 2 * context->IntWidth; }
+int64_t RescueTrimLoopRecordBytes(const RescueContext* context) { return context->IntWidth; }
 
 // ---- trim vertexes -----------------------------------------------------------------------------
 
@@ -283,8 +286,8 @@ RescueEdgeSet::RescueEdgeSet(RescueContext* context, FILE* stream) : RescueEdgeS
     RescueReadInt64(context, stream, &OwnerId);
   }
   if (v >= 6) {
-    BoundaryLoops->Read(context, stream, "boundary loop count", TrimLoopBytes(context));
-    InteriorLoops->Read(context, stream, "interior loop count", TrimLoopBytes(context));
+    BoundaryLoops->Read(context, stream, "boundary loop count", RescueTrimLoopRecordBytes(context));
+    InteriorLoops->Read(context, stream, "interior loop count", RescueTrimLoopRecordBytes(context));
   } else {
     // Each stored edge list becomes the one loop of its kind.
     for (RescuePointerList<RescueTrimLoop>* loops : {BoundaryLoops, InteriorLoops}) {

@@ -133,4 +133,9 @@ class RescueEdgeSet : public RescueObject {
   explicit RescueEdgeSet(RescueContext* context);  // empty, for the reading constructor
 };
 
+// The least a record takes in a binary file, for the counts that announce them.
+int64_t RescueTrimVertexRecordBytes(const RescueContext* context);
+int64_t RescueEdgeSetRecordBytes(const RescueContext* context);
+int64_t RescueTrimLoopRecordBytes(const RescueContext* context);
+
 #endif

@@ -16,29 +16,6 @@ const RescueSideFileKind RescueWireframeFileKind = {"Rescue Wireframe File", 0, 
 
 namespace {
 
-// The stored widths and byte orders of the context, put back when it goes.
-class ContextWidthsGuard {
- public:
-  explicit ContextWidthsGuard(RescueContext* context)
-      : context_(context), runCountWidth_(context->RunCountWidth), runCountSwap_(context->RunCountSwap),
-        intWidth_(context->IntWidth), intSwap_(context->IntSwap) {}
-  ~ContextWidthsGuard() {
-    context_->RunCountWidth = runCountWidth_;
-    context_->RunCountSwap = runCountSwap_;
-    context_->IntWidth = intWidth_;
-    context_->IntSwap = intSwap_;
-  }
-  ContextWidthsGuard(const ContextWidthsGuard&) = delete;
-  ContextWidthsGuard& operator=(const ContextWidthsGuard&) = delete;
-
- private:
-  RescueContext* context_;
-  int32_t runCountWidth_;
-  int16_t runCountSwap_;
-  int32_t intWidth_;
-  int16_t intSwap_;
-};
-
 template <typename T>
 T* FindIn(RescueIdIndex*& index, const RescuePointerList<T>* list, int64_t id) {
   if (index == nullptr) {
@@ -235,8 +212,7 @@ int16_t RescueWireframe::Load() {
   RescueContext* c = Model->Context;
   // Loads happen in the middle of other reads (the relink pass, a view):
   // whatever the side file's header says, the caller's settings come back.
-  RescueContextFormGuard form(c);
-  ContextWidthsGuard widths(c);
+  RescueContextScope scope(c);
   c->ReadFileVersion = Model->ReadFileVersion;
   c->CodeVersionMajor = Model->CodeVersionMajor;
   c->CodeVersionMinor = Model->CodeVersionMinor;
@@ -290,16 +266,15 @@ void RescueWireframe::ReadData(RescueModel* model, FILE* stream) {
   if (Model == nullptr) Model = model;
   DropIndexes();
   BodyReadGuard guard(this);
-  const int64_t w = c->IntWidth;
   RescueReadInt64(c, stream, &SaveCounter);
   c->Report("Poly Lines");
-  PolyLines->Read(c, stream, "poly line count", 4 * w);
+  PolyLines->Read(c, stream, "poly line count", RescuePolyLineRecordBytes(c));
   c->Report("Trim Vertexes");
-  TrimVertexes->Read(c, stream, "trim vertex count", 12 + 2 * w);
+  TrimVertexes->Read(c, stream, "trim vertex count", RescueTrimVertexRecordBytes(c));
   c->Report("Edge Sets");
-  EdgeSets->Read(c, stream, "edge set count", 2 * w);
+  EdgeSets->Read(c, stream, "edge set count", RescueEdgeSetRecordBytes(c));
   c->Report("Trim Loops");
-  TrimLoops->Read(c, stream, "trim loop count", w);
+  TrimLoops->Read(c, stream, "trim loop count", RescueTrimLoopRecordBytes(c));
   if (c->ReadFileVersion > 36) RescueSkipRecordEnd(c, stream);
   PolyLines->RelinkAll(this);
   TrimVertexes->RelinkAll(this);

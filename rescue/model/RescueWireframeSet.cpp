@@ -83,12 +83,12 @@ void cSetRescueWireframe::Read(RescueContext* context, FILE* stream) {
 
 void cSetRescueWireframe::ReadLegacyPolyLines(RescueContext* context, FILE* stream) {
   if (LegacyPolyLines == nullptr) LegacyPolyLines = new RescuePointerList<RescuePolyLine>;
-  LegacyPolyLines->Read(context, stream, "poly line count", 4 * context->IntWidth);
+  LegacyPolyLines->Read(context, stream, "poly line count", RescuePolyLineRecordBytes(context));
 }
 
 void cSetRescueWireframe::ReadLegacyTrimVertexes(RescueContext* context, FILE* stream) {
   if (LegacyTrimVertexes == nullptr) LegacyTrimVertexes = new RescuePointerList<RescueTrimVertex>;
-  LegacyTrimVertexes->Read(context, stream, "trim vertex count", 12 + 2 * context->IntWidth);
+  LegacyTrimVertexes->Read(context, stream, "trim vertex count", RescueTrimVertexRecordBytes(context));
 }
 
 void cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueObject* stub) {
