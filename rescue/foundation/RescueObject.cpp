@@ -34,12 +34,14 @@ void RescueObject::ReadId(RescueContext* context, FILE* stream) {
   Id = id;
   // An id equal to NextId must move the counter too, or the next object made
   // from it would share this id (and its side-file name).
-  if (id >= context->NextId) {
-    if (id == INT64_MAX)
-      RescueThrowf("Damaged file at byte %" PRId64 ": the object id %" PRId64 " leaves no room for further ids.",
-                   RescueTell(stream), id);
-    context->NextId = id + 1;
-  }
+  if (id == INT64_MAX)
+    RescueThrowf("Damaged file at byte %" PRId64 ": the object id %" PRId64 " leaves no room for further ids.",
+                 RescueTell(stream), id);
+  RescueMoveNextIdPast(context, id);
+}
+
+void RescueMoveNextIdPast(RescueContext* context, int64_t id) {
+  if (id >= context->NextId && id < INT64_MAX) context->NextId = id + 1;
 }
 
 // ---- RescueHistoryObject --------------------------------------------------------

@@ -122,6 +122,10 @@ enum RescueObjectType : int32_t {
   R_LAST_OBJECT_TYPE = 85
 };
 
+// A stored id at or above the context's counter moves the counter past it, so
+// that an object made later never shares it (nor its side-file name).
+void RescueMoveNextIdPast(RescueContext* context, int64_t id);
+
 class RescueObject {
  public:
   int32_t isA;

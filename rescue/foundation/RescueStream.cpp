@@ -177,6 +177,12 @@ void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
   }
 }
 
+int32_t RescueReadInt64Low32(RescueContext* c, FILE* f) {
+  int64_t value = 0;
+  RescueReadInt64(c, f, &value);
+  return Low32(value);
+}
+
 void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out) {
   if (!c->BinaryFlag) {
     *out = static_cast<uint64_t>(ReadNumberText<int64_t>(f, "a run count"));

@@ -43,6 +43,8 @@ void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out);
 void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out);
 void RescueReadInt(RescueContext* c, FILE* f, int32_t* out);
 void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out);
+// A 64-bit value stored for a 32-bit field, which keeps its low 32 bits.
+int32_t RescueReadInt64Low32(RescueContext* c, FILE* f);
 void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out);
 void RescueReadFloat(RescueContext* c, FILE* f, float* out);
 void RescueReadDouble(RescueContext* c, FILE* f, double* out);

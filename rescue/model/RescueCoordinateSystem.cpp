@@ -124,9 +124,7 @@ RescueCoordinateSystem::RescueCoordinateSystem(RescueContext* context, FILE* str
   const int32_t version = context->ReadFileVersion;
   if (version >= 20) ReadId(context, stream);
   Name = RescueReadName(context, stream);
-  int64_t orientation = 0;
-  RescueReadInt64(context, stream, &orientation);
-  Orientation = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(orientation)));
+  Orientation = RescueReadInt64Low32(context, stream);
   for (RescueCoordinateSystemAxis*& axis : Axes) {
     axis = new RescueCoordinateSystemAxis(context, stream);
     axis->Relink(this);

@@ -76,9 +76,7 @@ RescueDataContainerList::RescueDataContainerList(RescueModel* model)
 // Loads into an empty list, so a throw runs the destructor.
 RescueDataContainerList::RescueDataContainerList(RescueModel* model, int64_t id) : RescueDataContainerList(model) {
   Id = id;
-  // A stored id at or above the counter moves it past, as for any stored id.
-  RescueContext* c = model->Context;
-  if (id >= c->NextId && id < INT64_MAX) c->NextId = id + 1;
+  RescueMoveNextIdPast(model->Context, id);
   Load();
 }
 
@@ -95,9 +93,7 @@ void RescueDataContainerList::Load() {
   RescueContextScope scope(c);
   Model->RestoreContextWidths();
   c->BinaryFlag = Model->BinaryFlag;
-  c->ReadFileVersion = Model->ReadFileVersion;
-  c->CodeVersionMajor = Model->CodeVersionMajor;
-  c->CodeVersionMinor = Model->CodeVersionMinor;
+  RescueUseHostVersions(c, Model);
   // Neither the title nor the version is tested.
   int version = 0;
   FILE* stream = RescueOpenSideFileInForm(c, path.CStr(), RescueDataContainerFileKind, &version);

@@ -65,9 +65,8 @@ RescueDocumentList::RescueDocumentList(RescueModel* model)
 
 // Loads into an empty list, so a throw runs the destructor.
 RescueDocumentList::RescueDocumentList(RescueModel* model, int64_t id) : RescueDocumentList(model) {
-  RescueContext* context = model->Context;
   Id = id;
-  if (id >= context->NextId && id < INT64_MAX) context->NextId = id + 1;
+  RescueMoveNextIdPast(model->Context, id);
   Load();
 }
 

@@ -1,7 +1,6 @@
 #include "RescueFramework.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "RescueContext.h"
 #include "RescueIdList.h"
@@ -20,15 +19,6 @@ namespace {
 void ReadIdPair(RescueContext* context, FILE* stream, int64_t* first, int64_t* second) {
   RescueReadInt64(context, stream, first);
   RescueReadInt64(context, stream, second);
-}
-
-int16_t NameEquals(const RescueString* name, const char* other) {
-  return name != nullptr && name->text != nullptr && other != nullptr && strcmp(name->text, other) == 0 ? 1 : 0;
-}
-
-RescueContext* ModelContext(RescueModel* model, const char* what) {
-  if (model == nullptr || model->Context == nullptr) RescueThrowf("A %s is written with its model's context: relink it first.", what);
-  return model->Context;
 }
 
 }  // namespace
@@ -77,7 +67,7 @@ RescueUnit::RescueUnit(RescueContext* context, FILE* stream) : RescueUnit(contex
   RescueSkipRecordEnd(context, stream);
 }
 
-int16_t RescueUnit::NameMatches(const char* name) const { return NameEquals(UnitName, name); }
+int16_t RescueUnit::NameMatches(const char* name) const { return UnitName != nullptr ? UnitName->Equals(name) : 0; }
 
 int16_t RescueUnit::IsA(int32_t code) const { return code == R_UNIT ? 1 : RescueLogicalOrderEntry::IsA(code); }
 
@@ -93,7 +83,7 @@ void RescueUnit::Relink(RescueModel* model) {
 }
 
 void RescueUnit::Write(FILE* stream) {
-  RescueContext* context = ModelContext(Model, "unit");
+  RescueContext* context = RescueModelWriteContext(Model, "unit");
   context->Report(UnitName != nullptr ? UnitName->text : nullptr);
   const int32_t version = context->FileVersion;
   RescueWriteRecordComment(context, stream, "Unit");
@@ -154,7 +144,7 @@ RescueHorizon::RescueHorizon(RescueContext* context, FILE* stream) : RescueHoriz
   RescueSkipRecordEnd(context, stream);
 }
 
-int16_t RescueHorizon::NameMatches(const char* name) const { return NameEquals(HorizonName, name); }
+int16_t RescueHorizon::NameMatches(const char* name) const { return HorizonName != nullptr ? HorizonName->Equals(name) : 0; }
 
 int16_t RescueHorizon::IsA(int32_t code) const {
   return code == R_HORIZON ? 1 : RescueLogicalOrderEntry::IsA(code);

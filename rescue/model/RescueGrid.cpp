@@ -89,9 +89,7 @@ RescueGrid::RescueGrid(RescueContext* context, FILE* stream) : RescueGrid(contex
     float legacy = 0;
     RescueReadFloat(context, stream, &legacy);
   }
-  int64_t orientation = 0;
-  RescueReadInt64(context, stream, &orientation);
-  Orientation = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(orientation)));
+  Orientation = RescueReadInt64Low32(context, stream);
   Axes->Read(context, stream, "grid axis count", kAxisRecordBytes);
   if (v >= 5 && v < 32) {
     int64_t presence = 0;

@@ -117,9 +117,7 @@ RescueLookupItem* RescueLookup::GetLookupItem(int64_t index) const {
 }
 
 void RescueLookup::Write(FILE* stream) {
-  if (Model == nullptr || Model->Context == nullptr)
-    RescueThrow("A lookup is written with its model's context: relink it first.");
-  RescueContext* context = Model->Context;
+  RescueContext* context = RescueModelWriteContext(Model, "lookup");
   RescueWriteRecordComment(context, stream, "Lookup");
   RescueWriteInt64(context, stream, Id);
   RescueWriteName(context, stream, LookupName);

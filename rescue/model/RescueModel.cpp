@@ -435,6 +435,12 @@ RescueIJSurface* RescueModel::FindIJSurface(int64_t id) const {
   return nullptr;
 }
 
+RescueIJSurface* RescueModel::FindReferencedIJSurface(int64_t storedId) const {
+  if (Context->ReadFileVersion >= 23) return FindIJSurface(storedId);
+  RescueSurface* surface = FindSurface(storedId);
+  return surface != nullptr ? surface->IJSurfaces->At(0) : nullptr;
+}
+
 RescueSurface* RescueModel::FindSurface(int64_t id) const {
   RescueSurface* found = FindBlockUnitHorizonSurface(id);
   return found != nullptr ? found : FindSection(id);
@@ -591,4 +597,10 @@ void RescueModel::SetSourcePath(const char* path) {
   char* copy = CopyText(path);
   free(SourcePath);
   SourcePath = copy;
+}
+
+RescueContext* RescueModelWriteContext(RescueModel* model, const char* what) {
+  if (model == nullptr || model->Context == nullptr)
+    RescueThrowf("A %s is written with its model's context: relink it first.", what);
+  return model->Context;
 }

@@ -127,6 +127,9 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   RescueBlockUnitHorizonSurface* FindBlockUnitHorizonSurface(int64_t id) const;
   RescueReferenceSurface* FindReferenceSurface(int64_t id) const;
   RescueIJSurface* FindIJSurface(int64_t id) const;
+  // The IJ surface a stored reference names in the file read: before version
+  // 23 the reference names its owning surface, whose first IJ surface it is.
+  RescueIJSurface* FindReferencedIJSurface(int64_t storedId) const;
   RescueSurface* FindSurface(int64_t id) const;
   RescueGeometry* FindGeometry(int64_t id) const;
   RescueProperty* FindGeometryProperty(int64_t id) const;
@@ -202,5 +205,9 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
 // is closed, the load indexes are gone, nothing read is left and the context's
 // Model is null.
 RescueModel* RescueOpenModel(RescueContext* context, const char* path);
+
+// The context a record of the model's objects is written with; throws "A
+// <what> is written with its model's context: relink it first." without one.
+RescueContext* RescueModelWriteContext(RescueModel* model, const char* what);
 
 #endif

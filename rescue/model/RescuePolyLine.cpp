@@ -73,32 +73,20 @@ int16_t RescuePolyLineNodeUV::IsA(int32_t code) const {
 }
 
 void RescuePolyLineNodeUV::Relink(RescueModel* model) {
-  IJSurface = nullptr;
-  if (model == nullptr) return;
-  // Before version 23 the stored id is the owning surface's.
-  if (model->Context->ReadFileVersion < 23) {
-    RescueSurface* surface = model->FindSurface(SurfaceId);
-    IJSurface = surface != nullptr ? surface->IJSurfaces->At(0) : nullptr;
-  } else {
-    IJSurface = model->FindIJSurface(SurfaceId);
-  }
+  IJSurface = model != nullptr ? model->FindReferencedIJSurface(SurfaceId) : nullptr;
 }
 
 void RescuePolyLineNodeUV::Write(RescueContext* context, FILE* stream) {
   RescueWriteRecordComment(context, stream, "PolyLineNodeUV");
   RescueWriteFloat(context, stream, U);
   RescueWriteFloat(context, stream, V);
-  // An IJ surface knows no owning surface, so files before 23 keep the stored id.
-  const bool resolved = IJSurface != nullptr && context->FileVersion >= 23;
-  RescueWriteInt64(context, stream, resolved ? IJSurface->Id : SurfaceId);
+  RescueWriteInt64(context, stream, RescueIJSurfaceReferenceId(IJSurface, SurfaceId, context->FileVersion));
   RescueWriteEndOfRecord(context, stream);
 }
 
 RescuePolyLineNodeBUG::RescuePolyLineNodeBUG(RescueContext* context, FILE* stream)
     : RescueObject(context, R_POLY_LINE_NODE_BUG), Integer(0), Value(0), Geometry(nullptr), GeometryId(0) {
-  int64_t integer = 0;
-  RescueReadInt64(context, stream, &integer);
-  Integer = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(integer)));
+  Integer = RescueReadInt64Low32(context, stream);
   RescueReadFloat(context, stream, &Value);
   RescueReadInt64(context, stream, &GeometryId);
   RescueSkipRecordEnd(context, stream);

@@ -12,13 +12,6 @@
 
 namespace {
 
-// A 64-bit value stored in a 32-bit field keeps its low 32 bits.
-int32_t ReadLow32(RescueContext* context, FILE* stream) {
-  int64_t value = 0;
-  RescueReadInt64(context, stream, &value);
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
 // A code that does not fit in 32 bits names no array class and gives a float array.
 int32_t ArrayClassCode(int64_t stored) {
   return stored >= INT32_MIN && stored <= INT32_MAX ? static_cast<int32_t>(stored) : R_ARRAY_FLOAT;
@@ -55,12 +48,12 @@ RescueProperty::RescueProperty(RescueContext* context, FILE* stream) : RescuePro
   if (v >= 21) RescueReadFlag(context, stream, &StoredFlag);
   int64_t ownerKind = 1;
   if (v >= 20) RescueReadInt64(context, stream, &ownerKind);
-  if (v >= 27) GridLocation = ReadLow32(context, stream);
+  if (v >= 27) GridLocation = RescueReadInt64Low32(context, stream);
   if (ownerKind == kSurfaceOwner) {
     RescueReadFlag(context, stream, &TriangulatedSurface);
     if (v >= 21) {
-      if (v < 27) GridLocation = ReadLow32(context, stream);
-      SurfaceCode = ReadLow32(context, stream);
+      if (v < 27) GridLocation = RescueReadInt64Low32(context, stream);
+      SurfaceCode = RescueReadInt64Low32(context, stream);
     }
   }
   int64_t typeCode = R_ARRAY_FLOAT;

@@ -370,9 +370,7 @@ void RescueModelPropertyGroup::Relink(RescueModel* model) {
 }
 
 void RescueModelPropertyGroup::Write(FILE* stream) {
-  if (Model == nullptr || Model->Context == nullptr)
-    RescueThrow("A model property group is written with its model's context: relink it first.");
-  RescueContext* c = Model->Context;
+  RescueContext* c = RescueModelWriteContext(Model, "model property group");
   const int32_t w = c->FileVersion;
   c->Report(GroupName != nullptr ? GroupName->text : nullptr);
   RescueWriteRecordComment(c, stream, "RescueModelPropertyGroup");

@@ -4,6 +4,12 @@
 #include "RescueReferenceSet.h"
 #include "RescueWellbore.h"
 
+int64_t RescueIJSurfaceReferenceId(const RescueIJSurface* surface, int64_t storedId, int32_t version) {
+  if (surface == nullptr) return storedId;
+  if (version >= 23) return surface->Id;
+  return surface->Surface != nullptr ? surface->Surface->Id : storedId;
+}
+
 RescueIJSurface::RescueIJSurface(RescueContext* context)
     : RescueHistoryObject(context, R_IJ_SURFACE), Surface(nullptr), WellboreSurfaces(new RescueObjectSet) {}
 

@@ -28,6 +28,11 @@ class RescueIJSurface : public RescueHistoryObject {
   explicit RescueIJSurface(RescueContext* context);
 };
 
+// References to an IJ surface name, before version 23, the surface that holds it.
+// The id such a reference is written with at a version: the IJ surface's own
+// from 23, its owning surface's before; the stored id while that is unknown.
+int64_t RescueIJSurfaceReferenceId(const RescueIJSurface* surface, int64_t storedId, int32_t version);
+
 class RescueSurface : public RescueWireframeOwner {
  public:
   RescuePointerList<RescueIJSurface>* IJSurfaces;

@@ -119,9 +119,7 @@ RescueTrimEdge::RescueTrimEdge(RescueContext* context, FILE* stream) : RescueTri
     EndStub = new RescueTrimVertexStub(context, stream);
     EndOwned = 1;
   }
-  int64_t value = 0;
-  RescueReadInt64(context, stream, &value);
-  Value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+  Value = RescueReadInt64Low32(context, stream);
   RescueSkipRecordEnd(context, stream);
 }
 
@@ -280,9 +278,7 @@ RescueEdgeSet::RescueEdgeSet(RescueContext* context, FILE* stream) : RescueEdgeS
   const int v = context->ReadFileVersion;
   if (v >= 28) ReadId(context, stream);
   if (v >= 29) {
-    int64_t ownerCode = 0;
-    RescueReadInt64(context, stream, &ownerCode);
-    OwnerTypeCode = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ownerCode)));
+    OwnerTypeCode = RescueReadInt64Low32(context, stream);
     RescueReadInt64(context, stream, &OwnerId);
   }
   if (v >= 6) {

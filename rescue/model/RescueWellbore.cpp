@@ -26,12 +26,6 @@ int64_t SamplingRecordBytes(const RescueContext* c) { return 5 * c->IntWidth; } 
 constexpr int64_t kPropertyRecordBytes = 13;  // three empty names and a float null value
 int64_t SurfaceRecordBytes(const RescueContext* c) { return c->IntWidth + 12; }
 
-RescueContext* ModelContext(RescueModel* model, const char* what) {
-  if (model == nullptr || model->Context == nullptr)
-    RescueThrowf("A %s is written with its model's context: relink it first.", what);
-  return model->Context;
-}
-
 }  // namespace
 
 // ---- wellbore properties ---------------------------------------------------------------
@@ -176,13 +170,7 @@ void RescueWellboreSurface::Relink(RescueWellbore* wellbore) {
   Wellbore = wellbore;
   RescueModel* model = wellbore->Model;
   if (model == nullptr) return;
-  RescueIJSurface* found = nullptr;
-  // Older files name the surface that holds the IJ surface.
-  if (model->Context->ReadFileVersion > 22) {
-    found = model->FindIJSurface(StoredSurfaceId);
-  } else if (RescueSurface* surface = model->FindSurface(StoredSurfaceId)) {
-    found = surface->IJSurfaces->At(0);
-  }
+  RescueIJSurface* found = model->FindReferencedIJSurface(StoredSurfaceId);
   if (found == nullptr || found == IJSurface) return;
   if (IJSurface != nullptr) IJSurface->WellboreSurfaces->Remove(this);
   IJSurface = found;
@@ -190,13 +178,8 @@ void RescueWellboreSurface::Relink(RescueWellbore* wellbore) {
 }
 
 void RescueWellboreSurface::Write(FILE* stream) {
-  RescueContext* context = ModelContext(Wellbore != nullptr ? Wellbore->Model : nullptr, "wellbore surface");
-  int64_t id = StoredSurfaceId;
-  if (IJSurface != nullptr) {
-    if (context->FileVersion >= 23) id = IJSurface->Id;
-    else if (IJSurface->Surface != nullptr) id = IJSurface->Surface->Id;
-  }
-  RescueWriteInt64(context, stream, id);
+  RescueContext* context = RescueModelWriteContext(Wellbore != nullptr ? Wellbore->Model : nullptr, "wellbore surface");
+  RescueWriteInt64(context, stream, RescueIJSurfaceReferenceId(IJSurface, StoredSurfaceId, context->FileVersion));
   for (float value : Values) RescueWriteFloat(context, stream, value);
   RescueWriteEndOfRecord(context, stream);
 }

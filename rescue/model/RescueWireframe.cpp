@@ -213,9 +213,7 @@ int16_t RescueWireframe::Load() {
   // Loads happen in the middle of other reads (the relink pass, a view):
   // whatever the side file's header says, the caller's settings come back.
   RescueContextScope scope(c);
-  c->ReadFileVersion = Model->ReadFileVersion;
-  c->CodeVersionMajor = Model->CodeVersionMajor;
-  c->CodeVersionMinor = Model->CodeVersionMinor;
+  RescueUseHostVersions(c, Model);
   int16_t read = ReadSideFile(Model->MainPath, 0);
   if (read) Modified = 0;
   return read;

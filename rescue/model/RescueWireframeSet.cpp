@@ -213,9 +213,7 @@ int16_t RescueModel::LoadWireframes() {
   }
   if (WireframesLoaded) UnloadWireframes();
   if (MainPath == nullptr) return 0;
-  Context->ReadFileVersion = ReadFileVersion;
-  Context->CodeVersionMajor = CodeVersionMajor;
-  Context->CodeVersionMinor = CodeVersionMinor;
+  RescueUseHostVersions(Context, this);
   int16_t read = ReadWireframeSideFile(MainPath, 0);
   if (read) WireframesModified = 0;
   return read;
