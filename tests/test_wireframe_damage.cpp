@@ -12,6 +12,7 @@
 #include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueWireframeSet.h"
+#include "RecordTestKit.h"
 #include "TestFiles.h"
 #include "WireframeTestKit.h"
 
