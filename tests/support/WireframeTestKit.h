@@ -4,7 +4,6 @@
 #define RESCUE_WIREFRAME_TEST_KIT_H
 
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,14 +108,7 @@ struct LoadedWireframeModel {
 
   // Replaces a side file next to the model's main file.
   void WriteSideFile(int64_t id, const std::string& bytes) const {
-    WriteBytes(std::string(model->MainPath) + "." + std::to_string(id), bytes);
-  }
-
-  static void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    modelfile::WriteBytes(bytes, std::string(model->MainPath) + "." + std::to_string(id));
   }
 };
 
