@@ -163,11 +163,10 @@ wxBEGIN_EVENT_TABLE(PropertyListCtrl, wxPanel)
   EVT_SIZE(PropertyListCtrl::OnSize)
 wxEND_EVENT_TABLE()
 
-PropertyListCtrl::PropertyListCtrl() : panel(nullptr), lineCount(0), header(nullptr), lines(nullptr) {}
+PropertyListCtrl::PropertyListCtrl() : lineCount(0), header(nullptr), lines(nullptr) {}
 
 PropertyListCtrl::PropertyListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_THEME, "treelistctrl"),
-      panel(dynamic_cast<wxPanel*>(parent)),
       lineCount(0),
       header(new PropertyListHeader(this)),
       lines(new PropertyListLines(this)) {

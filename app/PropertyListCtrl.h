@@ -59,8 +59,6 @@ class PropertyListCtrl : public wxPanel {
   size_t LineOf(Position position) const;
   void SetExpanded(int row, bool expanded);
 
-  // The parent when it is a panel, else null.
-  [[maybe_unused]] wxPanel* panel;
   PropertySet properties;
   std::vector<int> itemCounts;
   std::vector<bool> expandedRows;

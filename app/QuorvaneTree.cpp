@@ -18,7 +18,6 @@
 #include "RescueProperty.h"
 #include "RescuePropertyGroup.h"
 #include "RescueTrim.h"
-#include "RescueWireframe.h"
 #include "RescueString.h"
 #include "RescueTripletArray.h"
 #include "RescueWellbore.h"

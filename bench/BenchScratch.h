@@ -30,6 +30,18 @@ class BenchScratch {
 
   static std::string File(const std::string& name) { return Dir() + "/" + name; }
 
+  // The bytes of a file, read before any timing; a file that cannot be read ends the run.
+  static std::vector<unsigned char> Read(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) Fail(path.c_str());
+    unsigned char chunk[1 << 16];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    fclose(f);
+    return bytes;
+  }
+
   // Ends the process through exit(), so that the directory is still removed.
   [[noreturn]] static void Fail(const char* what) {
     fprintf(stderr, "benchmark set-up failed: %s\n", what);

@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "ModelFileWriter.h"
 #include "BenchScratch.h"
+#include "ModelFileWriter.h"
+#include "ModelTestKit.h"
 #include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueDocument.h"
@@ -147,15 +148,14 @@ void BM_FreadColorTable(benchmark::State& state) {
 
 // One model per form; each iteration loads its document list anew.
 RescueModel* DocumentModel(bool binary) {
-  static std::map<bool, std::pair<std::unique_ptr<RescueContext>, std::unique_ptr<RescueModel>>> models;
-  auto& entry = models[binary];
-  if (!entry.second) {
+  static std::map<bool, std::unique_ptr<OpenedModel>> models;
+  std::unique_ptr<OpenedModel>& opened = models[binary];
+  if (!opened) {
     if (!modelfile::WriteModelFile(MainModel(binary), MainPath(binary))) abort();
-    entry.first = std::make_unique<RescueContext>();
-    entry.second.reset(RescueOpenModel(entry.first.get(), MainPath(binary).c_str()));
-    if (!entry.second) abort();
+    opened = OpenPath(MainPath(binary));
+    if (!opened->model) abort();
   }
-  return entry.second.get();
+  return opened->model.get();
 }
 
 void BM_LoadDocuments(benchmark::State& state) {

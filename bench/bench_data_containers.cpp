@@ -26,6 +26,7 @@
 #include "BenchBounds.h"
 #include "BenchScratch.h"
 #include "ModelFileWriter.h"
+#include "ModelTestKit.h"
 #include "PropertyTestKit.h"
 #include "RescueContext.h"
 #include "RescueDataContainer.h"
@@ -43,15 +44,14 @@ std::string MainPath(bool binary) { return BenchScratch::File(binary ? "m.bin" :
 
 // One opened model per form, for the whole run.
 RescueModel* Model(bool binary) {
-  static std::map<bool, std::pair<std::unique_ptr<RescueContext>, std::unique_ptr<RescueModel>>> models;
-  auto& entry = models[binary];
-  if (!entry.second) {
+  static std::map<bool, std::unique_ptr<OpenedModel>> models;
+  std::unique_ptr<OpenedModel>& opened = models[binary];
+  if (!opened) {
     if (!modelfile::WriteModelFile(MainModel(binary), MainPath(binary))) BenchScratch::Fail("main file");
-    entry.first = std::make_unique<RescueContext>();
-    entry.second.reset(RescueOpenModel(entry.first.get(), MainPath(binary).c_str()));
-    if (!entry.second) BenchScratch::Fail("open");
+    opened = OpenPath(MainPath(binary));
+    if (!opened->model) BenchScratch::Fail("open");
   }
-  return entry.second.get();
+  return opened->model.get();
 }
 
 // A property of the container's form with an unnamed float array.

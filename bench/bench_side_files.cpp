@@ -88,17 +88,6 @@ void ReportPeak(benchmark::State& state, int64_t startKb, int64_t valueBytes, in
   state.counters["peak_ratio"] = (grown + static_cast<double>(heldBytes)) / static_cast<double>(valueBytes);
 }
 
-Bytes ReadWhole(const std::string& path) {
-  Bytes bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) BenchScratch::Fail(path.c_str());
-  unsigned char chunk[1 << 16];
-  size_t got;
-  while ((got = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  fclose(f);
-  return bytes;
-}
-
 void SyncAndClose(FILE* f) {
   fflush(f);
   fsync(fileno(f));
@@ -294,7 +283,7 @@ const std::vector<Bytes>& CodedBytes(int form) {
   std::vector<Bytes>& f = files[form];
   if (f.empty()) {
     Model& m = Prepared(form);
-    for (int a = 0; a < kArrays; ++a) f.push_back(ReadWhole(m.Path(a)));
+    for (int a = 0; a < kArrays; ++a) f.push_back(BenchScratch::Read(m.Path(a)));
   }
   return f;
 }
@@ -327,14 +316,14 @@ void* BoundLoad(int form, int a, int64_t* n) {
 
 // The bound must make exactly the bytes the library wrote.
 BenchFileParts CheckedParts(const std::string& path, bool binary, bool isInt, int titleBytes, int bodies) {
-  Bytes file = ReadWhole(path);
+  Bytes file = BenchScratch::Read(path);
   BenchFileParts g = BenchFileParts::SideFile(file, binary, isInt ? BenchFileParts::kInt32 : BenchFileParts::kFloat,
                                               titleBytes, bodies);
   std::string check = BenchScratch::File("check");
   FILE* f = fopen(check.c_str(), "wb");
   g.Emit(f);
   fclose(f);
-  if (ReadWhole(check) != file) BenchScratch::Fail("the save bound does not make the library's bytes");
+  if (BenchScratch::Read(check) != file) BenchScratch::Fail("the save bound does not make the library's bytes");
   unlink(check.c_str());
   return g;
 }
@@ -540,7 +529,7 @@ bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary) {
 void BM_LoadTriplet(benchmark::State& state) {
   bool binary = state.range(0);
   TripletModel& m = PreparedTriplet(binary);
-  Bytes bytes = ReadWhole(m.Path());
+  Bytes bytes = BenchScratch::Read(m.Path());
   TextBuffer(bytes.size());
   RunBesideBound(
       state, kSide * kSide * 12, 0,

@@ -88,18 +88,6 @@ const std::string& Prepared(const char* kind, bool binary, bool runs) {
   return path;
 }
 
-std::vector<unsigned char> FileBytes(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) BenchScratch::Fail(path.c_str());
-  fseek(f, 0, SEEK_END);
-  bytes.resize(static_cast<size_t>(ftell(f)));
-  fseek(f, 0, SEEK_SET);
-  if (fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) BenchScratch::Fail(path.c_str());
-  fclose(f);
-  return bytes;
-}
-
 template <typename T>
 void SwapAll(std::vector<T>& values) {
   for (T& v : values) {
@@ -126,7 +114,7 @@ void BM_Read(benchmark::State& state) {
   bool binary = state.range(0), runs = state.range(1);
   const char* kind = std::is_same_v<T, float> ? "float" : "int64";
   const std::string& path = Prepared<T>(kind, binary, runs);
-  std::vector<unsigned char> bytes = FileBytes(path);
+  std::vector<unsigned char> bytes = BenchScratch::Read(path);
   std::vector<T> out(kCount);
   auto read = [&] {
     RescueContext c;
@@ -174,7 +162,7 @@ void BM_Write(benchmark::State& state) {
     if constexpr (std::is_same_v<T, float>) return Floats(runs);
     else return Int64s(runs);
   }();
-  std::vector<unsigned char> file = FileBytes(Prepared<T>(kind, binary, runs));
+  std::vector<unsigned char> file = BenchScratch::Read(Prepared<T>(kind, binary, runs));
   BenchFileParts parts = BenchFileParts::Values(
       file, binary, std::is_same_v<T, float> ? BenchFileParts::kFloat : BenchFileParts::kInt64, kCount, runs);
   std::string path = PathFor("write", binary, runs), boundPath = PathFor("write-bound", binary, runs);
@@ -192,7 +180,7 @@ void BM_Write(benchmark::State& state) {
         fclose(f);
         return true;
       });
-  if (FileBytes(boundPath) != file) state.SkipWithError("the bound did not make the same bytes");
+  if (BenchScratch::Read(boundPath) != file) state.SkipWithError("the bound did not make the same bytes");
   unlink(path.c_str());
   unlink(boundPath.c_str());
   state.SetItemsProcessed(state.iterations() * kCount);

@@ -84,12 +84,12 @@ struct Fixture {
     const std::string name = form == modelfile::Form::Binary ? "/b.bin" : "/t.txt";
     main = Dir() + name;
     modelfile::WriteModelFile(files.model, main);
-    LoadedWireframeModel::WriteBytes(main + ".wireframe", modelfile::WriteModelWireframeFile(files.wireframeFile));
+    modelfile::WriteBytes(modelfile::WriteModelWireframeFile(files.wireframeFile), main + ".wireframe");
     modelfile::WireframeSideFile side = LargeLineWork(form);
     side.ints = modelfile::StoredIntEncoding(files.model.trailer);
     const std::string bytes = modelfile::WriteWireframeSideFile(side);
     sideBytes = static_cast<int64_t>(bytes.size());
-    LoadedWireframeModel::WriteBytes(main + "." + std::to_string(kWireframe), bytes);
+    modelfile::WriteBytes(bytes, main + "." + std::to_string(kWireframe));
     opened = OpenPath(main, 1, 1);
     if (opened->model == nullptr || opened->model->LoadWireframes() != 1) std::abort();
     wireframe = opened->model->Wireframes->At(0);

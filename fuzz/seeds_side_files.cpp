@@ -25,16 +25,6 @@
 
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  int ch;
-  while ((ch = getc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(ch));
-  fclose(f);
-  return bytes;
-}
-
 // Reads a record from text lines with a scratch context (the records have only reading constructors).
 template <typename T>
 T* FromText(const std::string& text) {
@@ -164,10 +154,10 @@ std::vector<uint8_t> MakeSeed(const std::string& dir, uint8_t mode, int version,
   SideFilePack pack;
   pack.mode = mode;
   pack.version = version;
-  pack.main = ReadAll(main);
+  pack.main = RescueReadSeedSource(main);
   for (int64_t id : {11, 12}) {
     std::string path = main + "." + std::to_string(id);
-    if (access(path.c_str(), F_OK) == 0) pack.sideFiles.emplace_back(id, ReadAll(path));
+    if (access(path.c_str(), F_OK) == 0) pack.sideFiles.emplace_back(id, RescueReadSeedSource(path));
     unlink(path.c_str());
   }
   unlink(main.c_str());

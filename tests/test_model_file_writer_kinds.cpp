@@ -8,18 +8,14 @@
 
 #include "ModelFileWriter.h"
 #include "ModelTestKit.h"
+#include "RecordTestKit.h"
 
 using namespace modelfile;
+using recordtest::BigEndian;
 
 namespace {
 
 #define BYTES(literal) std::string(literal, sizeof(literal) - 1)
-
-std::string BigEndian(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
 
 // A text model of version 37 with no kinds but those under test.
 Model Bare(int version = 37) {

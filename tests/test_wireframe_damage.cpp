@@ -12,6 +12,7 @@
 #include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueWireframeSet.h"
+#include "RecordTestKit.h"
 #include "TestFiles.h"
 #include "WireframeTestKit.h"
 
@@ -84,7 +85,7 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     const std::string path = std::string(l.model->MainPath) + ".wireframe";
     const std::string whole = modelfile::WriteModelWireframeFile(files.wireframeFile);
     for (size_t n = 0; n < whole.size(); ++n) {
-      LoadedWireframeModel::WriteBytes(path, whole.substr(0, n));
+      modelfile::WriteBytes(whole.substr(0, n), path);
       int16_t read = 0;
       const std::string thrown = ThrownText([&] { read = l.model->LoadWireframes(); });
       ASSERT_TRUE(read == 0 || !thrown.empty() || (k.form == Form::Text && n + 1 == whole.size())) << n;
@@ -92,7 +93,7 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
       l.model->UnloadWireframes();
       ASSERT_EQ(l.model->Wireframes->Count, 0);
     }
-    LoadedWireframeModel::WriteBytes(path, whole);
+    modelfile::WriteBytes(whole, path);
     ASSERT_EQ(l.model->LoadWireframes(), 1);
     EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 0);
   }
@@ -145,8 +146,8 @@ TEST(WireframeDamage, HostileCountsOfTheModelWireframeFileAndOldMainFiles) {
     LoadedWireframeModel l(SampleWireframeFiles());
     ASSERT_NE(l.model, nullptr);
     const std::string body = faultIntersections ? I(0) + I(huge) : I(huge);
-    LoadedWireframeModel::WriteBytes(std::string(l.model->MainPath) + ".wireframe",
-                                     std::string("\x25Rescue Wireframe File", 22) + I4(0) + body);
+    modelfile::WriteBytes(std::string("\x25Rescue Wireframe File", 22) + I4(0) + body,
+                          std::string(l.model->MainPath) + ".wireframe");
     const std::string thrown = ThrownText([&] { l.model->LoadWireframes(); });
     EXPECT_NE(thrown.find("Damaged file"), std::string::npos) << thrown;
   }

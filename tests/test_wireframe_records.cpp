@@ -14,6 +14,7 @@
 #include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueWireframeStub.h"
+#include "RecordTestKit.h"
 #include "TestFiles.h"
 #include "WireframeTestKit.h"
 

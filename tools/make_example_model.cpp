@@ -256,13 +256,6 @@ WireframeSideFile ExampleLineWork(Form form) {
   return file;
 }
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && written;
-}
-
 bool WriteInModelDirectory(const std::string& dir, const std::string& name, const char* extension,
                            const Model& model) {
   const std::filesystem::path modelDir = std::filesystem::path(dir) / name;
@@ -270,8 +263,8 @@ bool WriteInModelDirectory(const std::string& dir, const std::string& name, cons
   std::filesystem::create_directories(modelDir, error);
   const std::string path = (modelDir / (name + extension)).string();
   if (error || !WriteModelFile(model, path) ||
-      !WriteBytes(path + ".wireframe", WriteModelWireframeFile(ExampleWireframeFile(model.form))) ||
-      !WriteBytes(path + ".70", WriteWireframeSideFile(ExampleLineWork(model.form)))) {
+      !WriteBytes(WriteModelWireframeFile(ExampleWireframeFile(model.form)), path + ".wireframe") ||
+      !WriteBytes(WriteWireframeSideFile(ExampleLineWork(model.form)), path + ".70")) {
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
   }

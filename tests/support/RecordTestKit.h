@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -78,5 +79,28 @@ std::string Written(RescueContext* c, bool binary, int version, Write write) {
 }
 
 }  // namespace recordtest
+
+// The wireframe tests' names for the same encodings, with floats and doubles
+// given by value.
+namespace wirebytes {
+
+inline std::string I(int64_t value) { return recordtest::I64(value); }
+inline std::string I4(int64_t value) { return recordtest::BigEndian(static_cast<uint64_t>(value), 4); }
+inline std::string F(float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, 4);
+  return recordtest::F32(bits);
+}
+inline std::string D(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, 8);
+  return recordtest::BigEndian(bits, 8);
+}
+inline std::string S(const std::string& text) { return recordtest::Rec(text); }
+// A string value: its length, then the record (the length alone when empty).
+inline std::string Str(const std::string& text) { return text.empty() ? I(0) : I(text.size()) + S(text); }
+inline std::string Eod() { return recordtest::kEod; }
+
+}  // namespace wirebytes
 
 #endif

@@ -1,12 +1,9 @@
-// Helpers for the wireframe tests: an owner kind of the tests' own, byte
-// encoders for hand-written record fixtures, and a model on disk with its
-// model wireframe file and wireframe side files.
+// Helpers for the wireframe tests: an owner kind of the tests' own and a
+// model on disk with its model wireframe file and wireframe side files.
 #ifndef RESCUE_WIREFRAME_TEST_KIT_H
 #define RESCUE_WIREFRAME_TEST_KIT_H
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,34 +35,6 @@ class TestWireframeOwner : public RescueWireframeOwner {
     return owner;
   }
 };
-
-// Binary encodings of hand-written fixtures: big-endian values, 8-byte integers.
-namespace wirebytes {
-
-inline std::string Big(uint64_t value, int bytes) {
-  std::string out;
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-inline std::string I(int64_t value) { return Big(static_cast<uint64_t>(value), 8); }
-inline std::string I4(int64_t value) { return Big(static_cast<uint64_t>(value), 4); }
-inline std::string F(float value) {
-  uint32_t bits;
-  memcpy(&bits, &value, 4);
-  return Big(bits, 4);
-}
-inline std::string D(double value) {
-  uint64_t bits;
-  memcpy(&bits, &value, 8);
-  return Big(bits, 8);
-}
-// A string record: a 16-bit length counting the zero, the bytes, the zero.
-inline std::string S(const std::string& text) { return Big(text.size() + 1, 2) + text + std::string(1, '\0'); }
-// A string value: its length, then the record (the length alone when empty).
-inline std::string Str(const std::string& text) { return text.empty() ? I(0) : I(text.size()) + S(text); }
-inline std::string Eod() { return S("EOD"); }
-
-}  // namespace wirebytes
 
 // A model on disk: the main file, its model wireframe file and the side files
 // of its wireframes, with the side files' integers in the main file's widths.
@@ -139,14 +108,7 @@ struct LoadedWireframeModel {
 
   // Replaces a side file next to the model's main file.
   void WriteSideFile(int64_t id, const std::string& bytes) const {
-    WriteBytes(std::string(model->MainPath) + "." + std::to_string(id), bytes);
-  }
-
-  static void WriteBytes(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    modelfile::WriteBytes(bytes, std::string(model->MainPath) + "." + std::to_string(id));
   }
 };
 
