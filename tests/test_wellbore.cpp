@@ -17,6 +17,7 @@
 #include "RescueSurface.h"
 #include "RescueTripletArray.h"
 #include "RescueWellbore.h"
+#include "SurfaceTestKit.h"
 
 using namespace recordtest;
 using modelfile::Form;
@@ -198,17 +199,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PropertyCase>& info) { return std::string(info.param.name); });
 
 // ---- wellbore surfaces ---------------------------------------------------------------------------
-
-class TestSurface : public RescueReferenceSurface {
- public:
-  explicit TestSurface(RescueContext* c) : RescueReferenceSurface(c, R_REFERENCE_SURFACE) {}
-  RescueModel* GetModel() override { return nullptr; }
-};
-
-class TestIJSurface : public RescueIJSurface {
- public:
-  explicit TestIJSurface(RescueContext* c) : RescueIJSurface(c) {}
-};
 
 class WellboreLinks : public testing::Test {
  protected:

@@ -15,6 +15,7 @@
 #include "RescueWireframe.h"
 #include "RescueWireframeStub.h"
 #include "RecordTestKit.h"
+#include "SurfaceTestKit.h"
 #include "TestFiles.h"
 #include "WireframeTestKit.h"
 
@@ -206,6 +207,25 @@ TEST(PolyLineNodeRecords, AttachmentsOfEachKindKeepTheirValuesAndStoredIds) {
     node->Relink(static_cast<RescueModel*>(nullptr));
     EXPECT_EQ(Written(node.get(), &rc.context), bytes);
   }
+}
+
+// Resolved, a UV attachment names its IJ surface, or before version 23 the surface holding it.
+TEST(PolyLineNodeRecords, AResolvedUVAttachmentWritesTheIdItsVersionNames) {
+  RecordContext rc(false, 37);
+  auto uv = ReadAll<RescuePolyLineNodeUV>(&rc.context, "; PolyLineNodeUV\n0.5\n0.25\n61\nEOD\n");
+  TestSurface surface(&rc.context);
+  surface.Id = 600;
+  TestIJSurface ij(&rc.context);
+  ij.Id = 601;
+  uv->IJSurface = &ij;
+  const auto written = [&](int version) {
+    rc.context.FileVersion = version;
+    return Written(uv.get(), &rc.context);
+  };
+  EXPECT_EQ(written(37), "; PolyLineNodeUV\n0.5\n0.25\n601\nEOD\n");
+  EXPECT_EQ(written(22), "; PolyLineNodeUV\n0.5\n0.25\n61\n");  // its owning surface is not known
+  ij.Surface = &surface;
+  EXPECT_EQ(written(22), "; PolyLineNodeUV\n0.5\n0.25\n600\n");
 }
 
 // ---- trim vertexes -----------------------------------------------------------------------------
