@@ -151,10 +151,8 @@ wxAboutDialogInfo QuorvaneFrame::MakeAboutInfo() const {
 }
 
 void QuorvaneFrame::OnOpen(wxCommandEvent&) {
-  wxFileDialog dialog(this, "Select RESCUE file", "", "", "RESCUE files (*.bin)|*.bin",
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
-  if (dialog.ShowModal() != wxID_OK) return;
-  const wxString file = dialog.GetPath();
+  wxString file;
+  if (!QuorvaneAskForModelFile(this, &file)) return;
   GuardLibraryCall(this, [&] { OpenInNewFrame(file); });
 }
 
@@ -196,6 +194,14 @@ void QuorvaneFrame::OnSashDrag(wxSashEvent& event) {
 void QuorvaneFrame::OnSize(wxSizeEvent& event) {
   wxLayoutAlgorithm().LayoutFrame(this);
   event.Skip();
+}
+
+bool QuorvaneAskForModelFile(wxWindow* parent, wxString* path) {
+  wxFileDialog dialog(parent, "Select RESCUE file", "", "", "RESCUE files (*.bin;*.txt)|*.bin;*.txt",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (dialog.ShowModal() != wxID_OK) return false;
+  *path = dialog.GetPath();
+  return true;
 }
 
 bool MyFileDropTarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) {

@@ -320,7 +320,7 @@ TEST_F(FrameTest, OpenAsksForFileWithFrameAsParentAndCancelKeepsOneFrame) {
   EXPECT_EQ(answer.shown[0].kind, "file");
   EXPECT_EQ(answer.shown[0].parent, frame);
   EXPECT_EQ(answer.shown[0].message, "Select RESCUE file");
-  EXPECT_EQ(answer.shown[0].wildcard, "RESCUE files (*.bin)|*.bin");
+  EXPECT_EQ(answer.shown[0].wildcard, "RESCUE files (*.bin;*.txt)|*.bin;*.txt");
   EXPECT_EQ(Frames().size(), 1u);
 }
 

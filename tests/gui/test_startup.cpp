@@ -132,7 +132,7 @@ TEST_F(StartupTest, CancelledFileDialogEndsWithoutWindowOrMessage) {
   const ModalAnswer::Shown& dialog = answer.shown[0];
   EXPECT_EQ(dialog.kind, "file");
   EXPECT_EQ(dialog.message, "Select RESCUE file");
-  EXPECT_EQ(dialog.wildcard, "RESCUE files (*.bin)|*.bin");
+  EXPECT_EQ(dialog.wildcard, "RESCUE files (*.bin;*.txt)|*.bin;*.txt");
   EXPECT_EQ(dialog.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_SAVE), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   EXPECT_EQ(dialog.parent, nullptr);
 }
