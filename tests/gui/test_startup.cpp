@@ -229,7 +229,7 @@ TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {
   EXPECT_EQ(splash->GetSplashWindow()->GetBitmap().GetSize(),
             wxSize(QUORVANE_SPLASH_WIDTH, QUORVANE_SPLASH_HEIGHT));
   EXPECT_EQ(wxTheApp->GetTopWindow(), splash);
-  // It goes by itself; after that the first frame is the top window that status texts reach.
+  // It goes by itself; after that the first frame is the top window.
   EXPECT_TRUE(PumpUntil([] { return Frames().size() == TopLevelWindows().size(); }, 5000));
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
 }
