@@ -1,9 +1,11 @@
 // Selecting a node: dispatch by type code and its status messages, node texts,
 // the View options showing the selection again, and where status texts go.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TreeTestKit.h"
@@ -105,7 +107,7 @@ TEST_F(TreeTest, NodeTextsJoinLabelAndSecondary) {
   tree->DeleteAllItems();
 }
 
-TEST_F(TreeTest, StatusTextsOfEveryWindowGoToTheFirst) {
+TEST_F(TreeTest, StatusTextsOfATreeGoToItsOwnFrame) {
   QuorvaneFrame* first = Open(Example());
   QuorvaneFrame* second = first->OpenInNewFrame(ExampleText());
   Pump();
@@ -116,13 +118,25 @@ TEST_F(TreeTest, StatusTextsOfEveryWindowGoToTheFirst) {
             "Model (Example)");
   EXPECT_TRUE(FindNode(second->GetTree(), {"Model (Example Text)"}).IsOk());
 
+  // Each time the other frame is the top window, where a text without a frame would go.
   RescueContext context;
   FakeObject object(&context, R_LOOKUP);
-  QuorvaneTree* tree = second->GetTree();
-  tree->SelectItem(tree->AppendObjectItem(tree->GetRootItem(), "Lookup", "", &object));
-  EXPECT_EQ(StatusOf(first), "No properties for Lookup");
-  EXPECT_EQ(StatusOf(second), "");
-  tree->DeleteAllItems();
+  const std::pair<QuorvaneFrame*, QuorvaneFrame*> cases[] = {{second, first}, {first, second}};
+  for (const auto& [own, other] : cases) {
+    SCOPED_TRACE(own == first ? "first" : "second");
+    wxTheApp->SetTopWindow(other);
+    own->SetStatusText("before");
+    other->SetStatusText("untouched");
+    QuorvaneTree* tree = own->GetTree();
+    tree->SelectItem(tree->AppendObjectItem(tree->GetRootItem(), "Lookup", "", &object));
+    EXPECT_EQ(StatusOf(own), "No properties for Lookup");
+    EXPECT_EQ(StatusOf(other), "untouched");
+    // Selecting a node with a view clears its own frame's line only.
+    tree->SelectItem(FindNode(tree, {"Context"}));
+    EXPECT_EQ(StatusOf(own), "");
+    EXPECT_EQ(StatusOf(other), "untouched");
+    tree->DeleteAllItems();
+  }
 }
 
 }  // namespace
