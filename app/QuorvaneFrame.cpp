@@ -117,6 +117,8 @@ QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayG
   // a pane narrower or lower than its sash's least size would have its
   // borders ask the toolkit for a negative size, so the frame stops there.
   SetMinClientSize(wxSize(kDefaultPaneWidth + kMinimumSash, kMinimumSash));
+  // Nothing takes the keyboard by itself; the arrow keys walk the tree at once.
+  tree->SetFocus();
 
 #ifdef __WXGTK__
   // Left to itself, the toolkit holds back the first frame's show until the
