@@ -1,6 +1,8 @@
 #include "QuorvaneFrame.h"
 
 #include <wx/filedlg.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -149,6 +151,14 @@ wxAboutDialogInfo QuorvaneFrame::MakeAboutInfo() const {
   info.SetVersion(version);
   info.SetDescription("Browse a RESCUE model");
   info.SetCopyright("Built by the Quorvane developers on wxWidgets");
+  // The program has no icon. Given none, the native box shows its picture of
+  // a missing image instead, so it gets a single clear pixel.
+  wxImage clear(1, 1);
+  clear.SetAlpha();
+  clear.SetAlpha(0, 0, wxIMAGE_ALPHA_TRANSPARENT);
+  wxIcon icon;
+  icon.CopyFromBitmap(wxBitmap(clear));
+  info.SetIcon(icon);
   return info;
 }
 
