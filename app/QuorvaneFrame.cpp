@@ -1,6 +1,8 @@
 #include "QuorvaneFrame.h"
 
 #include <wx/filedlg.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -117,6 +119,8 @@ QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayG
   // a pane narrower or lower than its sash's least size would have its
   // borders ask the toolkit for a negative size, so the frame stops there.
   SetMinClientSize(wxSize(kDefaultPaneWidth + kMinimumSash, kMinimumSash));
+  // Nothing takes the keyboard by itself; the arrow keys walk the tree at once.
+  tree->SetFocus();
 
 #ifdef __WXGTK__
   // Left to itself, the toolkit holds back the first frame's show until the
@@ -147,6 +151,14 @@ wxAboutDialogInfo QuorvaneFrame::MakeAboutInfo() const {
   info.SetVersion(version);
   info.SetDescription("Browse a RESCUE model");
   info.SetCopyright("Built by the Quorvane developers on wxWidgets");
+  // The program has no icon. Given none, the native box shows its picture of
+  // a missing image instead, so it gets a single clear pixel.
+  wxImage clear(1, 1);
+  clear.SetAlpha();
+  clear.SetAlpha(0, 0, wxIMAGE_ALPHA_TRANSPARENT);
+  wxIcon icon;
+  icon.CopyFromBitmap(wxBitmap(clear));
+  info.SetIcon(icon);
   return info;
 }
 

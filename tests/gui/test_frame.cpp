@@ -2,6 +2,7 @@
 // options, new frames for Open and drops, Close, About and the status line.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
@@ -346,6 +347,14 @@ TEST_F(FrameTest, AboutNamesProgramVersionAndPurpose) {
   EXPECT_EQ(info.GetVersion(), "2.7 v37.6");
   EXPECT_EQ(info.GetDescription(), "Browse a RESCUE model");
   EXPECT_FALSE(info.GetCopyright().empty());
+  // An icon of clear pixels only: without one the native box shows a missing image.
+  ASSERT_TRUE(info.HasIcon());
+  wxBitmap icon;
+  icon.CopyFromIcon(info.GetIcon());
+  const wxImage pixels = icon.ConvertToImage();
+  ASSERT_TRUE(pixels.HasAlpha());
+  for (int y = 0; y < pixels.GetHeight(); ++y)
+    for (int x = 0; x < pixels.GetWidth(); ++x) EXPECT_EQ(pixels.GetAlpha(x, y), wxIMAGE_ALPHA_TRANSPARENT);
   // The native box is not modal: the command returns and the frame stays.
   SendMenu(frame, ID_ABOUT);
   Pump();

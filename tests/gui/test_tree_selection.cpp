@@ -2,6 +2,7 @@
 // the View options showing the selection again, and where status texts go.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +12,28 @@
 #include "TreeTestKit.h"
 
 namespace {
+
+// Nothing needs a click first: the keys reach the tree of each frame as it opens.
+TEST_F(TreeTest, ArrowKeysWalkTheTreeAsSoonAsAFrameOpens) {
+  const std::pair<std::string, std::string> cases[] = {{Example(), "BinaryFlag=true"},
+                                                       {ExampleText(), "BinaryFlag=false"}};
+  for (const auto& [path, firstRow] : cases) {
+    SCOPED_TRACE(path);
+    QuorvaneFrame* frame = Open(path);
+    QuorvaneTree* tree = frame->GetTree();
+    ASSERT_TRUE(NothingSelected(tree));
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == tree; }, 2000));
+    // Without a window manager the display gives the keyboard to the window
+    // under the pointer; over the list, a key goes to the pane that has the focus.
+    wxUIActionSimulator keys;
+    keys.MouseMove(frame->GetPropertyList()->GetScreenRect().GetPosition() + wxPoint(20, 40));
+    Pump();
+    keys.Char(WXK_DOWN);
+    ASSERT_TRUE(PumpUntil([&] { return !NothingSelected(tree); }, 2000));
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "Context");
+    EXPECT_EQ(Rows(frame->GetPropertyList()).front(), firstRow);
+  }
+}
 
 TEST_F(TreeTest, ViewOptionsShowTheSelectionAgain) {
   QuorvaneFrame* frame = Open(Example());
