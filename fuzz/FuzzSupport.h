@@ -1,6 +1,6 @@
 // Helpers for the harnesses: fuzz bytes as a real file stream (so the readers'
-// size checks see the true length), the scratch directory, the bound on grids
-// and a catch-all for the library's messages.
+// size checks see the true length), the scratch directory, the bounds on grids
+// and value arrays, and a catch-all for the library's messages.
 #ifndef RESCUE_FUZZ_SUPPORT_H
 #define RESCUE_FUZZ_SUPPORT_H
 
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "RescueGrid.h"
+#include "RescuePlatform.h"
 
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
@@ -119,6 +120,16 @@ inline bool RescueFuzzGridIsSmall(const RescueGrid* grid) {
     if (grid->Axis(a)->Count < 0 || grid->Axis(a)->Count > kRescueFuzzMaxNodes) return false;
   return true;
 }
+
+// Every harness holds an array of values to a million values, refused beyond
+// as memory a machine does not have: a coded body of a few bytes may decode
+// to as many values as it claims, and the grids and counts that allow it come
+// from a main file, which no harness can bound before the open reads it.
+constexpr int64_t kRescueFuzzMaxValues = 1 << 20;
+inline const bool kRescueFuzzValuesBounded = [] {
+  RescueSetValueLimitForTesting(kRescueFuzzMaxValues);
+  return true;
+}();
 
 // Runs one reader; a thrown library message is a clean refusal.
 template <typename F>
