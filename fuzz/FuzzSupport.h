@@ -1,6 +1,6 @@
 // Helpers for the harnesses: fuzz bytes as a real file stream (so the readers'
-// size checks see the true length), the scratch directory and a catch-all for
-// the library's messages.
+// size checks see the true length), the scratch directory, the bounds on grids
+// and value arrays, and a catch-all for the library's messages.
 #ifndef RESCUE_FUZZ_SUPPORT_H
 #define RESCUE_FUZZ_SUPPORT_H
 
@@ -19,6 +19,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#include "RescueGrid.h"
+#include "RescuePlatform.h"
 
 // A stream over a copy of the bytes, backed by an anonymous memory file.
 inline FILE* RescueFuzzStream(const uint8_t* data, size_t size) {
@@ -102,6 +105,31 @@ inline void RescueFuzzClearDir(const std::string& dir) {
   }
   close(fd);
 }
+
+// A grid whose nodes or axes pass this is read, but nothing that grows with
+// its size is done with it (loading or writing the values of its arrays):
+// larger grids only cost time. It still spans more than one of the readers'
+// and writers' chunks (4,096 and 8,192 values), while the largest buffer of
+// values (three floats a node) stays under 128 KB, past which the sanitizers'
+// allocator maps and unmaps fresh pages for every buffer.
+constexpr int64_t kRescueFuzzMaxNodes = 10000;
+
+inline bool RescueFuzzGridIsSmall(const RescueGrid* grid) {
+  if (grid->NodeCount(0) < 0 || grid->NodeCount(0) > kRescueFuzzMaxNodes) return false;
+  for (int a = 0; a < grid->AxisCount(); ++a)
+    if (grid->Axis(a)->Count < 0 || grid->Axis(a)->Count > kRescueFuzzMaxNodes) return false;
+  return true;
+}
+
+// Every harness holds an array of values to a million values, refused beyond
+// as memory a machine does not have: a coded body of a few bytes may decode
+// to as many values as it claims, and the grids and counts that allow it come
+// from a main file, which no harness can bound before the open reads it.
+constexpr int64_t kRescueFuzzMaxValues = 1 << 20;
+inline const bool kRescueFuzzValuesBounded = [] {
+  RescueSetValueLimitForTesting(kRescueFuzzMaxValues);
+  return true;
+}();
 
 // Runs one reader; a thrown library message is a clean refusal.
 template <typename F>

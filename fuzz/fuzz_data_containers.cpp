@@ -6,6 +6,7 @@
 // resolved and walked, and the list written to nowhere. With the rewrite bit
 // the model loads all properties (so the item loads the list and the arrays
 // their files), and each list rewrites its side file and loads it once more.
+// A list whose grids are large is only read and walked.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,6 +41,14 @@ void Browse(RescueDataContainerList* list, FILE* sink) {
   if (sink != nullptr) RescueFuzzRun([&] { list->WriteData(sink); });
 }
 
+bool GridsAreSmall(const RescueDataContainerList* list) {
+  for (int64_t i = 0; i < list->Containers->count; ++i) {
+    const RescueGrid* grid = list->Containers->At(i)->Grid;
+    if (grid != nullptr && !RescueFuzzGridIsSmall(grid)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,6 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* sink = fopen("/dev/null", "wb");
   for (const auto& side : pack.sideFiles) {
     const int64_t id = side.first;
+    // A list on a large grid is read (its arrays' files not loaded) and walked,
+    // never written: a write pads every array to its grid, and a load of that
+    // decodes all of it.
+    {
+      const int16_t loadAll = model->LoadAllProperties;
+      model->LoadAllProperties = 0;
+      std::unique_ptr<RescueDataContainerList> first;
+      RescueFuzzRun([&] { first.reset(new RescueDataContainerList(model.get(), id)); });
+      model->LoadAllProperties = loadAll;
+      if (!first) continue;
+      if (!GridsAreSmall(first.get())) {
+        Browse(first.get(), nullptr);
+        continue;
+      }
+    }
     RescueDataContainerList* held = nullptr;
     RescueFuzzRun([&] { RescueWritePropertiesItem(model.get(), &c, sink, &held, id); });
     std::unique_ptr<RescueDataContainerList> list(held);

@@ -22,20 +22,6 @@
 
 namespace {
 
-// A grid whose nodes or axes pass this is read but its side files are not
-// loaded: larger grids only cost time. It still spans more than one of the
-// readers' and writers' chunks (4,096 and 8,192 values), while the largest
-// buffer of values (three floats a node) stays under 128 KB, past which the
-// sanitizers' allocator maps and unmaps fresh pages for every buffer.
-constexpr int64_t kMaxNodes = 10000;
-
-bool GridIsSmall(const RescueGrid* grid) {
-  if (grid->NodeCount(0) < 0 || grid->NodeCount(0) > kMaxNodes) return false;
-  for (int a = 0; a < grid->AxisCount(); ++a)
-    if (grid->Axis(a)->Count < 0 || grid->Axis(a)->Count > kMaxNodes) return false;
-  return true;
-}
-
 void ExerciseArray(RescueArray* array, RescueGrid* grid, bool rewrite) {
   RescueFuzzRun([&] { array->LoadValues(); });
   RescueFuzzRun([&] { array->ComputeMinMax(nullptr, 2); });
@@ -117,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else triplet.reset(new RescueTripletArray(&c, f));
   });
   fclose(f);
-  if (grid && GridIsSmall(grid.get())) {
+  // A larger grid is read, but its side files are not loaded.
+  if (grid && RescueFuzzGridIsSmall(grid.get())) {
     if (model) grid->Relink(model.get());
     if (array) {
       array->Grid = grid.get();

@@ -123,34 +123,79 @@ TEST(Sampling, WithoutAStoredTimeStampItCarriesTheTimeOfReading) {
   EXPECT_STREQ(Text(sampling->TimeStamp), "2001-02-03T04:05:06 Z");
 }
 
-TEST(Sampling, ValueCountsBeyondTheFileAndTheGridAreRefusedBeforeTheyAllocate) {
-  struct Case {
-    int version;
-    std::string bytes;
-  } cases[] = {
-      {15, BinarySampling(15, "", I64(1000))},  // plain: the bytes bound it
-      {16, BinarySampling(16, "", I64(1000))},  // coded: the grid's 3 nodes bound it
-      {16, BinarySampling(16, "", I64(-1))},
-  };
-  for (const Case& k : cases) {
-    RescueContext c;
-    ReadAs as(&c, true, k.version);
-    TempStream s(k.bytes);
-    const std::string thrown = ThrownText([&] { delete new RescueWellboreSampling(&c, s.get()); });
-    EXPECT_NE(thrown.find("Damaged wellbore sampling"), std::string::npos) << thrown;
-  }
-  // A coded body as long as its grid has nodes may hold more values than bytes.
-  std::string grid = I64(73) + I64(0) + I64(1) + I64(0) + I64(0) + I64(100000) + F32(0) + F32(0);
-  std::string run = "\xff" + I64(100000) + F32(0x3f800000);
+// Holds value arrays to a size for a scope, as the fuzz harnesses do.
+class ValueLimit {
+ public:
+  explicit ValueLimit(int64_t values) { RescueSetValueLimitForTesting(values); }
+  ~ValueLimit() { RescueSetValueLimitForTesting(0); }
+};
+
+struct CountCase {
+  const char* name;
+  int version;
+  bool binary;
+  std::string rest;    // after the grid: the count, the values, the properties
+  int64_t limit;       // of the values an array may hold; 0 none
+  int64_t count;       // read, or -1 when refused
+  const char* message;
+};
+
+class SamplingCounts : public testing::TestWithParam<CountCase> {};
+
+// A coded body holds as many values as its groups give, whatever its grid has:
+// it is refused only when they are not there, before anything is allocated.
+TEST_P(SamplingCounts, ACodedBodyHoldsWhatItsGroupsGiveAndAShortOneAllocatesNothing) {
+  const CountCase& k = GetParam();
+  const std::string bytes = GridBytes(k.binary, k.version) + k.rest;
+  ValueLimit limit(k.limit);
   RescueContext c;
-  auto sampling = Read<RescueWellboreSampling>(&c, grid + I64(100000) + run + I64(0), true, 36, &c);
-  EXPECT_EQ(sampling->ValueCount, 100000);
-  EXPECT_EQ(sampling->Values[99999], 1);
-  // The same count with its run cut short fails at the end of the file.
-  TempStream cut(grid + I64(100000) + "\xff" + I64(100000));
-  ReadAs as(&c, true, 36);
-  EXPECT_NE(ThrownText([&] { delete new RescueWellboreSampling(&c, cut.get()); }), "");
+  if (k.count >= 0) {
+    auto sampling = Read<RescueWellboreSampling>(&c, bytes, k.binary, k.version, &c);
+    ASSERT_EQ(sampling->ValueCount, k.count);
+    EXPECT_EQ(sampling->Values[0], 1);
+    EXPECT_EQ(sampling->Values[k.count - 1], 1);
+    return;
+  }
+  ReadAs as(&c, k.binary, k.version);
+  TempStream s(bytes);
+  const std::string thrown = ThrownText([&] { delete new RescueWellboreSampling(&c, s.get()); });
+  EXPECT_NE(thrown.find(k.message), std::string::npos) << thrown;
 }
+
+// 100,000 times 1, and no properties after it.
+const std::string kLongRun = "\xff" + I64(100000) + F32(0x3f800000) + I64(0);
+const std::string kTextLongRun = "255\n100000\n1\n0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, SamplingCounts,
+    testing::Values(
+        // More values than the grid's 3 nodes and than the bytes left could hold plainly.
+        CountCase{"RunsPastTheGrid", 36, true,
+                  I64(255) + "\xfa" + F32(0x3f800000) + "\x05" + F32(0x3f800000) + I64(0), 0, 255, ""},
+        CountCase{"LiteralsAndARunPastTheGrid", 36, true,
+                  I64(260) + "\xfd\x0a" + F32(0x3f800000) + std::string(36, '\x40') + "\xfa" + F32(0x3f800000) + I64(0),
+                  0, 260, ""},
+        CountCase{"LongRunPastTheGrid", 36, true, I64(100000) + kLongRun, 0, 100000, ""},
+        CountCase{"TextLongRunPastTheGrid", 36, false, "100000\n" + kTextLongRun, 0, 100000, ""},
+        // The groups are read through before the values are given room, so a
+        // body that does not hold what it claims never reaches the limit.
+        CountCase{"ShortBodyOfAHugeCount", 36, true, I64(1000000000) + kLongRun, 1000, -1,
+                  "Damaged wellbore sampling at byte 64: its 1000000000 values are not all in the file: "
+                  "Unexpected end of file at byte 85 while reading a float."},
+        CountCase{"TextShortBodyOfAHugeCount", 36, false, "1000000000\n" + kTextLongRun, 1000, -1,
+                  "its 1000000000 values are not all in the file"},
+        CountCase{"BodyPastTheLimit", 36, true, I64(100000) + kLongRun, 1000, -1,
+                  "Out of memory for 100000 sampling values."},
+        CountCase{"RunPastTheCount", 36, true, I64(1000) + kLongRun, 0, -1,
+                  "a group of 100000 values passes the 1000 values still to be filled"},
+        CountCase{"RunCutShort", 36, true, I64(100000) + "\xff" + I64(100000), 0, -1, "not all in the file"},
+        CountCase{"GroupsThatEndEarly", 16, true, I64(1000) + I64(0), 0, -1, "not all in the file"},
+        // Plain values are bounded by the bytes.
+        CountCase{"PlainPastTheBytes", 15, true, I64(1000) + I64(0), 0, -1,
+                  "Damaged wellbore sampling at byte 76: 1000 values are more than the 8 bytes left can hold."},
+        CountCase{"Negative", 16, true, I64(-1) + I64(0), 0, -1,
+                  "Damaged wellbore sampling at byte 76: the value count is negative (-1)."}),
+    [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
 
 // ---- wellbore properties -------------------------------------------------------------------------
 

@@ -145,7 +145,11 @@ int RescuePeekChar(FILE* fp) {
 
 namespace {
 int64_t g_fixedClock = -1;
-}
+int64_t g_valueLimit = INT64_MAX;
+}  // namespace
+
+void RescueSetValueLimitForTesting(int64_t values) { g_valueLimit = values > 0 ? values : INT64_MAX; }
+int64_t RescueValueLimit() { return g_valueLimit; }
 
 void RescueSetClockForTesting(int64_t secondsSinceEpoch) { g_fixedClock = secondsSinceEpoch; }
 

@@ -100,6 +100,12 @@ void* RescueAllocateBlock(size_t bytes);
 // Whether large blocks are marked for huge pages (on by default); benchmarks
 // measure the plain allocation beside it.
 void RescueUseHugePages(bool on);
+// Lets a fuzz harness hold every array of values to at most that many values,
+// as a machine of less memory would: the grids that let a coded body decode to
+// many values come from a main file, which it cannot look into before the open.
+// 0 removes the limit.
+void RescueSetValueLimitForTesting(int64_t values);
+int64_t RescueValueLimit();
 
 // A malloc'd array of n values, or null for n <= 0; throws "Too many <what> to
 // hold in memory." or "Out of memory for <n> <what>." when it cannot be had.
@@ -107,7 +113,8 @@ template <typename T>
 T* RescueAllocateValues(int64_t n, const char* what) {
   if (n <= 0) return nullptr;
   if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) RescueThrowf("Too many %s to hold in memory.", what);
-  T* values = static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)));
+  T* values = n <= RescueValueLimit() ? static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)))
+                                      : nullptr;
   if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " %s.", n, what);
   return values;
 }

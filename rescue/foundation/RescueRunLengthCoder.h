@@ -200,7 +200,27 @@ class RescueRunLengthDecoder {
         ReadLiterals(c, f);
         continue;
       }
-      ReadGroup(c, f);
+      // The value just handed out is already taken off Left.
+      ReadGroup(c, f, Left + 1);
+    }
+  }
+
+  // Reads the rest of a coded body and hands nothing out, so that a body can
+  // be known whole before its values are given room: a run costs the bytes of
+  // its group, literals are read a chunk at a time. Throws as Next would.
+  void Skip(RescueContext* c, FILE* f) {
+    while (Left > 0) {
+      if (Position < BlockLength) {
+        Left -= BlockLength - Position;
+        Position = BlockLength;
+      } else if (RunLeft > 0) {
+        Left -= RunLeft;
+        RunLeft = 0;
+      } else if (LiteralLeft > 0) {
+        ReadLiterals(c, f);
+      } else {
+        ReadGroup(c, f, Left);
+      }
     }
   }
 
@@ -221,7 +241,8 @@ class RescueRunLengthDecoder {
     Position = 0;
   }
 
-  void ReadGroup(RescueContext* c, FILE* f) {
+  // The next group, of at most `still` values.
+  void ReadGroup(RescueContext* c, FILE* f, int64_t still) {
     uint8_t code = 0;
     RescueReadByte(c, f, &code);
     uint64_t n = code;
@@ -233,11 +254,10 @@ class RescueRunLengthDecoder {
     } else if (code >= 254) {
       RescueReadRunCount(c, f, &n);
     }
-    // The value just handed out is already taken off Left.
-    if (n > static_cast<uint64_t>(Left) + 1)
+    if (n > static_cast<uint64_t>(still))
       RescueThrowf("Damaged run-length data at byte %" PRId64 ": a group of %" PRIu64
                    " values passes the %" PRId64 " values still to be filled.",
-                   RescueTell(f), n, Left + 1);
+                   RescueTell(f), n, still);
     if (literal) {
       LiteralLeft = static_cast<int64_t>(n);
     } else {

@@ -99,40 +99,33 @@ void RescueWellboreSampling::ReadValues(RescueContext* context, FILE* stream) {
   const int16_t runLength = context->ReadFileVersion > 15 ? 1 : 0;
   const int64_t left = RescueBytesLeft(stream);
   const int64_t plain = context->BinaryFlag ? left / 4 : left;
-  // A coded body may hold more values than bytes, but never more than its grid has nodes.
-  const int64_t nodes = runLength && Grid->NodeCount(0) > 0 ? Grid->NodeCount(0) : 0;
-  if (n < 0 || (n > plain && n > nodes))
-    RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": %" PRId64 " values are more than the grid's %" PRId64
-                 " nodes and the %" PRId64 " bytes left can hold.",
-                 RescueTell(stream), n, nodes, left);
+  if (n < 0)
+    RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": the value count is negative (%" PRId64 ").",
+                 RescueTell(stream), n);
+  if (n > plain && !runLength)
+    RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": %" PRId64 " values are more than the %" PRId64
+                 " bytes left can hold.",
+                 RescueTell(stream), n, left);
   if (n == 0) return;
-  if (n <= plain) {
-    RescueBufferHolder<float> values(RescueAllocateValues<float>(n, "sampling values"));
-    RescueReadRunLengthFloats(context, stream, values.Get(), n, runLength);
-    Values = values.Release();
-    ValueCount = n;
-    return;
-  }
-  // More values than bytes: the buffer grows only as far as the runs really reach.
-  RescueRunLengthDecoder<float> decoder;
-  decoder.Reset(n);
-  int64_t capacity = plain > 1024 ? plain : 1024;
-  float* buffer = RescueAllocateValues<float>(capacity, "sampling values");
-  struct Owner {
-    float** values;
-    ~Owner() { free(*values); }
-  } owner{&buffer};
-  for (int64_t i = 0; i < n; ++i) {
-    if (i == capacity) {
-      capacity = capacity > n / 2 ? n : 2 * capacity;
-      float* grown = static_cast<float*>(realloc(buffer, static_cast<size_t>(capacity) * sizeof(float)));
-      if (grown == nullptr) RescueThrowf("Out of memory for %" PRId64 " sampling values.", n);
-      buffer = grown;
+  // A coded body may hold any number of values, so one that claims more than
+  // its bytes could hold plainly is read through first, keeping nothing: a
+  // short body claiming a huge count is refused before anything is allocated.
+  if (n > plain) {
+    const int64_t start = RescueTell(stream);
+    try {
+      RescueRunLengthDecoder<float> groups;
+      groups.Reset(n);
+      groups.Skip(context, stream);
+    } catch (const char* message) {
+      RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": its %" PRId64 " values are not all in the file: %s",
+                   start, n, message);
     }
-    buffer[i] = decoder.Next(context, stream, runLength);
+    if (RescueSeek(stream, start, SEEK_SET) != 0)
+      RescueThrowf("A wellbore sampling at byte %" PRId64 " cannot be read again.", start);
   }
-  Values = buffer;
-  buffer = nullptr;
+  RescueBufferHolder<float> values(RescueAllocateValues<float>(n, "sampling values"));
+  RescueReadRunLengthFloats(context, stream, values.Get(), n, runLength);
+  Values = values.Release();
   ValueCount = n;
 }
 
