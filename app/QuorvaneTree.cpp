@@ -138,7 +138,6 @@ void QuorvaneTree::OpenModel(const wxString& path) {
   QuorvaneApplyDelayOptions(context.get(), delayGeometry, delayProperty);
 
   wxString thrown;
-  bool threw = false;
   {
     ProgressMonitor monitor(new wxProgressDialog("Loading " + file, "Starting to read " + file, 100, nullptr,
                                                  wxPD_APP_MODAL | wxPD_AUTO_HIDE));
@@ -148,26 +147,18 @@ void QuorvaneTree::OpenModel(const wxString& path) {
       // A path the file-name encoding cannot hold names no file.
       if (libraryPath.data() != nullptr) model.reset(RescueOpenModel(context.get(), libraryPath.data()));
     } catch (const char* message) {
-      threw = true;
       thrown = QuorvaneText(message);
     }
     monitor.Finish();
   }
 
   if (model == nullptr) {
-    // First which file, then the library's reason.
-    QuorvaneLogError(this, wxString::Format("Unable to open RESCUE model %s", file));
-    if (threw) QuorvaneLogError(this, thrown);
+    ReportFailure(wxString::Format("Unable to open RESCUE model %s", file), thrown);
     file.clear();
     context.reset();
   }
 
-  try {
-    RebuildTree();
-  } catch (const char* message) {
-    // The nodes made so far stay: each carries an object of the model.
-    QuorvaneReportLibraryError(message, this);
-  }
+  RebuildTree();
 
   if (model == nullptr) {
     ShowNothing(wxString());
@@ -189,8 +180,35 @@ void QuorvaneTree::Reload() {
 void QuorvaneTree::RebuildTree() {
   DeleteAllNodes(this);
   const wxTreeItemId root = AddRoot("Root");
-  if (context != nullptr) AddContextNode(root, context.get());
-  if (model != nullptr) AddModelNode(root, model.get());
+  try {
+    if (context != nullptr) AddContextNode(root, context.get());
+    if (model != nullptr) AddModelNode(root, model.get());
+  } catch (const char* message) {
+    // Only the build's own reads (ReadWhileBuilding) let it go on past a throw.
+    // The nodes made so far stay, each carrying an object of the model, and
+    // the model node opens as at the end of a whole build.
+    ReportFailure(wxString::Format("Unable to build the tree of RESCUE model %s", file), QuorvaneText(message));
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = GetFirstChild(root, cookie); item.IsOk(); item = GetNextChild(root, cookie)) {
+      const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(GetItemData(item));
+      if (data != nullptr && data->object != nullptr && data->object == model.get()) Expand(item);
+    }
+  }
+}
+
+bool QuorvaneTree::ReadWhileBuilding(const wxString& what, const std::function<void()>& read) {
+  try {
+    read();
+    return true;
+  } catch (const char* message) {
+    ReportFailure(wxString::Format("Unable to read %s of RESCUE model %s", what, file), QuorvaneText(message));
+    return false;
+  }
+}
+
+void QuorvaneTree::ReportFailure(const wxString& headline, const wxString& reason) {
+  QuorvaneLogError(this, headline);
+  if (!reason.empty()) QuorvaneLogError(this, reason);
 }
 
 wxTreeItemId QuorvaneTree::AppendObjectItem(const wxTreeItemId& parent, const wxString& label,

@@ -11,6 +11,7 @@
 #include <wx/treectrl.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <memory>
 
 #include "PropertyListCtrl.h"
@@ -233,6 +234,13 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowTimeStepGroup(RescueTimeStepGroup* step);
   void ShowModelPropertyGroup(RescueModelPropertyGroup* group);
 
+  // Runs a step of the build that has the library read a part of the model,
+  // such as a side file. A message thrown by it is reported in a box headed
+  // "Unable to read <what> of RESCUE model <file>" with the message under it,
+  // and false is answered: the step's node then gets no children, and the
+  // build goes on with every other node.
+  bool ReadWhileBuilding(const wxString& what, const std::function<void()>& read);
+
   // Rows shared by several views.
   static void AddArrayRows(PropertySet* set, RescueArray* array);
   // With the add-vertex-coordinates option the origin vertex's X, Y and Z are added to the items.
@@ -246,6 +254,8 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowScalarArray(Array* array, Null null, Bound bound, Values values);
   // The object goes to the view of its type code.
   void ShowObject(RescueObject* object, const wxString& label);
+  // A box headed by what failed, the library's reason (when there is one) under it.
+  void ReportFailure(const wxString& headline, const wxString& reason);
   // Writes the text into the status line of the tree's own frame.
   void LogStatus(const wxString& text);
   // Clears the list and the tree, then deletes the model and the context.

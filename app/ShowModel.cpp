@@ -34,7 +34,12 @@ void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) 
     for (int i = 0; i < wireframes->CountAsInt(); ++i)
       if (RescueWireframe* wireframe = wireframes->At(i)) AddWireframeNode(node, wireframe);
   }
-  if (RescueDocumentList* documents = model->GetDocumentList()) AddDocumentListNode(node, documents);
+  // The document file is read on this first request.
+  RescueDocumentList* documents = nullptr;
+  if (!ReadWhileBuilding("the document list", [&] { documents = model->GetDocumentList(); }))
+    AppendObjectItem(node, "DocumentList", wxString(), nullptr);
+  else if (documents != nullptr)
+    AddDocumentListNode(node, documents);
   Expand(node);
 }
 

@@ -6,11 +6,17 @@
 #include <wx/progdlg.h>
 
 #include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ModelFileWriter.h"
+#include "RescueFramework.h"
+#include "RescueIdList.h"
+#include "RescuePropertyGroup.h"
 #include "TreeTestKit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -220,35 +226,131 @@ TEST_F(TreeTest, OpeningOverAnOpenModelDeletesItAndItsNodesFirst) {
   EXPECT_EQ(log.Errors(), std::vector<wxString>{"Unable to open RESCUE model /nonexistent/model.bin"});
 }
 
-TEST_F(TreeTest, MessageThrownWhileTheTreeIsBuiltKeepsTheNodesMade) {
+// The message the library throws when the model's document list is first asked for.
+wxString ThrownReadingDocuments(const std::string& path) {
+  RescueContext context;
+  std::unique_ptr<RescueModel> model(RescueOpenModel(&context, path.c_str()));
+  if (model == nullptr) return wxString();
+  try {
+    model->GetDocumentList();
+  } catch (const char* message) {
+    return message;
+  }
+  return wxString();
+}
+
+// The box of one failure, answered once it is shown.
+ModalAnswer::Shown BoxShownBy(const std::function<void()>& work) {
+  FlushLog();
+  ModalAnswer answer(wxID_OK);
+  work();
+  EXPECT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+  Pump();
+  EXPECT_EQ(answer.shown.size(), 1u);
+  return answer.shown.empty() ? ModalAnswer::Shown() : answer.shown[0];
+}
+
+// The document file is read while the tree is built: its failure is named in
+// the box, the DocumentList node stays without children and every other node is made.
+TEST_F(TreeTest, ADocumentFileThatFailsWhileTheTreeIsBuiltIsNamedAndEveryOtherNodeIsMade) {
   TempDir dir;
-  const std::string path = dir.File("documents.txt");
+  // A small model whose document count names a document that is not there.
+  const std::string missing = dir.File("documents.txt");
   modelfile::Model m;
   m.form = modelfile::Form::Text;
   m.name = "Documents";
   m.units = {{10, "Only Unit", 0, 0, 0, 0, 0, {}}};
   m.items = {{"documents", {modelfile::ItemValue::Int64(900)}}};
-  ASSERT_TRUE(modelfile::WriteModelFile(m, path));
-  // A document file whose count names a document that is not there.
+  ASSERT_TRUE(modelfile::WriteModelFile(m, missing));
   dir.Write("documents.txt.900", std::string("Rescue Document File Version 1\n1\n1\n"));
+  // The example model with its document file cut in half.
+  dir.MakeDir("cut");
+  const std::string cut = dir.File("cut/Example.bin");
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Example()).parent_path())) {
+    Bytes bytes = ReadFileBytes(entry.path().string());
+    const std::string text(bytes.begin(), bytes.end());
+    if (text.find("Rescue Document File") != std::string::npos) bytes.resize(bytes.size() / 2);
+    dir.Write("cut/" + entry.path().filename().string(), bytes);
+  }
+  Lines cutNodes = ExampleNodes();
+  cutNodes.resize(cutNodes.size() - 2);  // the two documents
 
-  LogCapture log;
-  QuorvaneFrame* frame = Open(path);
+  struct Case {
+    std::string path;
+    std::string model;
+    Lines nodes;
+    std::string unit;
+    Lines unitRows;
+  };
+  const Case cases[] = {
+      {missing,
+       "Documents",
+       {"Context", "Model (Documents) +", "  CoordinateSystem", "    CoordinateSystemAxis", "    CoordinateSystemAxis",
+        "    CoordinateSystemAxis", "  Unit (Only Unit)", "  DocumentList"},
+       "Unit (Only Unit)",
+       {"UnitName=Only Unit", "PropertyGroupCount=0"}},
+      {cut, "Example", cutNodes, "Unit (Upper Sand)", {"UnitName=Upper Sand", "PropertyGroupCount=1"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const wxString thrown = ThrownReadingDocuments(c.path);
+    ASSERT_FALSE(thrown.empty());
+    const wxString headline = "Unable to read the document list of RESCUE model " + wxString(c.path);
+    QuorvaneFrame* frame = nullptr;
+    const ModalAnswer::Shown box = BoxShownBy([&] { frame = Open(c.path); });
+    EXPECT_EQ(box.message, headline);
+    EXPECT_EQ(box.extended, thrown);
+    EXPECT_EQ(box.style & (wxICON_MASK | wxOK | wxCANCEL), wxICON_ERROR | wxOK);
+    EXPECT_EQ(box.parent, frame);
+
+    QuorvaneTree* tree = frame->GetTree();
+    ASSERT_NE(tree->GetModel(), nullptr);
+    EXPECT_EQ(Nodes(tree), c.nodes);
+    EXPECT_EQ(Rows(frame->GetPropertyList())[0], "ModelName=" + c.model);
+    EXPECT_FALSE(AnyProgressDialog());
+    // The failing node carries nothing; the others still show their objects.
+    EXPECT_EQ(Select(frame, {"Model (" + c.model + ")", "DocumentList"}), Lines{});
+    EXPECT_EQ(StatusOf(frame), "No object found for this DocumentList");
+    EXPECT_EQ(Select(frame, {"Model (" + c.model + ")", c.unit}), c.unitRows);
+
+    // Reload goes the same way.
+    const ModalAnswer::Shown again = BoxShownBy([&] { tree->Reload(); });
+    EXPECT_EQ(again.message, headline);
+    EXPECT_EQ(again.extended, thrown);
+    EXPECT_EQ(Nodes(tree), c.nodes);
+    DestroyAllTopLevelWindows();
+  }
+}
+
+// A throw outside the build's reads of side files (here a time step resolving
+// its property ids) stops the build where it happened; the box says so, the
+// nodes made stay and the model node opens.
+TEST_F(TreeTest, AnyOtherThrowWhileTheTreeIsBuiltKeepsTheNodesMadeAndOpensTheModelNode) {
+  QuorvaneFrame* frame = Open(Example());
   QuorvaneTree* tree = frame->GetTree();
-  ASSERT_NE(tree->GetModel(), nullptr);
-  ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_FALSE(log.Errors()[0].empty());
-  EXPECT_EQ(Nodes(tree), (Lines{"Context", "Model (Documents)", "  CoordinateSystem", "    CoordinateSystemAxis",
-                                "    CoordinateSystemAxis", "    CoordinateSystemAxis", "  Unit (Only Unit)"}));
-  EXPECT_EQ(Rows(frame->GetPropertyList())[0], "ModelName=Documents");
-  EXPECT_FALSE(AnyProgressDialog());
+  RescueTimeStepGroup* step = tree->GetModel()->Units->At(0)->PropertyGroups->At(0)->TimeStepGroups->At(0);
+  // Property ids, resolved on the next request, waiting for more properties than memory can hold.
+  ASSERT_EQ(step->PendingPropertyIds, nullptr);
+  step->PendingPropertyIds = new RescueIdList;
+  step->PendingPropertyIds->count = INT64_MAX / 2;
+  step->Model = tree->GetModel();
+  wxString thrown;
+  try {
+    step->PropertyCount();
+  } catch (const char* message) {
+    thrown = message;
+  }
+  ASSERT_FALSE(thrown.empty());
 
-  // The nodes made still show their objects, and Reload goes the same way.
-  EXPECT_EQ(Select(frame, {"Model (Documents)", "Unit (Only Unit)"}),
-            (Lines{"UnitName=Only Unit", "PropertyGroupCount=0"}));
-  tree->Reload();
-  EXPECT_EQ(log.Errors().size(), 2u);
-  EXPECT_EQ(Nodes(tree).size(), 7u);
+  const ModalAnswer::Shown box = BoxShownBy([&] { tree->RebuildTree(); });
+  EXPECT_EQ(box.message, "Unable to build the tree of RESCUE model " + wxString(Example()));
+  EXPECT_EQ(box.extended, thrown);
+  EXPECT_EQ(box.parent, frame);
+  const Lines all = ExampleNodes();
+  EXPECT_EQ(Nodes(tree), Lines(all.begin(), all.begin() + 10));  // up to the step's own node
+  EXPECT_EQ(Select(frame, {"Model (Example)", "Unit (Upper Sand)"}),
+            (Lines{"UnitName=Upper Sand", "PropertyGroupCount=1"}));
+  step->PendingPropertyIds->count = 0;
+  step->Model = nullptr;
 }
 
 TEST_F(TreeTest, ReloadRebuildsTheTreeWithFreshObjects) {

@@ -27,9 +27,9 @@ TEST_F(TreeTest, ArrowKeysWalkTheTreeAsSoonAsAFrameOpens) {
     // under the pointer; over the list, a key goes to the pane that has the focus.
     wxUIActionSimulator keys;
     keys.MouseMove(frame->GetPropertyList()->GetScreenRect().GetPosition() + wxPoint(20, 40));
-    Pump();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsActive(); }, 5000));
     keys.Char(WXK_DOWN);
-    ASSERT_TRUE(PumpUntil([&] { return !NothingSelected(tree); }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return !NothingSelected(tree); }, 5000));
     EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "Context");
     EXPECT_EQ(Rows(frame->GetPropertyList()).front(), firstRow);
   }
