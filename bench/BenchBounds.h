@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <string_view>
@@ -26,8 +27,11 @@
 
 // Runs the bound and the operation by turns in every iteration, so that both
 // meet the same machine; the benchmark's time is the operation's (manual
-// time). An optional preparation runs untimed before each iteration. Counters: the least time of each over the iterations and their ratio,
-// the robust figure on a shared machine. Each step returns false when it
+// time). An optional preparation runs untimed before each iteration.
+// Counters: the least time of each over the iterations and their ratio, the
+// robust figure on a shared machine; and the same of the thread's CPU time
+// (page faults included, time waiting for a core left out), which a machine
+// crowded with other jobs distorts less. Each step returns false when it
 // failed. The probe sees each step start and end (a memory peak, say) and
 // returns the largest figures it saw for the operation and the bound.
 struct BenchNoProbe {
@@ -44,17 +48,25 @@ struct BenchNoPreparation {
   bool operator()() { return true; }
 };
 
+inline double BenchThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 template <typename Operation, typename Bound, typename Probe = BenchNoProbe, typename Prepare = BenchNoPreparation>
 BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound bound, Probe probe = Probe(),
                             Prepare prepare = Prepare()) {
   using Clock = std::chrono::steady_clock;
-  double best = 1e300, bestBound = 1e300;
+  double best = 1e300, bestBound = 1e300, bestCpu = 1e300, bestBoundCpu = 1e300;
   BenchPeaks peaks;
-  auto timed = [&](auto& step, double* peak) {
+  auto timed = [&](auto& step, double* peak, double* cpu) {
     probe.Start();
+    const double c0 = BenchThreadSeconds();
     auto t0 = Clock::now();
     bool ok = step();
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    *cpu = BenchThreadSeconds() - c0;
     *peak = std::max(*peak, probe.Stop());
     return ok ? seconds : -1.0;
   };
@@ -63,8 +75,9 @@ BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound 
       state.SkipWithError("the preparation failed");
       return peaks;
     }
-    double b = timed(bound, &peaks.bound);
-    double o = timed(operation, &peaks.operation);
+    double bCpu = 0, oCpu = 0;
+    double b = timed(bound, &peaks.bound, &bCpu);
+    double o = timed(operation, &peaks.operation, &oCpu);
     if (b < 0 || o < 0) {
       state.SkipWithError(b < 0 ? "the bound failed" : "the operation failed");
       return peaks;
@@ -72,10 +85,15 @@ BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound 
     state.SetIterationTime(o);
     best = std::min(best, o);
     bestBound = std::min(bestBound, b);
+    bestCpu = std::min(bestCpu, oCpu);
+    bestBoundCpu = std::min(bestBoundCpu, bCpu);
   }
   state.counters["ms"] = best * 1e3;
   state.counters["bound_ms"] = bestBound * 1e3;
   state.counters["ratio"] = best / bestBound;
+  state.counters["cpu_ms"] = bestCpu * 1e3;
+  state.counters["bound_cpu_ms"] = bestBoundCpu * 1e3;
+  state.counters["cpu_ratio"] = bestCpu / bestBoundCpu;
   return peaks;
 }
 
@@ -338,6 +356,41 @@ bool BenchSameResult(benchmark::State& state, Load load, Bound bound, Sum sum, B
     return false;
   }
   return true;
+}
+
+// A record-heavy load beside its careful loader, in the memory of the given
+// kind: both are checked to build the same (sum and boundSum, each a
+// BenchChecksum over its objects), then run by turns; release frees what both
+// built and runs untimed before each iteration. The memory is back to fresh
+// afterwards.
+//
+// How a benchmark of a record-heavy file builds its careful loader:
+// - read the file with BenchReadFile and walk it with a BenchRecordCursor
+//   (set intWidth and version to the file's), field by field in the order
+//   the library's reading constructors read them;
+// - give each object of the loader the size of the library's object it stands
+//   for (struct X : BenchSized<RescueX> {...}; lists as RescuePointerList or
+//   BenchList, strings as BenchNewString), allocating one block where the
+//   library allocates one, and set the same back links;
+// - write one checksum walker for the library's objects and one for the
+//   loader's, adding the same values in the same order (counts, ids, every
+//   value, texts, back links as 0 or 1);
+// - run BenchLoadBesideBound with BenchMemory kFreshMemory and kReusedMemory
+//   (benchmark arguments), and keep a plain read of the file as the floor.
+template <typename Load, typename Bound, typename Release, typename Sum, typename BoundSum>
+void BenchLoadBesideBound(benchmark::State& state, int memory, Load load, Bound bound, Release release, Sum sum,
+                          BoundSum boundSum) {
+  BenchUseMemory(memory);
+  auto releaseBoth = [&] {
+    release();
+    BenchReleaseMemory(memory);
+    return true;
+  };
+  releaseBoth();
+  if (BenchSameResult(state, load, bound, sum, boundSum)) BenchBesideBound(state, load, bound, BenchNoProbe(), releaseBoth);
+  releaseBoth();
+  BenchUseMemory(kFreshMemory);
+  state.SetLabel(BenchMemoryName(memory));
 }
 
 struct BenchCursor {

@@ -134,27 +134,29 @@ void ReadWhole(benchmark::State& state, const std::string& path, int64_t entries
 
 // ---- the careful loaders ------------------------------------------------------------------------
 
+// The loaders' objects carry the library's field names, so that one checksum
+// walker serves the library's objects and the loader's.
 struct Color : BenchSized<RescueColor> {
-  RescueString* name;
-  float components[3];
-  ~Color() { delete name; }
+  RescueString* Name;
+  float Components[3];
+  ~Color() { delete Name; }
 };
 
 struct CarefulTable {
-  int64_t count = 0;
-  Color** first = nullptr;
-  Color** second = nullptr;
-  int16_t* firstFlags = nullptr;
-  float* firstValues = nullptr;
-  int16_t* secondFlags = nullptr;
-  float* secondValues = nullptr;
+  int64_t EntryCount = 0;
+  Color** FirstColors = nullptr;
+  Color** SecondColors = nullptr;
+  int16_t* FirstFlags = nullptr;
+  float* FirstValues = nullptr;
+  int16_t* SecondFlags = nullptr;
+  float* SecondValues = nullptr;
   ~CarefulTable() {
-    for (int64_t i = 0; i < count; ++i) {
-      delete first[i];
-      delete second[i];
+    for (int64_t i = 0; i < EntryCount; ++i) {
+      delete FirstColors[i];
+      delete SecondColors[i];
     }
-    for (void* p : {static_cast<void*>(first), static_cast<void*>(second), static_cast<void*>(firstFlags),
-                    static_cast<void*>(firstValues), static_cast<void*>(secondFlags), static_cast<void*>(secondValues)})
+    for (void* p : {static_cast<void*>(FirstColors), static_cast<void*>(SecondColors), static_cast<void*>(FirstFlags),
+                    static_cast<void*>(FirstValues), static_cast<void*>(SecondFlags), static_cast<void*>(SecondValues)})
       free(p);
   }
 };
@@ -162,10 +164,15 @@ struct CarefulTable {
 Color* ReadColor(BenchRecordCursor& c) {
   if (c.Int64() == 0) return nullptr;
   auto* color = new Color;
-  color->name = BenchNewString(c.Line());
-  for (float& component : color->components) component = c.Float();
+  color->Name = BenchNewString(c.Line());
+  for (float& component : color->Components) component = c.Float();
   c.SkipRecordEnd();
   return color;
+}
+
+template <typename T>
+T* Values(int64_t n, bool zeroed) {
+  return static_cast<T*>(zeroed ? calloc(static_cast<size_t>(n), sizeof(T)) : malloc(static_cast<size_t>(n) * sizeof(T)));
 }
 
 bool LoadTable(const std::vector<unsigned char>& bytes, bool binary, CarefulTable* t) {
@@ -174,39 +181,36 @@ bool LoadTable(const std::vector<unsigned char>& bytes, bool binary, CarefulTabl
   c.Int32();  // the save counter
   const int64_t n = c.Int64();
   if (n < 0) return false;
-  t->first = static_cast<Color**>(calloc(static_cast<size_t>(n), sizeof(Color*)));
-  t->second = static_cast<Color**>(calloc(static_cast<size_t>(n), sizeof(Color*)));
-  t->firstFlags = static_cast<int16_t*>(malloc(static_cast<size_t>(n) * sizeof(int16_t)));
-  t->firstValues = static_cast<float*>(malloc(static_cast<size_t>(n) * sizeof(float)));
-  t->secondFlags = static_cast<int16_t*>(malloc(static_cast<size_t>(n) * sizeof(int16_t)));
-  t->secondValues = static_cast<float*>(malloc(static_cast<size_t>(n) * sizeof(float)));
+  t->FirstColors = Values<Color*>(n, true);
+  t->SecondColors = Values<Color*>(n, true);
+  t->FirstFlags = Values<int16_t>(n, false);
+  t->FirstValues = Values<float>(n, false);
+  t->SecondFlags = Values<int16_t>(n, false);
+  t->SecondValues = Values<float>(n, false);
   for (int64_t i = 0; i < n && c.ok; ++i) {
-    t->count = i + 1;
-    t->first[i] = ReadColor(c);
-    t->second[i] = ReadColor(c);
-    t->firstFlags[i] = c.Flag();
-    t->firstValues[i] = c.Float();
-    t->secondFlags[i] = c.Flag();
-    t->secondValues[i] = c.Float();
+    t->EntryCount = i + 1;
+    t->FirstColors[i] = ReadColor(c);
+    t->SecondColors[i] = ReadColor(c);
+    t->FirstFlags[i] = c.Flag();
+    t->FirstValues[i] = c.Float();
+    t->SecondFlags[i] = c.Flag();
+    t->SecondValues[i] = c.Float();
   }
   c.SkipRecordEnd();
   return c.ok;
 }
 
-template <typename ColorT>
-void AddColor(BenchChecksum& sum, const ColorT* color, std::string_view name, const float* components) {
-  sum.Add(static_cast<int64_t>(color != nullptr));
-  if (color == nullptr) return;
-  sum.Add(name);
-  for (int k = 0; k < 3; ++k) sum.Add(components[k]);
-}
-
-BenchChecksum SumOf(const RescueColorTable& t) {
+template <typename Table>
+BenchChecksum TableSum(const Table& t) {
   BenchChecksum sum;
   sum.Add(t.EntryCount);
   for (int64_t i = 0; i < t.EntryCount; ++i) {
-    for (const RescueColor* color : {t.FirstColors[i], t.SecondColors[i]})
-      AddColor(sum, color, color ? BenchText(color->Name) : "", color ? color->Components : nullptr);
+    for (const auto* color : {t.FirstColors[i], t.SecondColors[i]}) {
+      sum.Add(static_cast<int64_t>(color != nullptr));
+      if (color == nullptr) continue;
+      sum.Add(BenchText(color->Name));
+      for (float component : color->Components) sum.Add(component);
+    }
     sum.Add(t.FirstFlags[i]);
     sum.Add(t.FirstValues[i]);
     sum.Add(t.SecondFlags[i]);
@@ -215,107 +219,78 @@ BenchChecksum SumOf(const RescueColorTable& t) {
   return sum;
 }
 
-BenchChecksum SumOf(const CarefulTable& t) {
-  BenchChecksum sum;
-  sum.Add(t.count);
-  for (int64_t i = 0; i < t.count; ++i) {
-    for (const Color* color : {t.first[i], t.second[i]})
-      AddColor(sum, color, color ? BenchText(color->name) : "", color ? color->components : nullptr);
-    sum.Add(t.firstFlags[i]);
-    sum.Add(t.firstValues[i]);
-    sum.Add(t.secondFlags[i]);
-    sum.Add(t.secondValues[i]);
-  }
-  return sum;
-}
-
 struct Document : BenchSized<RescueDocument> {
-  int64_t id, storedValue;
-  RescueString* name;
-  RescuePointerList<RescueString>* strings;
+  int64_t Id, StoredValue;
+  RescueString* Name;
+  RescuePointerList<RescueString>* Strings;
   ~Document() {
-    delete name;
-    delete strings;
+    delete Name;
+    delete Strings;
+  }
+};
+
+// The list of the library's size: its count, then the document slots.
+struct CarefulDocuments : BenchSized<RescueDocumentList> {
+  int64_t Count = 0;
+  Document** Documents = nullptr;
+  ~CarefulDocuments() {
+    for (int64_t i = 0; i < Count; ++i) delete Documents[i];
+    free(Documents);
   }
 };
 
 Document* ReadDocument(BenchRecordCursor& c) {
   auto* d = new Document;
-  d->id = c.Int64();
-  d->storedValue = c.Int64();
-  d->name = c.Int64() == 1 ? BenchNewString(c.StreamString()) : nullptr;
-  d->strings = nullptr;
+  d->Id = c.Int64();
+  d->StoredValue = c.Int64();
+  d->Name = c.Int64() == 1 ? BenchNewString(c.StreamString()) : nullptr;
+  d->Strings = nullptr;
   const int64_t n = c.Int64();
-  if (n > 0) d->strings = new RescuePointerList<RescueString>;
+  if (n > 0) d->Strings = new RescuePointerList<RescueString>;
   for (int64_t i = 0; i < n && c.ok; ++i) {
     std::string_view text = c.StreamString();
     bool seen = false;
-    for (int64_t k = 0; k < d->strings->count && !seen; ++k) seen = BenchText(d->strings->items[k]) == text;
-    if (!seen) d->strings->Append(BenchNewString(text));
+    for (int64_t k = 0; k < d->Strings->count && !seen; ++k) seen = BenchText(d->Strings->items[k]) == text;
+    if (!seen) d->Strings->Append(BenchNewString(text));
   }
   c.SkipRecordEnd();
   return d;
 }
 
-bool LoadDocuments(const std::vector<unsigned char>& bytes, bool binary, RescuePointerList<Document>* documents) {
+bool LoadDocuments(const std::vector<unsigned char>& bytes, bool binary, CarefulDocuments* list) {
   BenchRecordCursor c(bytes, binary);
   c.SkipHeader(20);
   c.Int64();  // the save counter
   const int64_t n = c.Int64();
-  documents->Reserve(n);
-  for (int64_t i = 0; i < n && c.ok; ++i) documents->Append(ReadDocument(c));
+  if (n < 0) return false;
+  list->Documents = Values<Document*>(n, false);
+  for (int64_t i = 0; i < n && c.ok; ++i) list->Documents[list->Count++] = ReadDocument(c);
   return c.ok;
 }
 
-template <typename StringList>
-void AddDocument(BenchChecksum& sum, int64_t id, int64_t value, const RescueString* name, const StringList* strings) {
-  sum.Add(id);
-  sum.Add(value);
-  sum.Add(static_cast<int64_t>(name != nullptr));
-  sum.Add(BenchText(name));
-  sum.Add(strings != nullptr ? strings->count : -1);
-  for (int64_t k = 0; strings != nullptr && k < strings->count; ++k) sum.Add(BenchText(strings->items[k]));
-}
-
-BenchChecksum SumOf(const RescueDocumentList& list) {
+template <typename List>
+BenchChecksum DocumentSum(const List& list) {
   BenchChecksum sum;
   sum.Add(list.Count);
   for (int64_t i = 0; i < list.Count; ++i) {
-    const RescueDocument* d = list.Documents[i];
-    AddDocument(sum, d->Id, d->StoredValue, d->Name, d->Strings);
-  }
-  return sum;
-}
-
-BenchChecksum SumOf(const RescuePointerList<Document>& list) {
-  BenchChecksum sum;
-  sum.Add(list.count);
-  for (int64_t i = 0; i < list.count; ++i) {
-    const Document* d = list.items[i];
-    AddDocument(sum, d->id, d->storedValue, d->name, d->strings);
+    const auto* d = list.Documents[i];
+    sum.Add(d->Id);
+    sum.Add(d->StoredValue);
+    sum.Add(static_cast<int64_t>(d->Name != nullptr));
+    sum.Add(BenchText(d->Name));
+    sum.Add(d->Strings != nullptr ? d->Strings->count : -1);
+    for (int64_t k = 0; d->Strings != nullptr && k < d->Strings->count; ++k) sum.Add(BenchText(d->Strings->items[k]));
   }
   return sum;
 }
 
 // ---- loads beside their careful loaders ----------------------------------------------------------
 
-// The load and its bound by turns, after checking they build the same; each
-// iteration starts from both freed, in the memory of the benchmark's kind.
 template <typename Load, typename Bound, typename Release, typename Sum, typename BoundSum>
 void LoadBesideBound(benchmark::State& state, int memory, int64_t entries, Load load, Bound bound, Release release,
                      Sum sum, BoundSum boundSum) {
-  BenchUseMemory(memory);
-  auto releaseBoth = [&] {
-    release();
-    BenchReleaseMemory(memory);
-    return true;
-  };
-  releaseBoth();
-  if (BenchSameResult(state, load, bound, sum, boundSum)) BenchBesideBound(state, load, bound, BenchNoProbe(), releaseBoth);
-  releaseBoth();
-  BenchUseMemory(kFreshMemory);
+  BenchLoadBesideBound(state, memory, load, bound, release, sum, boundSum);
   state.counters["ns_per_entry"] = state.counters["ms"] * 1e6 / static_cast<double>(entries);
-  state.SetLabel(BenchMemoryName(memory));
 }
 
 void BM_LoadColorTable(benchmark::State& state) {
@@ -338,7 +313,7 @@ void BM_LoadColorTable(benchmark::State& state) {
         setup.table->Unload();
         careful.reset();
       },
-      [&] { return SumOf(*setup.table); }, [&] { return SumOf(*careful); });
+      [&] { return TableSum(*setup.table); }, [&] { return TableSum(*careful); });
 }
 
 void BM_FreadColorTable(benchmark::State& state) {
@@ -369,11 +344,11 @@ void BM_LoadDocuments(benchmark::State& state) {
   model->DocumentsId = DocumentsId(documents);
   const std::string path = MainPath(binary) + "." + std::to_string(DocumentsId(documents));
   std::vector<unsigned char> bytes;
-  std::unique_ptr<RescuePointerList<Document>> careful;
+  std::unique_ptr<CarefulDocuments> careful;
   LoadBesideBound(
       state, memory, documents, [&] { return model->GetDocumentList()->Count == documents; },
       [&] {
-        careful.reset(new RescuePointerList<Document>);
+        careful.reset(new CarefulDocuments);
         return BenchReadFile(path, &bytes) && LoadDocuments(bytes, binary, careful.get());
       },
       [&] {
@@ -381,7 +356,7 @@ void BM_LoadDocuments(benchmark::State& state) {
         model->DocumentList = nullptr;
         careful.reset();
       },
-      [&] { return SumOf(*model->GetDocumentList()); }, [&] { return SumOf(*careful); });
+      [&] { return DocumentSum(*model->GetDocumentList()); }, [&] { return DocumentSum(*careful); });
 }
 
 void BM_FreadDocuments(benchmark::State& state) {

@@ -159,21 +159,23 @@ int64_t LoadFile(bool binary, int64_t containers) {
 
 // ---- the careful loader -------------------------------------------------------------------------------
 
-struct Axis : BenchSized<RescueGridAxis> {
-  int64_t coordinateAxisId, lowBound, count;
-  float origin, step;
+// The loader's objects carry the library's field names, so that one checksum
+// walker serves the library's objects and the loader's.
+struct CarefulAxis : BenchSized<RescueGridAxis> {
+  int64_t CoordinateSystemAxisId, LowBound, Count;
+  float Origin, Step;
 };
-struct Grid : BenchSized<RescueGrid> {
-  int64_t id;
-  int32_t orientation;
-  RescuePointerList<Axis>* axes;
-  ~Grid() { delete axes; }
+struct CarefulGrid : BenchSized<RescueGrid> {
+  int64_t Id;
+  int32_t Orientation;
+  RescuePointerList<CarefulAxis>* Axes;
+  ~CarefulGrid() { delete Axes; }
 };
-struct Bag : BenchSized<RescueNameValueBag> {
+struct CarefulBag : BenchSized<RescueNameValueBag> {
   RescueString** keys;
   RescueString** values;
   int64_t count;
-  ~Bag() {
+  ~CarefulBag() {
     for (int64_t i = 0; i < count; ++i) {
       delete keys[i];
       delete values[i];
@@ -182,66 +184,70 @@ struct Bag : BenchSized<RescueNameValueBag> {
     free(values);
   }
 };
-struct Array : BenchSized<RescueArrayFloat> {
-  RescueString* name;
-  RescueString* type;
-  RescueString* unit;
-  int16_t cellCentered;
-  int64_t id;
-  float nullValue;
-  const Grid* grid;
-  ~Array() {
-    delete name;
-    delete type;
-    delete unit;
+struct CarefulArray : BenchSized<RescueArrayFloat> {
+  RescueString* PropertyName;
+  RescueString* PropertyType;
+  RescueString* UnitOfMeasure;
+  int16_t CellCentered;
+  int64_t Id;
+  float NullValue;
+  const CarefulGrid* Grid;
+  ~CarefulArray() {
+    delete PropertyName;
+    delete PropertyType;
+    delete UnitOfMeasure;
   }
 };
-struct Container;
-struct Property : BenchSized<RescueProperty> {
-  int64_t id;
-  int16_t storedFlag;
-  int32_t gridLocation;
-  Array* array;
-  const Container* owner;
-  ~Property() { delete array; }
+struct CarefulContainer;
+struct CarefulProperty : BenchSized<RescueProperty> {
+  int64_t Id;
+  int16_t StoredFlag;
+  int32_t GridLocation;
+  CarefulArray* ValueArray;
+  const CarefulContainer* OwnerDataContainer;
+  ~CarefulProperty() { delete ValueArray; }
 };
-struct Container : BenchSized<RescueDataContainer> {
-  Grid* grid;
-  Bag* bag;
-  RescuePointerList<Property>* properties;
-  RescuePointerList<Property>* groups;  // the files hold none
-  ~Container() {
-    delete grid;
-    delete bag;
-    delete properties;
-    delete groups;
+struct CarefulContainer : BenchSized<RescueDataContainer> {
+  CarefulGrid* Grid;
+  CarefulBag* NameValuePairs;
+  RescuePointerList<CarefulProperty>* Properties;
+  RescuePointerList<CarefulProperty>* PropertyGroups;  // the files hold none
+  ~CarefulContainer() {
+    delete Grid;
+    delete NameValuePairs;
+    delete Properties;
+    delete PropertyGroups;
   }
+};
+struct CarefulContainers {
+  RescuePointerList<CarefulContainer>* Containers = new RescuePointerList<CarefulContainer>;
+  ~CarefulContainers() { delete Containers; }
 };
 
-Grid* ReadGrid(BenchRecordCursor& c) {
-  auto* grid = new Grid{{}, c.Int64(), 0, new RescuePointerList<Axis>};
-  grid->orientation = static_cast<int32_t>(c.Int64());
+CarefulGrid* ReadGrid(BenchRecordCursor& c) {
+  auto* grid = new CarefulGrid{{}, c.Int64(), 0, new RescuePointerList<CarefulAxis>};
+  grid->Orientation = static_cast<int32_t>(c.Int64());
   const int64_t n = c.Int64();
-  grid->axes->Reserve(n);
+  grid->Axes->Reserve(n);
   for (int64_t i = 0; i < n && c.ok; ++i) {
-    auto* axis = new Axis;
-    axis->coordinateAxisId = c.Int64();
-    axis->lowBound = c.Int64();
-    axis->count = c.Int64();
-    axis->origin = c.Float();
-    axis->step = c.Float();
+    auto* axis = new CarefulAxis;
+    axis->CoordinateSystemAxisId = c.Int64();
+    axis->LowBound = c.Int64();
+    axis->Count = c.Int64();
+    axis->Origin = c.Float();
+    axis->Step = c.Float();
     c.SkipRecordEnd();
-    grid->axes->Append(axis);
+    grid->Axes->Append(axis);
   }
   c.SkipRecordEnd();
   return grid;
 }
 
-Bag* ReadBag(BenchRecordCursor& c) {
+CarefulBag* ReadBag(BenchRecordCursor& c) {
   const int64_t n = std::max<int64_t>(c.Int64(), 0);
   const size_t slots = static_cast<size_t>(std::max<int64_t>(n, 10));
-  auto* bag = new Bag{{}, static_cast<RescueString**>(calloc(slots, sizeof(RescueString*))),
-                      static_cast<RescueString**>(calloc(slots, sizeof(RescueString*))), 0};
+  auto* bag = new CarefulBag{{}, static_cast<RescueString**>(calloc(slots, sizeof(RescueString*))),
+                             static_cast<RescueString**>(calloc(slots, sizeof(RescueString*))), 0};
   for (int64_t i = 0; i < n && c.ok; ++i) {
     bag->keys[i] = BenchNewString(c.StreamString());
     bag->values[i] = BenchNewString(c.StreamString());
@@ -251,25 +257,25 @@ Bag* ReadBag(BenchRecordCursor& c) {
 }
 
 // A data-container property with an unnamed float array and no colour table.
-Property* ReadProperty(BenchRecordCursor& c, Container* owner) {
-  auto* property = new Property{{}, c.Int64(), 0, 0, nullptr, owner};
-  property->storedFlag = c.Flag();
+CarefulProperty* ReadProperty(BenchRecordCursor& c, const CarefulContainer* owner) {
+  auto* property = new CarefulProperty{{}, c.Int64(), 0, 0, nullptr, owner};
+  property->StoredFlag = c.Flag();
   const int64_t ownerKind = c.Int64();
-  property->gridLocation = static_cast<int32_t>(c.Int64());
+  property->GridLocation = static_cast<int32_t>(c.Int64());
   if (ownerKind != 4 || c.Int64() != R_ARRAY_FLOAT) {
     delete property;
     return nullptr;
   }
-  auto* array = new Array;
-  property->array = array;
-  array->name = BenchNewString(c.Line());
-  array->type = BenchNewString(c.Line());
-  array->unit = BenchNewString(c.Line());
-  array->cellCentered = c.Flag();
-  array->id = c.Int64();
+  auto* array = new CarefulArray;
+  property->ValueArray = array;
+  array->PropertyName = BenchNewString(c.Line());
+  array->PropertyType = BenchNewString(c.Line());
+  array->UnitOfMeasure = BenchNewString(c.Line());
+  array->CellCentered = c.Flag();
+  array->Id = c.Int64();
   c.SkipRecordEnd();
-  array->nullValue = c.Float();
-  array->grid = owner->grid;
+  array->NullValue = c.Float();
+  array->Grid = owner->Grid;
   if (c.Int64() == 1) {
     delete property;
     return nullptr;
@@ -278,51 +284,51 @@ Property* ReadProperty(BenchRecordCursor& c, Container* owner) {
   return property;
 }
 
-bool LoadContainers(const std::vector<unsigned char>& bytes, bool binary, RescuePointerList<Container>* list) {
+bool LoadContainers(const std::vector<unsigned char>& bytes, bool binary, CarefulContainers* list) {
   BenchRecordCursor c(bytes, binary);
   c.SkipHeader(26);
   c.Int64();  // the save counter
   const int64_t n = c.Int64();
-  list->Reserve(n);
+  list->Containers->Reserve(n);
   for (int64_t i = 0; i < n && c.ok; ++i) {
-    auto* container = new Container{{}, nullptr, nullptr, new RescuePointerList<Property>, new RescuePointerList<Property>};
-    list->Append(container);
-    container->grid = ReadGrid(c);
-    container->bag = ReadBag(c);
+    auto* container = new CarefulContainer{{}, nullptr, nullptr, new RescuePointerList<CarefulProperty>,
+                                           new RescuePointerList<CarefulProperty>};
+    list->Containers->Append(container);
+    container->Grid = ReadGrid(c);
+    container->NameValuePairs = ReadBag(c);
     const int64_t properties = c.Int64();
-    container->properties->Reserve(properties);
+    container->Properties->Reserve(properties);
     for (int64_t p = 0; p < properties && c.ok; ++p) {
-      Property* property = ReadProperty(c, container);
+      CarefulProperty* property = ReadProperty(c, container);
       if (property == nullptr) return false;
-      container->properties->Append(property);
+      container->Properties->Append(property);
     }
     if (c.Int64() != 0) return false;
   }
   return c.ok;
 }
 
-// ---- the same checksum over both ---------------------------------------------------------------------
+// ---- one checksum over both ------------------------------------------------------------------------
 
-template <typename AxisT>
-void AddAxis(BenchChecksum& sum, const AxisT& a) {
-  sum.Add(a.coordinateAxisId);
-  sum.Add(a.lowBound);
-  sum.Add(a.count);
-  sum.Add(a.origin);
-  sum.Add(a.step);
-}
+const RescueArrayFloat* FloatArray(const RescueProperty* p) { return dynamic_cast<const RescueArrayFloat*>(p->ValueArray); }
+const CarefulArray* FloatArray(const CarefulProperty* p) { return p->ValueArray; }
 
-BenchChecksum SumOf(const RescueDataContainerList& list) {
+template <typename List>
+BenchChecksum SumOf(const List& list) {
   BenchChecksum sum;
   sum.Add(list.Containers->count);
   for (int64_t i = 0; i < list.Containers->count; ++i) {
-    const RescueDataContainer* c = list.Containers->items[i];
+    const auto* c = list.Containers->items[i];
     sum.Add(c->Grid->Id);
     sum.Add(c->Grid->Orientation);
     sum.Add(c->Grid->Axes->count);
     for (int64_t a = 0; a < c->Grid->Axes->count; ++a) {
-      const RescueGridAxis* axis = c->Grid->Axes->items[a];
-      AddAxis(sum, Axis{{}, axis->CoordinateSystemAxisId, axis->LowBound, axis->Count, axis->Origin, axis->Step});
+      const auto* axis = c->Grid->Axes->items[a];
+      sum.Add(axis->CoordinateSystemAxisId);
+      sum.Add(axis->LowBound);
+      sum.Add(axis->Count);
+      sum.Add(axis->Origin);
+      sum.Add(axis->Step);
     }
     sum.Add(c->NameValuePairs->count);
     for (int64_t k = 0; k < c->NameValuePairs->count; ++k) {
@@ -331,8 +337,8 @@ BenchChecksum SumOf(const RescueDataContainerList& list) {
     }
     sum.Add(c->Properties->count);
     for (int64_t p = 0; p < c->Properties->count; ++p) {
-      const RescueProperty* property = c->Properties->items[p];
-      const RescueArrayFloat* array = dynamic_cast<const RescueArrayFloat*>(property->ValueArray);
+      const auto* property = c->Properties->items[p];
+      const auto* array = FloatArray(property);
       sum.Add(property->Id);
       sum.Add(property->StoredFlag);
       sum.Add(property->GridLocation);
@@ -351,41 +357,6 @@ BenchChecksum SumOf(const RescueDataContainerList& list) {
   return sum;
 }
 
-BenchChecksum SumOf(const RescuePointerList<Container>& list) {
-  BenchChecksum sum;
-  sum.Add(list.count);
-  for (int64_t i = 0; i < list.count; ++i) {
-    const Container* c = list.items[i];
-    sum.Add(c->grid->id);
-    sum.Add(c->grid->orientation);
-    sum.Add(c->grid->axes->count);
-    for (int64_t a = 0; a < c->grid->axes->count; ++a) AddAxis(sum, *c->grid->axes->items[a]);
-    sum.Add(c->bag->count);
-    for (int64_t k = 0; k < c->bag->count; ++k) {
-      sum.Add(BenchText(c->bag->keys[k]));
-      sum.Add(BenchText(c->bag->values[k]));
-    }
-    sum.Add(c->properties->count);
-    for (int64_t p = 0; p < c->properties->count; ++p) {
-      const Property* property = c->properties->items[p];
-      const Array* array = property->array;
-      sum.Add(property->id);
-      sum.Add(property->storedFlag);
-      sum.Add(property->gridLocation);
-      sum.Add(static_cast<int64_t>(property->owner == c));
-      sum.Add(BenchText(array->name));
-      sum.Add(BenchText(array->type));
-      sum.Add(BenchText(array->unit));
-      sum.Add(array->cellCentered);
-      sum.Add(array->id);
-      sum.Add(array->nullValue);
-      sum.Add(static_cast<int64_t>(array->grid == c->grid));
-    }
-    sum.Add(c->groups->count);
-  }
-  return sum;
-}
-
 // ---- the load beside its careful loader --------------------------------------------------------------
 
 void BM_LoadContainers(benchmark::State& state) {
@@ -396,31 +367,24 @@ void BM_LoadContainers(benchmark::State& state) {
   RescueModel* model = Model(binary);
   const std::string path = MainPath(binary) + "." + std::to_string(id);
   std::unique_ptr<RescueDataContainerList> list;
-  std::unique_ptr<RescuePointerList<Container>> careful;
+  std::unique_ptr<CarefulContainers> careful;
   std::vector<unsigned char> bytes;
   auto load = [&] {
     list.reset(new RescueDataContainerList(model, id));
     return list->Containers->count == containers;
   };
   auto bound = [&] {
-    careful.reset(new RescuePointerList<Container>);
+    careful.reset(new CarefulContainers);
     return BenchReadFile(path, &bytes) && LoadContainers(bytes, binary, careful.get());
   };
   auto release = [&] {
     list.reset();
     careful.reset();
-    BenchReleaseMemory(memory);
-    return true;
   };
-  BenchUseMemory(memory);
-  release();
-  if (BenchSameResult(state, load, bound, [&] { return SumOf(*list); }, [&] { return SumOf(*careful); }))
-    BenchBesideBound(state, load, bound, BenchNoProbe(), release);
-  release();
-  BenchUseMemory(kFreshMemory);
+  BenchLoadBesideBound(state, memory, load, bound, release, [&] { return SumOf(*list); },
+                       [&] { return SumOf(*careful); });
   state.counters["ns_per_property"] = state.counters["ms"] * 1e6 / static_cast<double>(10 * containers);
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
-  state.SetLabel(BenchMemoryName(memory));
 }
 
 // The floor: one fread of the same bytes into a buffer kept from one read to the next.

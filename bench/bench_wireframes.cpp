@@ -3,9 +3,9 @@
 // memory, by turns with a careful loader of the same bytes (counters ms,
 // bound_ms, ratio: the least times): it reads the file with fread and builds
 // the same objects, one allocation of the library's size per object, node,
-// stub, list and string, with the same back links and an id index per kind
-// (sorted vectors), and is checked against the library's objects (counts and
-// a checksum of every value) before the timing. A plain read of the file is
+// stub, list and string, with the same back links (the id indexes of both
+// are built by the first search, after the load), and is checked against the
+// library's objects (counts and a checksum of every value) before the timing. A plain read of the file is
 // the floor (BM_PlainRead). Then resolving 10^3, 10^4 and 10^5 poly-line
 // stubs for the first time after a load (each searches once) and again
 // (cache hits). The counter searches is the element look-ups one pass made.
@@ -119,90 +119,91 @@ Fixture& Text() {
 
 // ---- the careful loader ---------------------------------------------------------------------------
 
-struct Stub : BenchSized<RescueTrimVertexStub> {
-  int64_t wireframeId, targetId;
+// The loader's objects carry the library's field names, so that one checksum
+// walker serves the library's objects and the loader's.
+struct CarefulStub : BenchSized<RescueTrimVertexStub> {
+  int64_t WireframeId, TargetId;
 };
-struct Node : BenchSized<RescuePolyLineNode> {
-  double x, y, z;
+struct CarefulNode : BenchSized<RescuePolyLineNode> {
+  double X, Y, Z;
+  const void* UVs;  // the benchmark's nodes have no attachments
+  const void* BUGs;
+  const void* UVTs;
 };
-struct PolyLine : BenchSized<RescuePolyLine> {
-  int64_t id;
-  Stub* start;
-  Stub* end;
-  BenchList<Node, RescuePolyLineNodeList>* nodes;
-  const void* wireframe;
-  ~PolyLine() {
-    delete start;
-    delete end;
-    delete nodes;
+struct CarefulWireframe;
+struct CarefulPolyLine : BenchSized<RescuePolyLine> {
+  int64_t Id;
+  CarefulStub* StartStub;
+  CarefulStub* EndStub;
+  BenchList<CarefulNode, RescuePolyLineNodeList>* Nodes;
+  const CarefulWireframe* Wireframe;
+  ~CarefulPolyLine() {
+    delete StartStub;
+    delete EndStub;
+    delete Nodes;
   }
 };
-struct TrimVertex : BenchSized<RescueTrimVertex> {
-  double x, y, z;
-  int64_t id;
-  RescuePointerList<Stub>* stubs;
-  const void* wireframe;
-  ~TrimVertex() { delete stubs; }
+struct CarefulTrimVertex : BenchSized<RescueTrimVertex> {
+  double X, Y, Z;
+  int64_t Id;
+  RescuePointerList<CarefulStub>* PolyLineStubs;
+  const CarefulWireframe* Wireframe;
+  ~CarefulTrimVertex() { delete PolyLineStubs; }
 };
-struct TrimLoop;
-struct TrimEdge : BenchSized<RescueTrimEdge> {
-  int64_t id;
-  Stub* line;
-  Stub* start;
-  Stub* end;
-  int32_t value;
-  const TrimLoop* loop;
-  ~TrimEdge() {
-    delete line;
-    delete start;
-    delete end;
+struct CarefulTrimLoop;
+struct CarefulTrimEdge : BenchSized<RescueTrimEdge> {
+  int64_t Id;
+  CarefulStub* PolyLineStub;
+  CarefulStub* StartStub;
+  CarefulStub* EndStub;
+  int32_t Value;
+  const CarefulTrimLoop* TrimLoop;
+  ~CarefulTrimEdge() {
+    delete PolyLineStub;
+    delete StartStub;
+    delete EndStub;
   }
 };
-struct TrimLoop : BenchSized<RescueTrimLoop> {
-  int64_t id;
-  RescueString* loopClass;
-  int64_t faceHint, secondValue;
-  RescuePointerList<TrimEdge>* edges;
-  const void* edgeSet;
-  ~TrimLoop() {
-    delete loopClass;
-    delete edges;
+struct CarefulEdgeSet;
+struct CarefulTrimLoop : BenchSized<RescueTrimLoop> {
+  int64_t Id;
+  RescueString* LoopClass;
+  int64_t FaceHint, SecondValue;
+  RescuePointerList<CarefulTrimEdge>* TrimEdges;
+  const CarefulEdgeSet* EdgeSet;
+  ~CarefulTrimLoop() {
+    delete LoopClass;
+    delete TrimEdges;
   }
 };
-struct EdgeSet : BenchSized<RescueEdgeSet> {
-  int64_t id;
-  int32_t ownerTypeCode;
-  int64_t ownerId;
-  RescuePointerList<TrimLoop>* boundary;
-  RescuePointerList<TrimLoop>* interior;
-  ~EdgeSet() {
-    delete boundary;
-    delete interior;
+struct CarefulEdgeSet : BenchSized<RescueEdgeSet> {
+  int64_t Id;
+  int32_t OwnerTypeCode;
+  int64_t OwnerId;
+  RescuePointerList<CarefulTrimLoop>* BoundaryLoops;
+  RescuePointerList<CarefulTrimLoop>* InteriorLoops;
+  ~CarefulEdgeSet() {
+    delete BoundaryLoops;
+    delete InteriorLoops;
   }
 };
-
-using Index = std::vector<std::pair<int64_t, const void*>>;
-
-template <typename T>
-Index IndexOf(const RescuePointerList<T>& list) {
-  Index index;
-  index.reserve(static_cast<size_t>(list.count));
-  for (int64_t i = 0; i < list.count; ++i) index.emplace_back(list.items[i]->id, list.items[i]);
-  if (!std::is_sorted(index.begin(), index.end())) std::sort(index.begin(), index.end());
-  return index;
-}
 
 struct CarefulWireframe {
-  RescuePointerList<PolyLine> polyLines;
-  RescuePointerList<TrimVertex> trimVertexes;
-  RescuePointerList<EdgeSet> edgeSets;
-  RescuePointerList<TrimLoop> trimLoops;
-  Index polyLineIndex, trimVertexIndex, edgeSetIndex;
+  RescuePointerList<CarefulPolyLine>* PolyLines = new RescuePointerList<CarefulPolyLine>;
+  RescuePointerList<CarefulTrimVertex>* TrimVertexes = new RescuePointerList<CarefulTrimVertex>;
+  RescuePointerList<CarefulEdgeSet>* EdgeSets = new RescuePointerList<CarefulEdgeSet>;
+  RescuePointerList<CarefulTrimLoop>* TrimLoops = new RescuePointerList<CarefulTrimLoop>;
+  ~CarefulWireframe() {
+    delete PolyLines;
+    delete TrimVertexes;
+    delete EdgeSets;
+    delete TrimLoops;
+  }
 };
 
-Stub* ReadStub(BenchRecordCursor& c) {
+CarefulStub* ReadStub(BenchRecordCursor& c) {
   int64_t wireframeId = c.Int64();
-  return new Stub{{}, wireframeId, c.Int64()};
+  return new CarefulStub{{}, wireframeId, c.Int64()};
 }
 
 // A list's count, then its records; false when a record is not of the kinds this file holds.
@@ -219,125 +220,117 @@ bool ReadList(BenchRecordCursor& c, RescuePointerList<T>& list, ReadOne readOne)
   return c.ok;
 }
 
-// A node's coordinates; the benchmark's nodes have no attachments.
-bool ReadNode(BenchRecordCursor& c, double& x, double& y, double& z) {
-  x = c.Double();
-  y = c.Double();
-  z = c.Double();
+// A node's coordinates; false for a node with attachments.
+template <typename N>
+bool ReadNode(BenchRecordCursor& c, N* node) {
+  node->X = c.Double();
+  node->Y = c.Double();
+  node->Z = c.Double();
   for (int list = 0; list < 3; ++list)
     if (c.Int64() != 0) return false;
   c.SkipRecordEnd();
   return c.ok;
 }
 
-TrimLoop* ReadTrimLoop(BenchRecordCursor& c) {
-  auto* loop = new TrimLoop{{}, c.Int64(), nullptr, 0, 0, new RescuePointerList<TrimEdge>, nullptr};
-  std::string_view loopClass = c.StreamString();
-  loop->loopClass = new RescueString(std::string(loopClass).c_str());
-  loop->faceHint = c.Int64();
-  loop->secondValue = c.Int64();
-  bool read = ReadList(c, *loop->edges, [&]() -> TrimEdge* {
-    auto* edge = new TrimEdge{{}, c.Int64(), nullptr, nullptr, nullptr, 0, loop};
-    edge->line = ReadStub(c);
-    edge->start = ReadStub(c);
-    edge->end = ReadStub(c);
-    edge->value = static_cast<int32_t>(c.Int64());
-    c.SkipRecordEnd();
-    return edge;
-  });
-  c.SkipRecordEnd();
-  if (!read) {
-    delete loop;
-    return nullptr;
-  }
-  return loop;
+// Reads one element with readOne into a new T (made by make), deleting it when readOne fails.
+template <typename T, typename Make, typename ReadOne>
+T* ReadElement(Make make, ReadOne readOne) {
+  T* element = make();
+  if (readOne(element)) return element;
+  delete element;
+  return nullptr;
+}
+
+CarefulTrimLoop* ReadTrimLoop(BenchRecordCursor& c, const CarefulEdgeSet* edgeSet) {
+  return ReadElement<CarefulTrimLoop>(
+      [&] { return new CarefulTrimLoop{{}, c.Int64(), nullptr, 0, 0, new RescuePointerList<CarefulTrimEdge>, edgeSet}; },
+      [&](CarefulTrimLoop* loop) {
+        loop->LoopClass = BenchNewString(c.StreamString());
+        loop->FaceHint = c.Int64();
+        loop->SecondValue = c.Int64();
+        bool read = ReadList(c, *loop->TrimEdges, [&] {
+          auto* edge = new CarefulTrimEdge{{}, c.Int64(), nullptr, nullptr, nullptr, 0, loop};
+          edge->PolyLineStub = ReadStub(c);
+          edge->StartStub = ReadStub(c);
+          edge->EndStub = ReadStub(c);
+          edge->Value = static_cast<int32_t>(c.Int64());
+          c.SkipRecordEnd();
+          return edge;
+        });
+        c.SkipRecordEnd();
+        return read;
+      });
 }
 
 bool LoadCarefully(const std::vector<unsigned char>& bytes, bool binary, CarefulWireframe* w) {
   BenchRecordCursor c(bytes, binary);
   c.SkipHeader(21);
   c.Int64();  // the save counter
-  bool read = ReadList(c, w->polyLines, [&]() -> PolyLine* {
-    auto* line = new PolyLine{{}, c.Int64(), nullptr, nullptr, new BenchList<Node, RescuePolyLineNodeList>, w};
-    line->start = ReadStub(c);
-    line->end = ReadStub(c);
-    c.SkipRecordEnd();
-    bool nodes = ReadList(c, *line->nodes, [&]() -> Node* {
-      if (c.Int64() != R_POLY_LINE_NODE) return nullptr;
-      auto* node = new Node;
-      if (!ReadNode(c, node->x, node->y, node->z)) {
-        delete node;
-        return nullptr;
-      }
-      return node;
-    });
-    if (!nodes) {
-      delete line;
-      return nullptr;
-    }
-    return line;
+  bool read = ReadList(c, *w->PolyLines, [&] {
+    return ReadElement<CarefulPolyLine>(
+        [&] { return new CarefulPolyLine{{}, c.Int64(), nullptr, nullptr, new BenchList<CarefulNode, RescuePolyLineNodeList>, w}; },
+        [&](CarefulPolyLine* line) {
+          line->StartStub = ReadStub(c);
+          line->EndStub = ReadStub(c);
+          c.SkipRecordEnd();
+          return ReadList(c, *line->Nodes, [&]() -> CarefulNode* {
+            if (c.Int64() != R_POLY_LINE_NODE) return nullptr;
+            return ReadElement<CarefulNode>([] { return new CarefulNode{}; }, [&](CarefulNode* node) { return ReadNode(c, node); });
+          });
+        });
   });
-  read = read && ReadList(c, w->trimVertexes, [&]() -> TrimVertex* {
-    auto* vertex = new TrimVertex{{}, 0, 0, 0, 0, new RescuePointerList<Stub>, w};
-    bool ok = ReadNode(c, vertex->x, vertex->y, vertex->z);
-    vertex->id = c.Int64();
-    ok = ok && ReadList(c, *vertex->stubs, [&] { return ReadStub(c); });
-    c.SkipRecordEnd();
-    if (!ok) {
-      delete vertex;
-      return nullptr;
-    }
-    return vertex;
+  read = read && ReadList(c, *w->TrimVertexes, [&] {
+    return ReadElement<CarefulTrimVertex>([&] { return new CarefulTrimVertex{{}, 0, 0, 0, 0, new RescuePointerList<CarefulStub>, w}; },
+                                   [&](CarefulTrimVertex* vertex) {
+                                     bool ok = ReadNode(c, vertex);
+                                     vertex->Id = c.Int64();
+                                     ok = ok && ReadList(c, *vertex->PolyLineStubs, [&] { return ReadStub(c); });
+                                     c.SkipRecordEnd();
+                                     return ok;
+                                   });
   });
-  read = read && ReadList(c, w->edgeSets, [&]() -> EdgeSet* {
-    auto* set = new EdgeSet{{}, c.Int64(), 0, 0, new RescuePointerList<TrimLoop>, new RescuePointerList<TrimLoop>};
-    set->ownerTypeCode = static_cast<int32_t>(c.Int64());
-    set->ownerId = c.Int64();
-    bool ok = ReadList(c, *set->boundary, [&] { return ReadTrimLoop(c); }) &&
-              ReadList(c, *set->interior, [&] { return ReadTrimLoop(c); });
-    c.SkipRecordEnd();
-    if (!ok) {
-      delete set;
-      return nullptr;
-    }
-    for (auto* loops : {set->boundary, set->interior})
-      for (int64_t i = 0; i < loops->count; ++i) loops->items[i]->edgeSet = set;
-    return set;
+  read = read && ReadList(c, *w->EdgeSets, [&] {
+    return ReadElement<CarefulEdgeSet>(
+        [&] { return new CarefulEdgeSet{{}, c.Int64(), 0, 0, new RescuePointerList<CarefulTrimLoop>, new RescuePointerList<CarefulTrimLoop>}; },
+        [&](CarefulEdgeSet* set) {
+          set->OwnerTypeCode = static_cast<int32_t>(c.Int64());
+          set->OwnerId = c.Int64();
+          bool ok = ReadList(c, *set->BoundaryLoops, [&] { return ReadTrimLoop(c, set); }) &&
+                    ReadList(c, *set->InteriorLoops, [&] { return ReadTrimLoop(c, set); });
+          c.SkipRecordEnd();
+          return ok;
+        });
   });
-  read = read && ReadList(c, w->trimLoops, [&] { return ReadTrimLoop(c); });
+  read = read && ReadList(c, *w->TrimLoops, [&] { return ReadTrimLoop(c, nullptr); });
   c.SkipRecordEnd();
-  w->polyLineIndex = IndexOf(w->polyLines);
-  w->trimVertexIndex = IndexOf(w->trimVertexes);
-  w->edgeSetIndex = IndexOf(w->edgeSets);
   return read && c.ok;
 }
 
-// ---- the same checksum over both -------------------------------------------------------------------
+// ---- one checksum over both ------------------------------------------------------------------------
 
-void AddStub(BenchChecksum& sum, const RescueWireframeStub* s) {
+template <typename S>
+void AddStub(BenchChecksum& sum, const S* s) {
   sum.Add(s ? s->WireframeId : -1);
   sum.Add(s ? s->TargetId : -1);
 }
-void AddStub(BenchChecksum& sum, const Stub* s) {
-  sum.Add(s ? s->wireframeId : -1);
-  sum.Add(s ? s->targetId : -1);
+
+template <typename N>
+void AddNode(BenchChecksum& sum, const N* node) {
+  sum.Add(node->X);
+  sum.Add(node->Y);
+  sum.Add(node->Z);
 }
 
-template <typename NodeT>
-void AddNode(BenchChecksum& sum, const NodeT& x, const NodeT& y, const NodeT& z) {
-  sum.Add(x);
-  sum.Add(y);
-  sum.Add(z);
-}
-
-void AddLoop(BenchChecksum& sum, const RescueTrimLoop* loop) {
+template <typename Loop>
+void AddLoop(BenchChecksum& sum, const Loop* loop, const void* edgeSet) {
   sum.Add(loop->Id);
-  sum.Add(std::string_view(loop->LoopClass->text ? loop->LoopClass->text : ""));
+  sum.Add(BenchText(loop->LoopClass));
   sum.Add(loop->FaceHint);
   sum.Add(loop->SecondValue);
+  sum.Add(static_cast<int64_t>(loop->EdgeSet == edgeSet));
   sum.Add(loop->TrimEdges->count);
   for (int64_t e = 0; e < loop->TrimEdges->count; ++e) {
-    const RescueTrimEdge* edge = loop->TrimEdges->items[e];
+    const auto* edge = loop->TrimEdges->items[e];
     sum.Add(edge->Id);
     AddStub(sum, edge->PolyLineStub);
     AddStub(sum, edge->StartStub);
@@ -346,43 +339,28 @@ void AddLoop(BenchChecksum& sum, const RescueTrimLoop* loop) {
     sum.Add(static_cast<int64_t>(edge->TrimLoop == loop));
   }
 }
-void AddLoop(BenchChecksum& sum, const TrimLoop* loop) {
-  sum.Add(loop->id);
-  sum.Add(std::string_view(loop->loopClass->text ? loop->loopClass->text : ""));
-  sum.Add(loop->faceHint);
-  sum.Add(loop->secondValue);
-  sum.Add(loop->edges->count);
-  for (int64_t e = 0; e < loop->edges->count; ++e) {
-    const TrimEdge* edge = loop->edges->items[e];
-    sum.Add(edge->id);
-    AddStub(sum, edge->line);
-    AddStub(sum, edge->start);
-    AddStub(sum, edge->end);
-    sum.Add(edge->value);
-    sum.Add(static_cast<int64_t>(edge->loop == loop));
-  }
-}
 
-BenchChecksum SumOf(const RescueWireframe& w) {
+template <typename Wireframe>
+BenchChecksum SumOf(const Wireframe& w) {
   BenchChecksum sum;
   sum.Add(w.PolyLines->count);
   for (int64_t i = 0; i < w.PolyLines->count; ++i) {
-    const RescuePolyLine* line = w.PolyLines->items[i];
+    const auto* line = w.PolyLines->items[i];
     sum.Add(line->Id);
     AddStub(sum, line->StartStub);
     AddStub(sum, line->EndStub);
     sum.Add(static_cast<int64_t>(line->Wireframe == &w));
     sum.Add(line->Nodes->count);
     for (int64_t n = 0; n < line->Nodes->count; ++n) {
-      const RescuePolyLineNode* node = line->Nodes->items[n];
-      AddNode(sum, node->X, node->Y, node->Z);
+      const auto* node = line->Nodes->items[n];
+      AddNode(sum, node);
       sum.Add(static_cast<int64_t>(node->UVs != nullptr || node->BUGs != nullptr || node->UVTs != nullptr));
     }
   }
   sum.Add(w.TrimVertexes->count);
   for (int64_t i = 0; i < w.TrimVertexes->count; ++i) {
-    const RescueTrimVertex* vertex = w.TrimVertexes->items[i];
-    AddNode(sum, vertex->X, vertex->Y, vertex->Z);
+    const auto* vertex = w.TrimVertexes->items[i];
+    AddNode(sum, vertex);
     sum.Add(vertex->Id);
     sum.Add(static_cast<int64_t>(vertex->Wireframe == &w));
     sum.Add(vertex->PolyLineStubs->count);
@@ -390,75 +368,18 @@ BenchChecksum SumOf(const RescueWireframe& w) {
   }
   sum.Add(w.EdgeSets->count);
   for (int64_t i = 0; i < w.EdgeSets->count; ++i) {
-    const RescueEdgeSet* set = w.EdgeSets->items[i];
+    const auto* set = w.EdgeSets->items[i];
     sum.Add(set->Id);
     sum.Add(set->OwnerTypeCode);
     sum.Add(set->OwnerId);
-    for (const RescuePointerList<RescueTrimLoop>* loops : {set->BoundaryLoops, set->InteriorLoops}) {
+    for (const auto* loops : {set->BoundaryLoops, set->InteriorLoops}) {
       sum.Add(loops->count);
-      for (int64_t l = 0; l < loops->count; ++l) {
-        AddLoop(sum, loops->items[l]);
-        sum.Add(static_cast<int64_t>(loops->items[l]->EdgeSet == set));
-      }
+      for (int64_t l = 0; l < loops->count; ++l) AddLoop(sum, loops->items[l], set);
     }
   }
   sum.Add(w.TrimLoops->count);
-  for (int64_t i = 0; i < w.TrimLoops->count; ++i) AddLoop(sum, w.TrimLoops->items[i]);
-  // The indexes find every element.
-  for (int64_t i = 0; i < w.PolyLines->count; i += 997) sum.Add(static_cast<int64_t>(
-      const_cast<RescueWireframe&>(w).FindPolyLine(w.PolyLines->items[i]->Id) == w.PolyLines->items[i]));
-  return sum;
-}
-
-template <typename T>
-bool Found(const Index& index, const T* element) {
-  auto at = std::lower_bound(index.begin(), index.end(), std::make_pair(element->id, static_cast<const void*>(nullptr)));
-  return at != index.end() && at->second == element;
-}
-
-BenchChecksum SumOf(const CarefulWireframe& w) {
-  BenchChecksum sum;
-  sum.Add(w.polyLines.count);
-  for (int64_t i = 0; i < w.polyLines.count; ++i) {
-    const PolyLine* line = w.polyLines.items[i];
-    sum.Add(line->id);
-    AddStub(sum, line->start);
-    AddStub(sum, line->end);
-    sum.Add(static_cast<int64_t>(line->wireframe == &w));
-    sum.Add(line->nodes->count);
-    for (int64_t n = 0; n < line->nodes->count; ++n) {
-      const Node* node = line->nodes->items[n];
-      AddNode(sum, node->x, node->y, node->z);
-      sum.Add(int64_t{0});
-    }
-  }
-  sum.Add(w.trimVertexes.count);
-  for (int64_t i = 0; i < w.trimVertexes.count; ++i) {
-    const TrimVertex* vertex = w.trimVertexes.items[i];
-    AddNode(sum, vertex->x, vertex->y, vertex->z);
-    sum.Add(vertex->id);
-    sum.Add(static_cast<int64_t>(vertex->wireframe == &w));
-    sum.Add(vertex->stubs->count);
-    for (int64_t s = 0; s < vertex->stubs->count; ++s) AddStub(sum, vertex->stubs->items[s]);
-  }
-  sum.Add(w.edgeSets.count);
-  for (int64_t i = 0; i < w.edgeSets.count; ++i) {
-    const EdgeSet* set = w.edgeSets.items[i];
-    sum.Add(set->id);
-    sum.Add(set->ownerTypeCode);
-    sum.Add(set->ownerId);
-    for (const RescuePointerList<TrimLoop>* loops : {set->boundary, set->interior}) {
-      sum.Add(loops->count);
-      for (int64_t l = 0; l < loops->count; ++l) {
-        AddLoop(sum, loops->items[l]);
-        sum.Add(static_cast<int64_t>(loops->items[l]->edgeSet == set));
-      }
-    }
-  }
-  sum.Add(w.trimLoops.count);
-  for (int64_t i = 0; i < w.trimLoops.count; ++i) AddLoop(sum, w.trimLoops.items[i]);
-  for (int64_t i = 0; i < w.polyLines.count; i += 997)
-    sum.Add(static_cast<int64_t>(Found(w.polyLineIndex, w.polyLines.items[i])));
+  for (int64_t i = 0; i < w.TrimLoops->count; ++i)
+    AddLoop(sum, w.TrimLoops->items[i], nullptr);
   return sum;
 }
 
@@ -469,7 +390,6 @@ void BM_LoadWireframe(benchmark::State& state) {
   const int memory = static_cast<int>(state.range(1));
   Fixture& f = binary ? Binary() : Text();
   const std::string path = f.main + "." + std::to_string(kWireframe);
-  BenchUseMemory(memory);
   std::vector<unsigned char> bytes;
   std::unique_ptr<CarefulWireframe> careful;
   auto load = [&] { return f.wireframe->Load() == 1; };
@@ -480,18 +400,11 @@ void BM_LoadWireframe(benchmark::State& state) {
   auto release = [&] {
     f.wireframe->Unload();
     careful.reset();
-    BenchReleaseMemory(memory);
-    return true;
   };
-  release();
-  if (!BenchSameResult(state, load, bound, [&] { return SumOf(*f.wireframe); }, [&] { return SumOf(*careful); }))
-    return;
-  BenchBesideBound(state, load, bound, BenchNoProbe(), release);
-  release();
-  BenchUseMemory(kFreshMemory);
+  BenchLoadBesideBound(state, memory, load, bound, release, [&] { return SumOf(*f.wireframe); },
+                       [&] { return SumOf(*careful); });
   state.SetBytesProcessed(state.iterations() * f.sideBytes);
   state.counters["poly_lines"] = static_cast<double>(f.wireframe->PolyLineCount());
-  state.SetLabel(BenchMemoryName(memory));
 }
 BENCHMARK(BM_LoadWireframe)
     ->ArgsProduct({{1, 0}, {kFreshMemory, kReusedMemory}})

@@ -5,6 +5,8 @@
 #include "RescueString.h"
 
 void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
+  // Most records end at once, with "EOD" in the bytes read ahead.
+  if (!RescueRecordHasTaggedItems(context) || RescueTakeLineInView(context, stream, "EOD")) return;
   RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
 }
 

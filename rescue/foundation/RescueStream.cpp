@@ -159,7 +159,7 @@ void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
   *out = line[0] == '1' ? 1 : 0;
 }
 
-void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
+void rescue_stream_detail::ReadInt(RescueContext* c, FILE* f, int32_t* out) {
   if (c->BinaryFlag) {
     *out = ReadBinary<int32_t>(f, c->SwapBinaryValues, "an integer");
     return;
@@ -167,7 +167,7 @@ void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
   *out = Low32(ReadNumberText<int64_t>(f, "an integer"));
 }
 
-void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
+void rescue_stream_detail::ReadInt64(RescueContext* c, FILE* f, int64_t* out) {
   if (!c->BinaryFlag) {
     *out = Low32(ReadNumberText<int64_t>(f, "a 64-bit integer"));
   } else if (c->IntWidth == 8) {
@@ -193,7 +193,7 @@ void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out) {
   }
 }
 
-void RescueReadFloat(RescueContext* c, FILE* f, float* out) {
+void rescue_stream_detail::ReadFloat(RescueContext* c, FILE* f, float* out) {
   if (!c->BinaryFlag) {
     *out = ReadNumberText<float>(f, "a float");
   } else if (c->ReadFileVersion <= 5) {
@@ -203,7 +203,7 @@ void RescueReadFloat(RescueContext* c, FILE* f, float* out) {
   }
 }
 
-void RescueReadDouble(RescueContext* c, FILE* f, double* out) {
+void rescue_stream_detail::ReadDouble(RescueContext* c, FILE* f, double* out) {
   if (c->BinaryFlag) {
     *out = ReadBinary<double>(f, c->SwapBinaryValues, "a double");
     return;
@@ -254,6 +254,17 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
   return buffer;
 }
 
+namespace {
+
+// Short texts: a plain loop, cheaper than the library calls for a few bytes.
+bool SameBytes(const unsigned char* p, const char* text, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != static_cast<unsigned char>(text[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text) {
   const size_t n = strlen(text);
   ReadAhead ahead(f);
@@ -262,13 +273,15 @@ bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text) {
     if (n >= 0xffff || static_cast<size_t>(ahead.end - ahead.p) < 3 + n) return false;
     uint16_t length = static_cast<uint16_t>(n + 1);
     if (c->SwapBinaryValues) length = Swapped(length);
-    if (memcmp(ahead.p, &length, 2) != 0 || memcmp(ahead.p + 2, text, n + 1) != 0) return false;
+    uint16_t stored;
+    memcpy(&stored, ahead.p, 2);
+    if (stored != length || !SameBytes(ahead.p + 2, text, n + 1)) return false;
     ahead.p += 3 + n;
     ahead.Release();
     return true;
   }
   const bool seen = SkipCommentsInPlace(ahead) && static_cast<size_t>(ahead.end - ahead.p) > n + 1 &&
-                    memcmp(ahead.p, text, n) == 0 && (ahead.p[n] == '\n' || ahead.p[n] == '\r');
+                    SameBytes(ahead.p, text, n) && (ahead.p[n] == '\n' || ahead.p[n] == '\r');
   if (seen) {
     const unsigned char first = ahead.p[n], other = first == '\n' ? '\r' : '\n';
     ahead.p += n + 1 + (ahead.p[n + 1] == other ? 1 : 0);

@@ -7,10 +7,12 @@
 #ifndef RESCUE_STREAM_H
 #define RESCUE_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-class RescueContext;
+#include "RescueContext.h"
 
 void RescueSwapBytes(void* data, int64_t byteCount);
 
@@ -37,17 +39,76 @@ void RescueWriteUShorts(RescueContext* c, FILE* f, const uint16_t* values, int64
 void RescueWriteUInts(RescueContext* c, FILE* f, const uint32_t* values, int64_t n);
 void RescueWriteInt64s(RescueContext* c, FILE* f, const int64_t* values, int64_t n);
 
+namespace rescue_stream_detail {
+
+// A binary value taken from the bytes the stream has read ahead, swapped when
+// asked; false, with nothing taken, when fewer bytes are there. Records read
+// most of their values this way, without a call.
+template <typename T>
+inline bool TakeAhead(FILE* f, T* out, bool swap) {
+#if defined(__GLIBC__)
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8, "width");
+  if (f->_IO_read_end - f->_IO_read_ptr < static_cast<ptrdiff_t>(sizeof(T))) return false;
+  if constexpr (sizeof(T) == 4) {
+    uint32_t u;
+    memcpy(&u, f->_IO_read_ptr, 4);
+    if (swap) u = __builtin_bswap32(u);
+    memcpy(out, &u, 4);
+  } else {
+    uint64_t u;
+    memcpy(&u, f->_IO_read_ptr, 8);
+    if (swap) u = __builtin_bswap64(u);
+    memcpy(out, &u, 8);
+  }
+  f->_IO_read_ptr += sizeof(T);
+  return true;
+#else
+  (void)f, (void)out, (void)swap;
+  return false;
+#endif
+}
+
+// The general readers behind the inline ones below.
+void ReadInt(RescueContext* c, FILE* f, int32_t* out);
+void ReadInt64(RescueContext* c, FILE* f, int64_t* out);
+void ReadFloat(RescueContext* c, FILE* f, float* out);
+void ReadDouble(RescueContext* c, FILE* f, double* out);
+
+}  // namespace rescue_stream_detail
+
 // Readers.
 void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out);
 void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out);
 void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out);
-void RescueReadInt(RescueContext* c, FILE* f, int32_t* out);
-void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out);
+
+inline void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
+  if (!c->BinaryFlag || !rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0))
+    rescue_stream_detail::ReadInt(c, f, out);
+}
+
+inline void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
+  if (c->BinaryFlag && c->IntWidth == 8 && rescue_stream_detail::TakeAhead(f, out, c->IntSwap != 0)) return;
+  int32_t narrow;
+  if (c->BinaryFlag && c->IntWidth == 4 && rescue_stream_detail::TakeAhead(f, &narrow, c->IntSwap != 0)) {
+    *out = narrow;
+    return;
+  }
+  rescue_stream_detail::ReadInt64(c, f, out);
+}
+
 // A 64-bit value stored for a 32-bit field, which keeps its low 32 bits.
 int32_t RescueReadInt64Low32(RescueContext* c, FILE* f);
 void RescueReadRunCount(RescueContext* c, FILE* f, uint64_t* out);
-void RescueReadFloat(RescueContext* c, FILE* f, float* out);
-void RescueReadDouble(RescueContext* c, FILE* f, double* out);
+
+inline void RescueReadFloat(RescueContext* c, FILE* f, float* out) {
+  if (!c->BinaryFlag || c->ReadFileVersion <= 5 || !rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0))
+    rescue_stream_detail::ReadFloat(c, f, out);
+}
+
+inline void RescueReadDouble(RescueContext* c, FILE* f, double* out) {
+  if (!c->BinaryFlag || !rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0))
+    rescue_stream_detail::ReadDouble(c, f, out);
+}
 // One text line (comments skipped) or one binary string record into a buffer of
 // `size` bytes; null at the end of the file in the text form.
 char* RescueReadLine(RescueContext* c, FILE* f, char* buffer, int64_t size);

@@ -88,7 +88,19 @@ T ReadBinary(FILE* f, bool swap, const char* what) {
   return swap ? Swapped(value) : value;
 }
 
-// n values of one width straight into the caller's buffer, swapped in place.
+// The size of the stream's own buffer (0 where the C library gives no view).
+inline int64_t StreamBufferBytes(const FILE* f) {
+#if defined(__GLIBC__)
+  if (f->_IO_buf_base != nullptr) return f->_IO_buf_end - f->_IO_buf_base;
+#endif
+  (void)f;
+  return 0;
+}
+
+// n values of one width straight into the caller's buffer. Swapped values are
+// taken from the bytes read ahead as they are swapped, then read in chunks of
+// at least the stream buffer's size, which the C library reads straight into
+// place, and swapped while they are in the cache.
 template <typename T>
 void ReadBinaryArray(FILE* f, T* out, int64_t n, bool swap, const char* what) {
   if (n <= 0) return;
@@ -96,9 +108,22 @@ void ReadBinaryArray(FILE* f, T* out, int64_t n, bool swap, const char* what) {
     ReadRaw(f, out, static_cast<size_t>(n) * sizeof(T), what);
     return;
   }
-  // Swap each chunk while it is still in the cache.
-  for (int64_t done = 0; done < n;) {
-    int64_t take = n - done < kChunk ? n - done : kChunk;
+  int64_t done = 0;
+#if defined(__GLIBC__)
+  const int64_t inView = (f->_IO_read_end - f->_IO_read_ptr) / static_cast<int64_t>(sizeof(T));
+  done = n < inView ? n : inView;
+  const char* p = f->_IO_read_ptr;
+  for (int64_t i = 0; i < done; ++i) {
+    T value;
+    memcpy(&value, p + i * static_cast<int64_t>(sizeof(T)), sizeof(T));
+    out[i] = Swapped(value);
+  }
+  f->_IO_read_ptr += done * static_cast<int64_t>(sizeof(T));
+#endif
+  const int64_t bufferValues = StreamBufferBytes(f) / static_cast<int64_t>(sizeof(T));
+  const int64_t chunk = bufferValues > kChunk ? bufferValues : kChunk;
+  while (done < n) {
+    int64_t take = n - done < chunk ? n - done : chunk;
     ReadRaw(f, out + done, static_cast<size_t>(take) * sizeof(T), what);
     for (int64_t i = done; i < done + take; ++i) out[i] = Swapped(out[i]);
     done += take;
@@ -129,8 +154,11 @@ class ReadChunk {
   static constexpr int64_t kBytes = 256 * 1024;
   static constexpr int64_t kLeastValues = 16384;
 
+  // None where the stream's own buffer is as large: its read-ahead serves as well.
   ReadChunk(FILE* f, int64_t values)
-      : bytes_(values >= kLeastValues && RescueTell(f) >= 0 ? static_cast<unsigned char*>(malloc(kBytes)) : nullptr) {}
+      : bytes_(values >= kLeastValues && StreamBufferBytes(f) < kBytes && RescueTell(f) >= 0
+                   ? static_cast<unsigned char*>(malloc(kBytes))
+                   : nullptr) {}
   ~ReadChunk() { free(bytes_); }
   ReadChunk(const ReadChunk&) = delete;
   ReadChunk& operator=(const ReadChunk&) = delete;

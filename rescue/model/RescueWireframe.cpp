@@ -280,7 +280,7 @@ void RescueWireframe::ReadData(RescueModel* model, FILE* stream) {
   TrimVertexes->RelinkAll(this);
   EdgeSets->RelinkAll(this);
   TrimLoops->RelinkAll(this);
-  IndexElements();
+  // The id indexes are built by the first search that needs them.
   ++Stamp;
   guard.Done();
 }
