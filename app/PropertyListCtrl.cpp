@@ -213,11 +213,13 @@ void PropertyListCtrl::SetProperties(const PropertySet& set) {
   lines->Refresh();
 }
 
-void PropertyListCtrl::OnSize(wxSizeEvent& event) {
+void PropertyListCtrl::OnSize(wxSizeEvent&) {
+  // The header takes its new width before its columns do: a column placed past
+  // the header's old width would have it repaint a rectangle of negative width.
+  Layout();
   const int half = GetClientSize().GetWidth() / 2;
   SetColumnWidth(0, half);
   SetColumnWidth(1, half);
-  event.Skip();
 }
 
 wxString PropertyListCtrl::GetLineText(size_t line, unsigned column) const {

@@ -2,7 +2,6 @@
 
 #include <wx/apptrait.h>
 #include <wx/cmdline.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -77,11 +76,8 @@ QuorvaneStartOutcome QuorvaneStart(int argc, wxChar** argv, QuorvaneFrame** fram
   wxString file;
   if (parser.GetParamCount() > 0) {
     file = parser.GetParam(0);
-  } else {
-    wxFileDialog dialog(nullptr, "Select RESCUE file", "", "", "RESCUE files (*.bin)|*.bin",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK) return QuorvaneStartOutcome::NoWindow;
-    file = dialog.GetPath();
+  } else if (!QuorvaneAskForModelFile(nullptr, &file)) {
+    return QuorvaneStartOutcome::NoWindow;
   }
 
   if (!parser.Found("s")) {

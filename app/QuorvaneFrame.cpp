@@ -1,6 +1,8 @@
 #include "QuorvaneFrame.h"
 
 #include <wx/filedlg.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -13,13 +15,14 @@
 namespace {
 
 constexpr int kMinimumSash = 50;
+constexpr int kDefaultPaneWidth = 300;
 
 wxSashLayoutWindow* MakeSideWindow(wxWindow* parent, wxWindowID id, wxLayoutAlignment alignment) {
   wxSashLayoutWindow* window = new wxSashLayoutWindow(parent, id, wxDefaultPosition, wxDefaultSize,
                                                       wxSW_3D | wxCLIP_CHILDREN, "layoutWindow");
   window->SetOrientation(wxLAYOUT_VERTICAL);
   window->SetAlignment(alignment);
-  window->SetDefaultSize(wxSize(300, 300));
+  window->SetDefaultSize(wxSize(kDefaultPaneWidth, kDefaultPaneWidth));
   window->SetMinimumSizeX(kMinimumSash);
   window->SetMinimumSizeY(kMinimumSash);
   return window;
@@ -112,6 +115,12 @@ QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayG
   wxLayoutAlgorithm().LayoutFrame(this);
   SetDropTarget(new MyFileDropTarget(this));
   CreateStatusBar(1, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
+  // A resize gives the tree its default width and the property pane the rest;
+  // a pane narrower or lower than its sash's least size would have its
+  // borders ask the toolkit for a negative size, so the frame stops there.
+  SetMinClientSize(wxSize(kDefaultPaneWidth + kMinimumSash, kMinimumSash));
+  // Nothing takes the keyboard by itself; the arrow keys walk the tree at once.
+  tree->SetFocus();
 
 #ifdef __WXGTK__
   // Left to itself, the toolkit holds back the first frame's show until the
@@ -142,14 +151,20 @@ wxAboutDialogInfo QuorvaneFrame::MakeAboutInfo() const {
   info.SetVersion(version);
   info.SetDescription("Browse a RESCUE model");
   info.SetCopyright("Built by the Quorvane developers on wxWidgets");
+  // The program has no icon. Given none, the native box shows its picture of
+  // a missing image instead, so it gets a single clear pixel.
+  wxImage clear(1, 1);
+  clear.SetAlpha();
+  clear.SetAlpha(0, 0, wxIMAGE_ALPHA_TRANSPARENT);
+  wxIcon icon;
+  icon.CopyFromBitmap(wxBitmap(clear));
+  info.SetIcon(icon);
   return info;
 }
 
 void QuorvaneFrame::OnOpen(wxCommandEvent&) {
-  wxFileDialog dialog(this, "Select RESCUE file", "", "", "RESCUE files (*.bin)|*.bin",
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
-  if (dialog.ShowModal() != wxID_OK) return;
-  const wxString file = dialog.GetPath();
+  wxString file;
+  if (!QuorvaneAskForModelFile(this, &file)) return;
   GuardLibraryCall(this, [&] { OpenInNewFrame(file); });
 }
 
@@ -179,8 +194,9 @@ void QuorvaneFrame::OnAbout(wxCommandEvent&) { wxAboutBox(MakeAboutInfo(), this)
 
 void QuorvaneFrame::OnSashDrag(wxSashEvent& event) {
   const wxRect rect = event.GetDragRect();
+  // The tree, which takes what the property pane leaves, keeps the same least width.
   if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE || rect.width < kMinimumSash ||
-      rect.height < kMinimumSash)
+      rect.height < kMinimumSash || GetClientSize().x - rect.width < kMinimumSash)
     return;
   propertyWindow->SetDefaultSize(wxSize(rect.width, rect.height));
   // The tree window takes whatever the property window leaves.
@@ -190,6 +206,14 @@ void QuorvaneFrame::OnSashDrag(wxSashEvent& event) {
 void QuorvaneFrame::OnSize(wxSizeEvent& event) {
   wxLayoutAlgorithm().LayoutFrame(this);
   event.Skip();
+}
+
+bool QuorvaneAskForModelFile(wxWindow* parent, wxString* path) {
+  wxFileDialog dialog(parent, "Select RESCUE file", "", "", "RESCUE files (*.bin;*.txt)|*.bin;*.txt",
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (dialog.ShowModal() != wxID_OK) return false;
+  *path = dialog.GetPath();
+  return true;
 }
 
 bool MyFileDropTarget::OnDropFiles(wxCoord x, wxCoord y, const wxArrayString& files) {

@@ -66,6 +66,11 @@ class QuorvaneFrame : public wxFrame {
   wxDECLARE_EVENT_TABLE();
 };
 
+// The file dialog of start-up and of File>Open, modal over the parent (none at
+// start-up); true and the chosen path when it is answered with OK. It lists
+// both forms of a main file, binary and text.
+bool QuorvaneAskForModelFile(wxWindow* parent, wxString* path);
+
 class MyFileDropTarget : public wxFileDropTarget {
  public:
   explicit MyFileDropTarget(QuorvaneFrame* frame) : frame(frame) {}

@@ -1,6 +1,7 @@
 #include "QuorvaneTree.h"
 
 #include <wx/eventfilter.h>
+#include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -217,7 +218,7 @@ void QuorvaneTree::OnItemExpanding(wxTreeEvent& event) {
 }
 
 void QuorvaneTree::ShowItem(const wxTreeItemId& item) {
-  wxLogStatus("%s", "");
+  LogStatus(wxString());
   if (!item.IsOk()) return;
   const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(GetItemData(item));
   if (data == nullptr) return;
@@ -366,13 +367,19 @@ void QuorvaneTree::ShowProperties(const PropertySet& set) {
 }
 
 void QuorvaneTree::ShowNothing(const wxString& label) {
-  if (!label.empty()) wxLogStatus("No properties for %s", label);
+  if (!label.empty()) LogStatus(wxString::Format("No properties for %s", label));
   ShowProperties(PropertySet());
 }
 
 void QuorvaneTree::ShowMessage(const wxString& text) {
-  wxLogStatus("%s", text);
+  LogStatus(text);
   ShowProperties(PropertySet());
+}
+
+// Left without a frame, the toolkit would write into the application's top
+// window, the first frame, whichever frame's tree the text is about.
+void QuorvaneTree::LogStatus(const wxString& text) {
+  wxLogStatus(wxDynamicCast(wxGetTopLevelParent(this), wxFrame), "%s", text);
 }
 
 void QuorvaneTree::SetAddVertexCoordinates(bool on) {

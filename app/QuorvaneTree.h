@@ -246,6 +246,8 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowScalarArray(Array* array, Null null, Bound bound, Values values);
   // The object goes to the view of its type code.
   void ShowObject(RescueObject* object, const wxString& label);
+  // Writes the text into the status line of the tree's own frame.
+  void LogStatus(const wxString& text);
   // Clears the list and the tree, then deletes the model and the context.
   void ReleaseModel();
 

@@ -5,6 +5,8 @@
 #define RESCUE_BENCH_BOUNDS_H
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "RescuePointerList.h"
+#include "RescueString.h"
 
 // Runs the bound and the operation by turns in every iteration, so that both
 // meet the same machine; the benchmark's time is the operation's (manual
@@ -67,6 +77,267 @@ BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound 
   state.counters["bound_ms"] = bestBound * 1e3;
   state.counters["ratio"] = best / bestBound;
   return peaks;
+}
+
+// ---- memory ---------------------------------------------------------------------------------
+
+// Where a load's memory comes from, the same for the operation and its bound.
+// Fresh: what was freed goes back to the system before each iteration (large
+// blocks are mapped anew, the heap is trimmed), so a load faults its pages in
+// as a first load in a new process does. Reused: nothing goes back (no block
+// is mapped on its own, the heap is never trimmed), so a load writes into
+// pages that are already there.
+enum BenchMemory { kFreshMemory = 0, kReusedMemory = 1 };
+
+inline const char* BenchMemoryName(int memory) { return memory == kReusedMemory ? "reused memory" : "fresh memory"; }
+
+inline void BenchUseMemory(int memory) {
+  if (memory == kReusedMemory) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  } else {
+    mallopt(M_MMAP_MAX, 65536);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+  }
+}
+
+// Runs untimed before each iteration of a load, after the last one's objects
+// were freed: fresh memory gives them back to the system; reused memory only
+// merges the freed blocks (every mallopt does), which the allocator would
+// otherwise do in whichever step first asks for a large block.
+inline void BenchReleaseMemory(int memory) {
+  if (memory == kFreshMemory) malloc_trim(0);
+  else mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// ---- careful loaders --------------------------------------------------------------------------
+
+// Gives a careful loader's object the size of the library's object it stands
+// for, so that the loader allocates what the library allocates: one block of
+// that size per object (new and delete, also through a pointer list).
+template <typename Library>
+struct BenchSized {
+  static void* operator new(size_t bytes) { return ::operator new(std::max(bytes, sizeof(Library))); }
+  static void operator delete(void* object) { ::operator delete(object); }
+};
+
+// A list of the loader's objects, of the size of the library's list object.
+template <typename T, typename LibraryList>
+struct BenchList : RescuePointerList<T>, BenchSized<LibraryList> {};
+
+// Counts and a hash of every value, taken the same way over the library's
+// objects and the careful loader's: equal sums say both built the same.
+struct BenchChecksum {
+  uint64_t hash = 1469598103934665603ull;
+  int64_t values = 0;
+
+  void Add(uint64_t bits) {
+    hash = (hash ^ bits) * 1099511628211ull;
+    hash ^= hash >> 29;
+    ++values;
+  }
+  void Add(int64_t v) { Add(static_cast<uint64_t>(v)); }
+  void Add(int32_t v) { Add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  void Add(int16_t v) { Add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  void Add(double v) {
+    uint64_t bits;
+    memcpy(&bits, &v, 8);
+    Add(bits);
+  }
+  void Add(float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    Add(static_cast<uint64_t>(bits));
+  }
+  void Add(std::string_view text) {
+    Add(static_cast<uint64_t>(text.size()));
+    for (unsigned char ch : text) Add(static_cast<uint64_t>(ch));
+  }
+  bool operator==(const BenchChecksum& other) const { return hash == other.hash && values == other.values; }
+  bool operator!=(const BenchChecksum& other) const { return !(*this == other); }
+};
+
+// A side file's bytes, read whole with fread into a buffer that is kept from
+// one load to the next (the library's stream buffer is small and stays in
+// the cache too).
+inline bool BenchReadFile(const std::string& path, std::vector<unsigned char>* bytes) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  struct stat st;
+  bool read = fstat(fileno(f), &st) == 0;
+  if (read) {
+    size_t size = static_cast<size_t>(st.st_size);
+    if (bytes->capacity() < size) bytes->reserve(size);
+    bytes->resize(size);
+    read = fread(bytes->data(), 1, size, f) == size;
+  }
+  fclose(f);
+  return read;
+}
+
+// The record protocol read minimally from bytes in memory, for the careful
+// loaders of record-heavy files: values in the file's form (big-endian binary
+// with ints of the file's width, or one value a line after comment lines), a
+// string record or text line, a stream string (length, then the record), and
+// a record's trailing tagged items up to "EOD". Nothing is checked beyond
+// staying inside the bytes: a read past them clears ok and answers 0.
+struct BenchRecordCursor {
+  const unsigned char* p;
+  const unsigned char* end;
+  bool binary;
+  int intWidth = 8;   // of the stored 64-bit integers
+  int version = 37;   // the file version: tagged items from 37 on
+  bool ok = true;
+
+  BenchRecordCursor(const std::vector<unsigned char>& bytes, bool isBinary)
+      : p(bytes.data()), end(bytes.data() + bytes.size()), binary(isBinary) {}
+
+  // The title line, or the version byte and the title's bytes.
+  void SkipHeader(int titleBytes) {
+    if (binary) Skip(1 + titleBytes);
+    else TextLine();
+  }
+
+  int64_t Int64() {
+    if (!binary) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Number<int64_t>())));
+    return intWidth == 8 ? static_cast<int64_t>(BigEndian<uint64_t>())
+                         : static_cast<int64_t>(static_cast<int32_t>(BigEndian<uint32_t>()));
+  }
+  int32_t Int32() {
+    if (!binary) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Number<int64_t>())));
+    return static_cast<int32_t>(BigEndian<uint32_t>());
+  }
+  int16_t Flag() {
+    if (!binary) return TextLine().substr(0, 1) == "1" ? 1 : 0;
+    return static_cast<int16_t>(BigEndian<uint16_t>());
+  }
+  double Double() {
+    if (!binary) return Number<double>();
+    uint64_t u = BigEndian<uint64_t>();
+    double v;
+    memcpy(&v, &u, 8);
+    return v;
+  }
+  float Float() {
+    if (!binary) return Number<float>();
+    uint32_t u = BigEndian<uint32_t>();
+    float v;
+    memcpy(&v, &u, 4);
+    return v;
+  }
+
+  // A string record (its text without the zero) or a text line.
+  std::string_view Line() {
+    if (!binary) return TextLine();
+    size_t length = BigEndian<uint16_t>();
+    if (!Has(length)) return Fail();
+    const char* text = reinterpret_cast<const char*>(p);
+    p += length;
+    return std::string_view(text, length > 0 && text[length - 1] == '\0' ? length - 1 : length);
+  }
+
+  // A stream string: its length, then the record (nothing for a length of 0).
+  std::string_view StreamString() {
+    if (Int64() <= 0) return std::string_view();
+    return Line();
+  }
+
+  // The tagged items that end a record, up to "EOD"; they are dropped.
+  void SkipRecordEnd() {
+    if (version <= 36) return;
+    while (ok && Line() != "EOD") {
+      if (binary) {
+        Skip(static_cast<size_t>(Int64()));
+        continue;
+      }
+      int64_t items = Int64();
+      Int64();
+      for (int64_t i = 0; i < items && ok; ++i) TextLine();
+    }
+  }
+
+ private:
+  bool Has(size_t bytes) const { return static_cast<size_t>(end - p) >= bytes; }
+  std::string_view Fail() {
+    ok = false;
+    p = end;
+    return std::string_view();
+  }
+  void Skip(size_t bytes) {
+    if (Has(bytes)) p += bytes;
+    else Fail();
+  }
+
+  template <typename U>
+  U BigEndian() {
+    if (!Has(sizeof(U))) {
+      Fail();
+      return 0;
+    }
+    U u;
+    memcpy(&u, p, sizeof u);
+    p += sizeof u;
+    if constexpr (sizeof(U) == 2) return __builtin_bswap16(u);
+    else if constexpr (sizeof(U) == 4) return __builtin_bswap32(u);
+    else return __builtin_bswap64(u);
+  }
+
+  void SkipComments() {
+    while (p < end && *p == ';') {
+      const void* lf = memchr(p, '\n', static_cast<size_t>(end - p));
+      p = lf != nullptr ? static_cast<const unsigned char*>(lf) + 1 : end;
+    }
+  }
+
+  std::string_view TextLine() {
+    SkipComments();
+    const void* lf = memchr(p, '\n', static_cast<size_t>(end - p));
+    if (lf == nullptr) return Fail();
+    const char* text = reinterpret_cast<const char*>(p);
+    p = static_cast<const unsigned char*>(lf) + 1;
+    return std::string_view(text, static_cast<size_t>(static_cast<const char*>(lf) - text));
+  }
+
+  template <typename T>
+  T Number() {
+    SkipComments();
+    T v{};
+    auto r = std::from_chars(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end), v);
+    if (r.ec != std::errc() || r.ptr == reinterpret_cast<const char*>(end) || *r.ptr != '\n') {
+      Fail();
+      return T{};
+    }
+    p = reinterpret_cast<const unsigned char*>(r.ptr) + 1;
+    return v;
+  }
+};
+
+// A string of the library's kind holding the text: one object and one block for its bytes.
+inline RescueString* BenchNewString(std::string_view text) {
+  RescueString* s = new RescueString(static_cast<int>(text.size() + 1));
+  memcpy(s->text, text.data(), text.size());
+  s->text[text.size()] = '\0';
+  return s;
+}
+
+inline std::string_view BenchText(const RescueString* s) {
+  return s != nullptr && s->text != nullptr ? std::string_view(s->text) : std::string_view();
+}
+
+// Runs a load and its careful loader once, untimed, and compares what each
+// built; false (and the benchmark skipped with the reason) when they differ.
+template <typename Load, typename Bound, typename Sum, typename BoundSum>
+bool BenchSameResult(benchmark::State& state, Load load, Bound bound, Sum sum, BoundSum boundSum) {
+  if (!load() || !bound()) {
+    state.SkipWithError("the load or its bound failed before timing");
+    return false;
+  }
+  if (sum() != boundSum()) {
+    state.SkipWithError("the bound did not build what the library built");
+    return false;
+  }
+  return true;
 }
 
 struct BenchCursor {
@@ -131,25 +402,69 @@ struct BenchCursor {
   }
 };
 
-// The minimal decoder of a run-length coded body of n values, straight into out.
+// The minimal decoder of a run-length coded body of n values, straight into
+// out: binary groups decoded from the bytes in memory (a literal group's
+// values swapped in one pass, a run filled), text groups parsed line by line
+// with std::from_chars. False when a group does not fit the body or the bytes.
 template <typename T>
-bool BenchDecodeBody(BenchCursor& c, T* out, int64_t n) {
+bool BenchDecodeRuns(BenchCursor& c, T* out, int64_t n) {
   int64_t filled = 0;
+  if (!c.binary) {
+    while (filled < n) {
+      if (!c.Has(1)) return false;
+      uint64_t code = c.Integer(1), k = code;
+      const bool literal = code == 253 || code == 254;
+      if (code >= 253) k = c.Integer(8);
+      if (k > static_cast<uint64_t>(n - filled)) return false;
+      if (literal) {
+        for (uint64_t e = 0; e < k; ++e) out[filled + static_cast<int64_t>(e)] = c.Value<T>();
+      } else {
+        std::fill_n(out + filled, k, c.Value<T>());
+      }
+      filled += static_cast<int64_t>(k);
+    }
+    return true;
+  }
+  static_assert(sizeof(T) == 4 || sizeof(T) == 8, "width");
+  using U = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+  auto load = [](const unsigned char* at) {
+    U u;
+    memcpy(&u, at, sizeof u);
+    u = sizeof(T) == 4 ? static_cast<U>(__builtin_bswap32(static_cast<uint32_t>(u))) : static_cast<U>(__builtin_bswap64(u));
+    T v;
+    memcpy(&v, &u, sizeof v);
+    return v;
+  };
+  const unsigned char* p = c.p;
+  const unsigned char* end = c.end;
   while (filled < n) {
-    if (!c.Has(1)) return false;
-    uint64_t code = c.Integer(1), k = code;
-    bool literal = code == 253 || code == 254;
-    if (code == 253) k = c.Integer(1);
-    else if (code >= 254) k = c.Integer(8);
+    if (p == end) return false;
+    const unsigned code = *p++;
+    uint64_t k = code;
+    if (code == 253) {
+      if (p == end) return false;
+      k = *p++;
+    } else if (code >= 254) {
+      if (end - p < 8) return false;
+      uint64_t be;
+      memcpy(&be, p, 8);
+      k = __builtin_bswap64(be);
+      p += 8;
+    }
     if (k > static_cast<uint64_t>(n - filled)) return false;
-    if (literal) {
-      if (c.binary && !c.Has(static_cast<int64_t>(k * sizeof(T)))) return false;
-      for (uint64_t e = 0; e < k; ++e) out[filled + static_cast<int64_t>(e)] = c.Value<T>();
+    if (code == 253 || code == 254) {
+      if (static_cast<uint64_t>(end - p) / sizeof(T) < k) return false;
+      T* o = out + filled;
+      for (uint64_t e = 0; e < k; ++e) o[e] = load(p + e * sizeof(T));
+      p += k * sizeof(T);
     } else {
-      std::fill_n(out + filled, k, c.Value<T>());
+      if (end - p < static_cast<int64_t>(sizeof(T))) return false;
+      std::fill_n(out + filled, k, load(p));
+      p += sizeof(T);
     }
     filled += static_cast<int64_t>(k);
   }
+  c.p = p;
   return true;
 }
 

@@ -5,21 +5,25 @@
 // arrays, and the triplet file of a 1000 x 1000 grid.
 //
 // Every operation runs beside its bound over the same bytes and the same work,
-// by turns in each iteration (counters ms, bound_ms, ratio: the least times):
-// - binary without runs (one literal group): one fread of the file plus the
-//   byte swap;
+// by turns in each iteration (counters ms, bound_ms, ratio: the least times),
+// and every load's values are compared with the bound's, bit for bit, before
+// the timing:
+// - binary without runs (one literal group): fread of the file in 256 KB
+//   chunks, each swapped while in the cache;
 // - binary with runs: a minimal decoder over the coded bytes already in
-//   memory, writing the same fresh output arrays;
+//   memory, writing the same output arrays;
 // - text: one fread of the file plus std::from_chars over its lines;
 // - saves: the same bytes made with std::to_chars (text) or the byte swap
 //   (binary), written with fwrite, then fsync.
 //
+// The model's load is measured into fresh memory (every array mapped anew and
+// faulted in, as in a first load) and into reused memory (the arrays land in
+// freed heap memory), the same for the library and its bound; into fresh
+// memory both with the library's huge pages and with its plain allocation.
 // The counter peak_ratio is the growth of the process's peak resident memory
 // during one operation, plus the values already held, over the size of the
-// values. Large blocks are always mapped and unmapped (a fixed mmap
-// threshold), so that every load pays for its fresh memory as a first load
-// would, and the peak shows it. All files live in one scratch directory that
-// is removed when the process ends, however it ends.
+// values. All files live in one scratch directory that is removed when the
+// process ends, however it ends.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -43,6 +47,7 @@
 #include "SideFileTestHost.h"
 #include "RescueArray.h"
 #include "RescueGrid.h"
+#include "RescuePlatform.h"
 #include "RescueTripletArray.h"
 
 namespace {
@@ -78,7 +83,8 @@ int64_t StartPeak() {
   return StatusKb("VmRSS:");
 }
 
-const bool kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1;
+// Large blocks are mapped and unmapped (a fixed mmap threshold) unless a benchmark asks for reused memory.
+const bool kFreshByDefault = (BenchUseMemory(kFreshMemory), true);
 
 // heldBytes: the values that were in memory before the operation began.
 void ReportPeak(benchmark::State& state, int64_t startKb, int64_t valueBytes, int64_t heldBytes = 0) {
@@ -153,6 +159,9 @@ struct Model {
   RescueArray* arrays[kArrays] = {};
 
   RescueArray& At(int a) { return *arrays[a]; }
+  const void* ValuesOf(int a) const {
+    return a < 3 ? static_cast<const void*>(floats[a]->Values) : static_cast<const void*>(ints->Values);
+  }
   std::string Path(int a) { return host.mainPath + "." + std::to_string(arrays[a]->Id); }
   bool LoadAll() {
     for (RescueArray* a : arrays)
@@ -222,15 +231,15 @@ T* DecodePropertyFile(const unsigned char* bytes, size_t size, bool binary, int6
   c.SkipHeader(20);
   *n = static_cast<int64_t>(c.Integer(8));
   T* out = AllocateValues<T>(*n);
-  if (!BenchDecodeBody(c, out, *n)) {
+  if (!BenchDecodeRuns(c, out, *n)) {
     free(out);
     return nullptr;
   }
   return out;
 }
 
-// The binary bound of a file that is one literal group: one fread into the
-// fresh array, then the swap.
+// The binary bound of a file that is one literal group: fread into the fresh
+// array in 256 KB chunks, each swapped while it is in the cache.
 template <typename T>
 T* FreadAndSwap(const std::string& path, int64_t* n) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -243,13 +252,17 @@ T* FreadAndSwap(const std::string& path, int64_t* n) {
     c.p += 1;
     if (static_cast<int64_t>(c.Integer(8)) == *n) {
       out = AllocateValues<T>(*n);
-      size_t want = static_cast<size_t>(*n);
-      if (fread(out, sizeof(T), want, f) != want) {
-        free(out);
-        out = nullptr;
-      } else {
-        uint32_t* u = reinterpret_cast<uint32_t*>(out);
-        for (size_t e = 0; e < want; ++e) u[e] = __builtin_bswap32(u[e]);
+      const size_t want = static_cast<size_t>(*n), chunk = 65536;
+      for (size_t done = 0; out != nullptr && done < want;) {
+        const size_t take = std::min(chunk, want - done);
+        if (fread(out + done, sizeof(T), take, f) != take) {
+          free(out);
+          out = nullptr;
+          break;
+        }
+        uint32_t* u = reinterpret_cast<uint32_t*>(out + done);
+        for (size_t e = 0; e < take; ++e) u[e] = __builtin_bswap32(u[e]);
+        done += take;
       }
     }
   }
@@ -363,14 +376,58 @@ void RunBesideBound(benchmark::State& state, int64_t valueBytes, int64_t heldByt
   state.counters["bound_peak_ratio"] = (peaks.bound + held) / values;
 }
 
+// The library's values of every array, bit for bit those of the bound of the form.
+bool SameValuesAsBound(int form) {
+  static int checked[4];
+  if (checked[form] != 0) return checked[form] > 0;
+  Model& m = Prepared(form);
+  bool same = m.LoadAll();
+  for (int a = 0; a < kArrays && same; ++a) {
+    int64_t n = 0;
+    void* bound = BoundLoad(form, a, &n);
+    same = bound != nullptr && n == kCells && memcmp(bound, m.ValuesOf(a), kCells * 4) == 0;
+    free(bound);
+  }
+  m.UnloadAll();
+  checked[form] = same ? 1 : -1;
+  return same;
+}
+
+// Runs the benchmark in its memory (and huge pages or not), back to the defaults after it.
+struct MemoryScope {
+  int memory;
+  MemoryScope(int kind, bool hugePages) : memory(kind) {
+    BenchUseMemory(kind);
+    RescueUseHugePages(hugePages);
+  }
+  ~MemoryScope() {
+    BenchUseMemory(kFreshMemory);
+    RescueUseHugePages(true);
+  }
+  bool Release() const {
+    BenchReleaseMemory(memory);
+    return true;
+  }
+};
+
+const char* MemoryLabel(int memory, bool hugePages) {
+  if (memory == kReusedMemory) return "reused memory";
+  return hugePages ? "fresh memory, huge pages" : "fresh memory, plain allocation";
+}
+
 // All four arrays loaded and held, then freed: the model's load.
 void BM_LoadModel(benchmark::State& state) {
-  int form = static_cast<int>(state.range(0));
+  const int form = static_cast<int>(state.range(0)), memory = static_cast<int>(state.range(1));
+  const bool hugePages = state.range(2);
   Model& m = Prepared(form);
   PrepareBound(form);
-  benchmark::DoNotOptimize(kFixedMmapThreshold);
-  RunBesideBound(
-      state, kModelValueBytes, 0,
+  if (!SameValuesAsBound(form)) {
+    state.SkipWithError("the library's values differ from the bound's");
+    return;
+  }
+  MemoryScope scope(memory, hugePages);
+  BenchPeaks peaks = BenchBesideBound(
+      state,
       [&] {
         bool ok = m.LoadAll();
         m.UnloadAll();
@@ -387,18 +444,26 @@ void BM_LoadModel(benchmark::State& state) {
         }
         for (void* p : held) free(p);
         return ok;
-      });
-  state.SetLabel(FormName(form));
+      },
+      PeakProbe(), [&] { return scope.Release(); });
+  state.counters["peak_ratio"] = peaks.operation / static_cast<double>(kModelValueBytes);
+  state.counters["bound_peak_ratio"] = peaks.bound / static_cast<double>(kModelValueBytes);
+  state.SetLabel(std::string(FormName(form)) + ", " + MemoryLabel(memory, hugePages));
 }
 
-// One array at a time, to see which kind of values falls short.
+// One array at a time into reused memory, to see which kind of values falls short.
 void BM_LoadArray(benchmark::State& state) {
   int form = static_cast<int>(state.range(0)), a = static_cast<int>(state.range(1));
   Model& m = Prepared(form);
   PrepareBound(form);
+  if (!SameValuesAsBound(form)) {
+    state.SkipWithError("the library's values differ from the bound's");
+    return;
+  }
+  MemoryScope scope(kReusedMemory, true);
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(m.Path(a))) / 1e6;
-  RunBesideBound(
-      state, kCells * 4, 0,
+  BenchBesideBound(
+      state,
       [&] {
         bool ok = m.At(a).LoadValues();
         m.At(a).Unload();
@@ -410,8 +475,9 @@ void BM_LoadArray(benchmark::State& state) {
         benchmark::DoNotOptimize(values);
         free(values);
         return values != nullptr && n == kCells;
-      });
-  state.SetLabel(FormName(form));
+      },
+      BenchNoProbe(), [&] { return scope.Release(); });
+  state.SetLabel(std::string(FormName(form)) + ", reused memory");
 }
 
 void BM_SaveModel(benchmark::State& state) {
@@ -518,7 +584,7 @@ bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary) {
   for (float*& values : held) {
     int64_t n = static_cast<int64_t>(c.Integer(8));
     values = AllocateValues<float>(n);
-    ok = ok && BenchDecodeBody(c, values, n);
+    ok = ok && BenchDecodeRuns(c, values, n);
     benchmark::DoNotOptimize(values);
   }
   for (float* values : held) free(values);
@@ -569,6 +635,16 @@ void Forms(benchmark::internal::Benchmark* b) {
   for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns}) b->Arg(form);
 }
 
+// Each form into fresh memory with and without huge pages, and into reused memory.
+void FormsAndMemories(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"form", "memory", "huge"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+  for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns}) {
+    b->Args({form, kFreshMemory, 1});
+    b->Args({form, kFreshMemory, 0});
+    b->Args({form, kReusedMemory, 1});
+  }
+}
+
 void FormsAndArrays(benchmark::internal::Benchmark* b) {
   b->ArgNames({"form", "array"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
   for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns})
@@ -583,7 +659,7 @@ void TripletForms(benchmark::internal::Benchmark* b) {
   b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(0);
 }
 
-BENCHMARK(BM_LoadModel)->Apply(Forms);
+BENCHMARK(BM_LoadModel)->Apply(FormsAndMemories);
 BENCHMARK(BM_LoadArray)->Apply(FormsAndArrays);
 BENCHMARK(BM_SaveModel)->Apply(Forms);
 BENCHMARK(BM_MergeFragment)->Apply(BinaryForms);

@@ -105,10 +105,11 @@ void SwapAll(std::vector<T>& values) {
   }
 }
 
-// Reads into the same output by turns with the bound for the same bytes:
-// plain binary, one fread plus the byte swap; coded binary, the minimal decoder
-// over the bytes already in memory; text, one fread plus the parse (groups and
-// values) with std::from_chars.
+// Reads into the same output by turns with the bound for the same bytes,
+// after checking that both give the same values bit for bit: plain binary,
+// one fread plus the byte swap; coded binary, the minimal decoder over the
+// bytes already in memory; text, one fread plus the parse (groups and values)
+// with std::from_chars.
 template <typename T>
 void BM_Read(benchmark::State& state) {
   bool binary = state.range(0), runs = state.range(1);
@@ -135,19 +136,26 @@ void BM_Read(benchmark::State& state) {
       SwapAll(out);
     } else if (binary) {
       BenchCursor c{bytes.data(), bytes.data() + bytes.size(), true};
-      ok = BenchDecodeBody(c, out.data(), kCount);
+      ok = BenchDecodeRuns(c, out.data(), kCount);
     } else {
       FILE* f = fopen(path.c_str(), "rb");
       size_t got = fread(bytes.data(), 1, bytes.size(), f);
       fclose(f);
       BenchCursor c{bytes.data(), bytes.data() + got, false};
-      if (runs) ok = BenchDecodeBody(c, out.data(), kCount);
+      if (runs) ok = BenchDecodeRuns(c, out.data(), kCount);
       else
         for (int64_t i = 0; i < kCount && c.p < c.end; ++i) out[i] = c.Value<T>();
     }
     benchmark::DoNotOptimize(out.data());
     return ok;
   };
+  // The values the library reads are the bound's, bit for bit.
+  read();
+  const std::vector<T> libraryValues = out;
+  if (!bound() || memcmp(libraryValues.data(), out.data(), kCount * sizeof(T)) != 0) {
+    state.SkipWithError("the library's values differ from the bound's");
+    return;
+  }
   BenchBesideBound(state, read, bound);
   state.SetItemsProcessed(state.iterations() * kCount);
 }

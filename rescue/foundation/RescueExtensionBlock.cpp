@@ -285,6 +285,8 @@ void RescueWriteEndOfRecord(RescueContext* context, FILE* stream) {
 bool RescueRecordHasTaggedItems(const RescueContext* context) { return context->ReadFileVersion > 36; }
 
 bool RescueReadNextTag(RescueContext* context, FILE* stream, char* tag) {
+  // Most records end at once: their "EOD" is seen in the bytes read ahead.
+  if (RescueTakeLineInView(context, stream, "EOD")) return false;
   RescueReadLineOrThrow(context, stream, tag, 255);
   return strcmp(tag, "EOD") != 0;
 }

@@ -1,10 +1,15 @@
 #include "RescuePlatform.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 RescueFileStatus RescueStatPath(const char* path) {
   RescueFileStatus status{false, false};
@@ -17,9 +22,56 @@ RescueFileStatus RescueStatPath(const char* path) {
   return status;
 }
 
+namespace {
+
+#if defined(__GLIBC__)
+// A stream the library opens for reading gets a buffer sized for bulk reads,
+// and behind the buffer, in the same block, the file's size taken once at the
+// open. The buffer's size marks such a stream: the C library gives its own
+// streams buffers of a few KB. Reads refill the buffer at file offsets that
+// are multiples of its size (the C library's large reads and seeks keep that),
+// so a header never splits the reads of the body behind it.
+constexpr size_t kStreamBufferBytes = 256 * 1024;
+constexpr int kLibraryOwnsBuffer = 0x0001;  // the C library's _IO_USER_BUF: fclose frees the buffer when clear
+
+struct StreamTrailer {
+  const FILE* stream;
+  int64_t fileSize;  // -1: not a regular file
+};
+
+const StreamTrailer* TrailerOf(const FILE* fp) {
+  if (fp->_IO_buf_base == nullptr || fp->_IO_buf_end - fp->_IO_buf_base != static_cast<ptrdiff_t>(kStreamBufferBytes))
+    return nullptr;
+  const StreamTrailer* trailer = reinterpret_cast<const StreamTrailer*>(fp->_IO_buf_end);
+  return trailer->stream == fp ? trailer : nullptr;
+}
+
+void GiveBulkBuffer(FILE* fp) {
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0) return;
+  char* block = static_cast<char*>(malloc(kStreamBufferBytes + sizeof(StreamTrailer)));
+  if (block == nullptr) return;
+  if (setvbuf(fp, block, _IOFBF, kStreamBufferBytes) != 0) {
+    free(block);
+    return;
+  }
+  fp->_flags &= ~kLibraryOwnsBuffer;
+  StreamTrailer trailer{fp, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1};
+  memcpy(block + kStreamBufferBytes, &trailer, sizeof trailer);
+  // The position is known from here on, so telling it needs no system call.
+  fp->_offset = 0;
+}
+#endif
+
+}  // namespace
+
 FILE* RescueOpenForReading(const char* path, bool /*binary*/) {
   if (path == nullptr) return nullptr;
-  return fopen(path, "rb");
+  FILE* fp = fopen(path, "rb");
+#if defined(__GLIBC__)
+  if (fp != nullptr) GiveBulkBuffer(fp);
+#endif
+  return fp;
 }
 
 FILE* RescueOpenForWriting(const char* path, bool /*binary*/) {
@@ -34,11 +86,22 @@ int RescueSeek(FILE* fp, int64_t offset, int whence) {
 }
 
 int64_t RescueBytesLeft(FILE* fp) {
-  struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return INT64_MAX;
+  int64_t size = -1;
+#if defined(__GLIBC__)
+  const StreamTrailer* trailer = TrailerOf(fp);
+  if (trailer != nullptr) {
+    size = trailer->fileSize;
+    if (size < 0) return INT64_MAX;
+  }
+#endif
+  if (size < 0) {
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return INT64_MAX;
+    size = static_cast<int64_t>(st.st_size);
+  }
   int64_t pos = RescueTell(fp);
   if (pos < 0) return INT64_MAX;
-  int64_t left = static_cast<int64_t>(st.st_size) - pos;
+  int64_t left = size - pos;
   return left < 0 ? 0 : left;
 }
 
@@ -47,6 +110,27 @@ int64_t RescueBufferedBytes(FILE* fp) {
   if (fp->_IO_read_ptr < fp->_IO_read_end) return static_cast<int64_t>(fp->_IO_read_end - fp->_IO_read_ptr);
 #endif
   return 0;
+}
+
+namespace {
+constexpr size_t kHugePage = 2 * 1024 * 1024;
+constexpr size_t kLeastHugeBlock = 4 * 1024 * 1024;
+std::atomic<bool> g_hugePages{true};
+}  // namespace
+
+void RescueUseHugePages(bool on) { g_hugePages = on; }
+
+void* RescueAllocateBlock(size_t bytes) {
+#if defined(MADV_HUGEPAGE)
+  if (bytes >= kLeastHugeBlock && g_hugePages) {
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0) return nullptr;
+    // Only whole huge pages are marked, so the tail takes no more than it needs.
+    madvise(block, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+    return block;
+  }
+#endif
+  return malloc(bytes);
 }
 
 int RescuePeekChar(FILE* fp) {

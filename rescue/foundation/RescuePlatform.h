@@ -23,7 +23,8 @@ struct RescueFileStatus {
 RescueFileStatus RescueStatPath(const char* path);
 
 // Open modes: Linux does no CR/LF translation, so text and binary opens are the same
-// and the text readers accept LF and CR LF line ends.
+// and the text readers accept LF and CR LF line ends. A stream opened for
+// reading has a buffer sized for bulk reads and knows its file's size.
 FILE* RescueOpenForReading(const char* path, bool binary);
 FILE* RescueOpenForWriting(const char* path, bool binary);
 
@@ -71,6 +72,7 @@ int RescueSeek(FILE* fp, int64_t offset, int whence);
 
 // Bytes between the stream's position and its end; INT64_MAX when the stream
 // cannot tell (a pipe). Every count read from a file is checked against this.
+// A stream from RescueOpenForReading answers from the size taken at its open.
 int64_t RescueBytesLeft(FILE* fp);
 
 // Bytes already read ahead into the stream's buffer (0 when it cannot tell):
@@ -91,13 +93,21 @@ void RescueSetClockForTesting(int64_t secondsSinceEpoch);
 [[noreturn]] void RescueThrow(const char* message);
 [[noreturn]] void RescueThrowf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A block for free(), or null. A large block is aligned to the huge page and
+// marked for it: faulting fresh memory in 4 KB at a time costs more than
+// reading the values into it.
+void* RescueAllocateBlock(size_t bytes);
+// Whether large blocks are marked for huge pages (on by default); benchmarks
+// measure the plain allocation beside it.
+void RescueUseHugePages(bool on);
+
 // A malloc'd array of n values, or null for n <= 0; throws "Too many <what> to
 // hold in memory." or "Out of memory for <n> <what>." when it cannot be had.
 template <typename T>
 T* RescueAllocateValues(int64_t n, const char* what) {
   if (n <= 0) return nullptr;
   if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) RescueThrowf("Too many %s to hold in memory.", what);
-  T* values = static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
+  T* values = static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)));
   if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " %s.", n, what);
   return values;
 }

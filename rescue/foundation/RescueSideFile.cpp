@@ -237,6 +237,17 @@ FILE* RescueOpenSideFileInForm(RescueContext* context, const char* path, const R
   return closer.Release();
 }
 
+void RescueThrowInSideFile(const char* message, const char* path) {
+  // The last message made here: one that already names its file passes unchanged.
+  static thread_local RescueString named;
+  if (message != nullptr && message == named.text) throw message;
+  RescueString text(message != nullptr ? message : "");
+  text.Concat(" in ");
+  text.Concat(path != nullptr ? path : "");
+  named.Assign(text.CStr());
+  throw static_cast<const char*>(named.CStr());
+}
+
 const char* RescueSideFileSourceBase(RescueSideFileHost* host) {
   if (host == nullptr) return nullptr;
   const char* source = host->HostSourcePath();

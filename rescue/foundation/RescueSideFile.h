@@ -103,6 +103,22 @@ FILE* RescueOpenSideFile(RescueContext* context, const char* path, const RescueS
 FILE* RescueOpenSideFileInForm(RescueContext* context, const char* path, const RescueSideFileKind& kind,
                                int* version);
 
+// Runs read, which opens and reads the side file at path, and answers what it
+// answers. A message thrown from it ends with " in <path>", so that damage in
+// a side file is not taken for damage of the main file; a read nested in
+// another names only its own file. Every side-file reader reads through it:
+//   return RescueReadSideFile(path.CStr(), [&] { ...open, read...; return 1; });
+[[noreturn]] void RescueThrowInSideFile(const char* message, const char* path);
+
+template <typename Read>
+auto RescueReadSideFile(const char* path, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const char* message) {
+    RescueThrowInSideFile(message, path);
+  }
+}
+
 // The copy source of a model's side files: SourcePath when set, else MainPath.
 const char* RescueSideFileSourceBase(RescueSideFileHost* host);
 

@@ -254,6 +254,29 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
   return buffer;
 }
 
+bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text) {
+  const size_t n = strlen(text);
+  ReadAhead ahead(f);
+  if (c->BinaryFlag) {
+    // The record: the 16-bit length, the text and its zero.
+    if (n >= 0xffff || static_cast<size_t>(ahead.end - ahead.p) < 3 + n) return false;
+    uint16_t length = static_cast<uint16_t>(n + 1);
+    if (c->SwapBinaryValues) length = Swapped(length);
+    if (memcmp(ahead.p, &length, 2) != 0 || memcmp(ahead.p + 2, text, n + 1) != 0) return false;
+    ahead.p += 3 + n;
+    ahead.Release();
+    return true;
+  }
+  const bool seen = SkipCommentsInPlace(ahead) && static_cast<size_t>(ahead.end - ahead.p) > n + 1 &&
+                    memcmp(ahead.p, text, n) == 0 && (ahead.p[n] == '\n' || ahead.p[n] == '\r');
+  if (seen) {
+    const unsigned char first = ahead.p[n], other = first == '\n' ? '\r' : '\n';
+    ahead.p += n + 1 + (ahead.p[n + 1] == other ? 1 : 0);
+  }
+  ahead.Release();
+  return seen;
+}
+
 // ---- array readers ------------------------------------------------------------
 
 void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n) {

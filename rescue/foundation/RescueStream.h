@@ -53,6 +53,10 @@ void RescueReadDouble(RescueContext* c, FILE* f, double* out);
 char* RescueReadLine(RescueContext* c, FILE* f, char* buffer, int64_t size);
 // The same, but the end of the file is an error.
 char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t size);
+// Takes the next line or string record when the bytes read ahead show it is
+// `text` as the writers write it (comment lines before it are skipped); false
+// when they do not show that, and then the line is still to be read.
+bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text);
 
 void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n);
 void RescueReadUShorts(RescueContext* c, FILE* f, uint16_t* out, int64_t n);

@@ -33,8 +33,17 @@ constexpr int64_t kChunk = 8192;     // values converted per bulk step
   RescueThrowf("Unexpected end of file at byte %" PRId64 " while reading %s.", RescueTell(f), what);
 }
 
+// Bytes the stream has read ahead are taken from its buffer; only a read
+// that runs past them goes through fread.
 inline void ReadRaw(FILE* f, void* data, size_t bytes, const char* what) {
   if (bytes == 0) return;
+#if defined(__GLIBC__)
+  if (static_cast<size_t>(f->_IO_read_end - f->_IO_read_ptr) >= bytes) {
+    memcpy(data, f->_IO_read_ptr, bytes);
+    f->_IO_read_ptr += bytes;
+    return;
+  }
+#endif
   if (fread_unlocked(data, 1, bytes, f) != bytes) ThrowEnd(f, what);
 }
 
@@ -239,12 +248,25 @@ inline bool FindLineEnd(const char* p, const char* end, const char** lineEnd, co
   return true;
 }
 
+// Skips the comment lines at the window's start whose ends are in view, as
+// the line reader would; false when a comment's end is not in view.
+inline bool SkipCommentsInPlace(ReadAhead& ahead) {
+  while (ahead.p != ahead.end && *ahead.p == ';') {
+    const char *lineEnd, *next;
+    const char* p = reinterpret_cast<const char*>(ahead.p);
+    if (!FindLineEnd(p, reinterpret_cast<const char*>(ahead.end), &lineEnd, &next)) return false;
+    ahead.p = reinterpret_cast<const unsigned char*>(next);
+  }
+  return true;
+}
+
 // Reads one line into buffer (size >= 1), skipping comment lines. A line longer
 // than size - 1 is cut and its rest skipped, so the next read starts on the next line.
 inline LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
   // Fast path: a whole line already in the stream's buffer.
   ReadAhead ahead(f);
-  if (ahead.p != nullptr && *ahead.p != ';') {
+  SkipCommentsInPlace(ahead);
+  if (ahead.p != ahead.end && *ahead.p != ';') {
     const char* p = reinterpret_cast<const char*>(ahead.p);
     const char *lineEnd, *next;
     if (FindLineEnd(p, reinterpret_cast<const char*>(ahead.end), &lineEnd, &next) && lineEnd - p < size) {
@@ -256,6 +278,7 @@ inline LineStatus ReadTextLine(FILE* f, char* buffer, int64_t size) {
       return kLineRead;
     }
   }
+  ahead.Release();
   int64_t stored = 0;
   bool started = false;
   for (;;) {
@@ -376,10 +399,11 @@ template <typename P>
 P ReadNumberText(FILE* f, const char* what) {
   ReadAhead ahead(f);
   P value;
-  if (ParseNumberInPlace(ahead, &value)) {
+  if (SkipCommentsInPlace(ahead) && ParseNumberInPlace(ahead, &value)) {
     ahead.Release();
     return value;
   }
+  ahead.Release();
   char line[kNumberLine];
   ReadNumberLine(f, line, what);
   if constexpr (std::is_floating_point_v<P>) return ParseReal<P>(line);

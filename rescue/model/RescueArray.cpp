@@ -159,16 +159,18 @@ int16_t RescueArray::ReadSideFile(const char* basePath, int16_t headerOnly, Resc
   Host->RestoreContextWidths();
   RescueString path;
   RescueSideFilePath(&path, basePath, Id);
-  int version = 0;
-  FILE* f = RescueOpenSideFile(context, path.CStr(), RescuePropertyFileKind, &version, "Unable to open ");
-  if (f == nullptr) return 0;
-  RescueFileCloser closer(f);
-  if (version >= 2) RescueReadInt(context, f, &SaveCounter);
-  if (!headerOnly) {
-    if (fragment != nullptr) fragment->ReadBox(f, version);
-    else ReadData(f, version);
-  }
-  return 1;
+  return RescueReadSideFile(path.CStr(), [&]() -> int16_t {
+    int version = 0;
+    FILE* f = RescueOpenSideFile(context, path.CStr(), RescuePropertyFileKind, &version, "Unable to open ");
+    if (f == nullptr) return 0;
+    RescueFileCloser closer(f);
+    if (version >= 2) RescueReadInt(context, f, &SaveCounter);
+    if (!headerOnly) {
+      if (fragment != nullptr) fragment->ReadBox(f, version);
+      else ReadData(f, version);
+    }
+    return 1;
+  });
 }
 
 
@@ -208,13 +210,13 @@ int16_t RescueArray::WriteSideFile() {
   FILE* old = nullptr;
   int64_t oldVersion = 2;
   RescueContext oldContext;
+  RescueString oldPath(path.CStr());
   if (HasFragments()) {
     int version = 0;
-    old = RescueOpenSideFile(context, path.CStr(), RescuePropertyFileKind, &version, nullptr);
-    if (old == nullptr && !RescueStatPath(path.CStr()).exists) {
-      RescueString backup(path.CStr());
-      backup.Concat(".bak");
-      old = RescueOpenSideFile(context, backup.CStr(), RescuePropertyFileKind, &version, nullptr);
+    old = RescueOpenSideFile(context, oldPath.CStr(), RescuePropertyFileKind, &version, nullptr);
+    if (old == nullptr && !RescueStatPath(oldPath.CStr()).exists) {
+      oldPath.Concat(".bak");
+      old = RescueOpenSideFile(context, oldPath.CStr(), RescuePropertyFileKind, &version, nullptr);
     }
     oldContext.FileVersion = context->FileVersion;
     oldContext.ReadFileVersion = context->ReadFileVersion;
@@ -230,7 +232,8 @@ int16_t RescueArray::WriteSideFile() {
     oldVersion = version;
   }
   RescueFileCloser oldCloser(old);
-  if (old != nullptr && oldVersion >= 2) RescueReadInt(&oldContext, old, &SaveCounter);
+  if (old != nullptr && oldVersion >= 2)
+    RescueReadSideFile(oldPath.CStr(), [&] { RescueReadInt(&oldContext, old, &SaveCounter); });
   struct OldContextScope {
     RescueContext** slot;
     ~OldContextScope() { *slot = nullptr; }
@@ -243,7 +246,9 @@ int16_t RescueArray::WriteSideFile() {
   RescueWriteSideFileHeader(context, out, RescuePropertyFileKind.Title, RescuePropertyFileKind.Version);
   SaveCounter += 1;
   RescueWriteInt(context, out, SaveCounter);
-  WriteData(out, old, oldVersion);
+  // The merge reads the old file as it goes.
+  if (old != nullptr) RescueReadSideFile(oldPath.CStr(), [&] { WriteData(out, old, oldVersion); });
+  else WriteData(out, old, oldVersion);
   RescueWriteSideFileEndMarker(context, out);
   if (old != nullptr && ferror(old)) {
     char message[96];

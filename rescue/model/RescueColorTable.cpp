@@ -185,13 +185,15 @@ int16_t RescueColorTable::ReadSideFile(const char* basePath, int16_t headerOnly)
   RescueUseHostVersions(context, Host);
   RescueString path;
   RescueSideFilePath(&path, basePath, Id);
-  int version = 0;
-  FILE* f = RescueOpenSideFile(context, path.CStr(), RescueColorTableFileKind, &version, nullptr);
-  if (f == nullptr) return 0;
-  RescueFileCloser closer(f);
-  RescueReadInt(context, f, &SaveCounter);
-  if (!headerOnly) ReadData(f, version);
-  return 1;
+  return RescueReadSideFile(path.CStr(), [&]() -> int16_t {
+    int version = 0;
+    FILE* f = RescueOpenSideFile(context, path.CStr(), RescueColorTableFileKind, &version, nullptr);
+    if (f == nullptr) return 0;
+    RescueFileCloser closer(f);
+    RescueReadInt(context, f, &SaveCounter);
+    if (!headerOnly) ReadData(f, version);
+    return 1;
+  });
 }
 
 int16_t RescueColorTable::WriteSideFile() {

@@ -94,10 +94,10 @@ void RescueDataContainerList::Load() {
   c->BinaryFlag = Model->BinaryFlag;
   RescueUseHostVersions(c, Model);
   // Neither the title nor the version is tested.
-  int version = 0;
-  FILE* stream = RescueOpenSideFileInForm(c, path.CStr(), RescueDataContainerFileKind, &version);
-  if (stream == nullptr) return;
-  {
+  const bool opened = RescueReadSideFile(path.CStr(), [&] {
+    int version = 0;
+    FILE* stream = RescueOpenSideFileInForm(c, path.CStr(), RescueDataContainerFileKind, &version);
+    if (stream == nullptr) return false;
     RescueFileCloser closer(stream);
     RescueReadInt64(c, stream, &SaveCounter);
     int64_t count = 0;
@@ -107,8 +107,9 @@ void RescueDataContainerList::Load() {
       Containers->Reserve(count);
       for (int64_t i = 0; i < count; ++i) Containers->Append(new RescueDataContainer(Model, stream));
     }
-  }
-  Containers->RelinkAll(Model);
+    return true;
+  });
+  if (opened) Containers->RelinkAll(Model);
 }
 
 void RescueDataContainerList::WriteData(FILE* stream) { Containers->WriteAll(Model->Context, stream); }

@@ -107,17 +107,19 @@ void RescueDocumentList::Load() {
   RescueContextFormGuard guard(context);
   context->BinaryFlag = Model->BinaryFlag;
   // Neither the title nor the version is tested or used.
-  int version = 0;
-  FILE* stream = RescueOpenSideFileInForm(context, path.CStr(), kDocumentFile, &version);
-  if (stream == nullptr) return;
-  RescueFileCloser closer(stream);
-  RescueReadInt64(context, stream, &SaveCounter);
-  DeleteDocuments();
-  int64_t count = 0;
-  RescueReadInt64(context, stream, &count);
-  // A document takes at least its id, value, name flag, string count and "EOD".
-  RescueCheckStoredCount(context, stream, count, 4 * context->IntWidth + 6, "document count");
-  // The room the array would reach growing by 10 a document at a time, taken at once.
-  Reserve(count);
-  for (int64_t i = 0; i < count; ++i) Append(new RescueDocument(Model, stream));
+  RescueReadSideFile(path.CStr(), [&] {
+    int version = 0;
+    FILE* stream = RescueOpenSideFileInForm(context, path.CStr(), kDocumentFile, &version);
+    if (stream == nullptr) return;
+    RescueFileCloser closer(stream);
+    RescueReadInt64(context, stream, &SaveCounter);
+    DeleteDocuments();
+    int64_t count = 0;
+    RescueReadInt64(context, stream, &count);
+    // A document takes at least its id, value, name flag, string count and "EOD".
+    RescueCheckStoredCount(context, stream, count, 4 * context->IntWidth + 6, "document count");
+    // The room the array would reach growing by 10 a document at a time, taken at once.
+    Reserve(count);
+    for (int64_t i = 0; i < count; ++i) Append(new RescueDocument(Model, stream));
+  });
 }

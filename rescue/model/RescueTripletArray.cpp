@@ -239,16 +239,18 @@ bool RescueTripletArray::ReadSideFile(const char* basePath, int16_t headerOnly) 
   Host->RestoreContextWidths();
   RescueString path;
   RescueSideFilePath(&path, basePath, Id);
-  int version = 0;
-  FILE* f = RescueOpenSideFile(context, path.CStr(), RescueTripletFileKind, &version, nullptr);
-  if (f == nullptr) return false;
-  RescueFileCloser closer(f);
-  RescueReadInt(context, f, &SaveCounter);
-  if (!headerOnly) {
-    ReadData(f, version);
-    Loaded = 1;
-  }
-  return true;
+  return RescueReadSideFile(path.CStr(), [&] {
+    int version = 0;
+    FILE* f = RescueOpenSideFile(context, path.CStr(), RescueTripletFileKind, &version, nullptr);
+    if (f == nullptr) return false;
+    RescueFileCloser closer(f);
+    RescueReadInt(context, f, &SaveCounter);
+    if (!headerOnly) {
+      ReadData(f, version);
+      Loaded = 1;
+    }
+    return true;
+  });
 }
 
 bool RescueTripletArray::WriteSideFile() {

@@ -225,19 +225,21 @@ int16_t RescueWireframe::ReadSideFile(const char* mainPath, int16_t headerOnly) 
   Model->RestoreContextWidths();
   RescueString path;
   RescueSideFilePath(&path, mainPath, Id);
-  int version = 0;
-  FILE* stream = RescueOpenSideFile(c, path.CStr(), RescueWireframeFileKind, &version, nullptr);
-  if (stream == nullptr) return 0;
-  RescueFileCloser closer(stream);
-  c->ReadFileVersion = version;
-  if (headerOnly) {
-    RescueReadInt64(c, stream, &SaveCounter);
+  return RescueReadSideFile(path.CStr(), [&]() -> int16_t {
+    int version = 0;
+    FILE* stream = RescueOpenSideFile(c, path.CStr(), RescueWireframeFileKind, &version, nullptr);
+    if (stream == nullptr) return 0;
+    RescueFileCloser closer(stream);
+    c->ReadFileVersion = version;
+    if (headerOnly) {
+      RescueReadInt64(c, stream, &SaveCounter);
+      return 1;
+    }
+    ReadData(Model, stream);
+    Loaded = 1;
+    Modified = 0;
     return 1;
-  }
-  ReadData(Model, stream);
-  Loaded = 1;
-  Modified = 0;
-  return 1;
+  });
 }
 
 namespace {

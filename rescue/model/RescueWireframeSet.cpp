@@ -237,18 +237,20 @@ int16_t RescueModel::ReadWireframeSideFile(const char* basePath, int16_t headerO
   RescueString path(basePath);
   path.Concat(".wireframe");
   // The header's version is not used: the body is read under the main file's version.
-  int version = 0;
-  FILE* stream = RescueOpenSideFile(Context, path.CStr(), RescueWireframeFileKind, &version, nullptr);
-  if (stream == nullptr) return 0;
-  RescueFileCloser closer(stream);
-  if (headerOnly) {
-    RescueReadInt(Context, stream, &WireframeSaveCounter);
-  } else {
-    ReadWireframeData(stream);
-    WireframesLoaded = 1;
-    WireframesModified = 0;
-  }
-  return 1;
+  return RescueReadSideFile(path.CStr(), [&]() -> int16_t {
+    int version = 0;
+    FILE* stream = RescueOpenSideFile(Context, path.CStr(), RescueWireframeFileKind, &version, nullptr);
+    if (stream == nullptr) return 0;
+    RescueFileCloser closer(stream);
+    if (headerOnly) {
+      RescueReadInt(Context, stream, &WireframeSaveCounter);
+    } else {
+      ReadWireframeData(stream);
+      WireframesLoaded = 1;
+      WireframesModified = 0;
+    }
+    return 1;
+  });
 }
 
 void RescueModel::ReadWireframeData(FILE* stream) {

@@ -1,9 +1,18 @@
 #include "GuiTest.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/filefn.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 #include "Quorvane.h"
 #include "QuorvaneFrame.h"
@@ -100,4 +109,103 @@ int StartWith(const std::vector<std::string>& arguments, QuorvaneFrame** frame) 
   for (wxWCharBuffer& buffer : buffers) argv.push_back(buffer.data());
   argv.push_back(nullptr);
   return static_cast<int>(QuorvaneStart(static_cast<int>(texts.size()), argv.data(), frame));
+}
+
+namespace {
+
+// Set for the process of a death test that runs on a managed display.
+const char kManagedDisplayVariable[] = "QUORVANE_MANAGED_DISPLAY";
+
+// The name part of a "NAME=value" entry, with its "=".
+std::string EnvironmentKey(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
+
+// Starts a program with some entries of the environment replaced and its output
+// discarded; a given descriptor becomes its descriptor 3. -1 when it does not start.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& replaced, int passed) {
+  std::vector<std::string> environment = replaced;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string key = EnvironmentKey(*entry);
+    if (std::none_of(replaced.begin(), replaced.end(),
+                     [&](const std::string& setting) { return EnvironmentKey(setting) == key; }))
+      environment.push_back(*entry);
+  }
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (passed >= 0) posix_spawn_file_actions_adddup2(&actions, passed, 3);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed != 0 ? -1 : pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+bool OnPath(const char* program) {
+  wxString found;
+  return wxFindFileInPath(&found, wxGetenv("PATH"), program);
+}
+
+}  // namespace
+
+ManagedDisplay::ManagedDisplay() {
+  int channel[2];
+  if (pipe2(channel, O_CLOEXEC) != 0) return;
+  server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, channel[1]);
+  close(channel[1]);
+  // The server writes its display number once it takes connections.
+  std::string number;
+  pollfd wait = {channel[0], POLLIN, 0};
+  char c = 0;
+  while (server > 0 && poll(&wait, 1, 20000) == 1 && read(channel[0], &c, 1) == 1 && c != '\n') number += c;
+  close(channel[0]);
+  if (number.empty()) return;
+  name = ":" + number;
+  // The window manager runs its start-up command once it manages the screen.
+  const std::string ready = home.File("ready");
+  manager = Spawn({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"},
+                  {"DISPLAY=" + name, "HOME=" + home.path()}, -1);
+  for (int i = 0; manager > 0 && i < 2000 && !wxFileExists(ready); ++i) wxMilliSleep(10);
+  managed = wxFileExists(ready);
+}
+
+ManagedDisplay::~ManagedDisplay() {
+  Stop(manager);
+  Stop(server);
+}
+
+DeathTestOnManagedDisplay::DeathTestOnManagedDisplay() {
+  if (wxGetenv(kManagedDisplayVariable) != nullptr) {
+    ready = true;
+    return;
+  }
+  available = OnPath("Xvfb") && OnPath("openbox");
+  if (!available) return;
+  display = std::make_unique<ManagedDisplay>();
+  if (!display->Managed()) return;
+  wxGetEnv("DISPLAY", &testDisplay);
+  wxSetEnv("DISPLAY", display->Name());
+  wxSetEnv(kManagedDisplayVariable, display->Name());
+  ready = true;
+}
+
+DeathTestOnManagedDisplay::~DeathTestOnManagedDisplay() {
+  if (display == nullptr || !display->Managed()) return;
+  wxSetEnv("DISPLAY", testDisplay);
+  wxUnsetEnv(kManagedDisplayVariable);
+}
+
+testing::Matcher<const std::string&> WithoutToolkitComplaints() {
+  return testing::Not(testing::AnyOf(testing::HasSubstr("CRITICAL"), testing::HasSubstr("BUG")));
 }

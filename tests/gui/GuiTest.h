@@ -3,14 +3,19 @@
 #ifndef QUORVANE_GUI_TEST_H
 #define QUORVANE_GUI_TEST_H
 
+#include <gmock/gmock.h>
+#include <sys/types.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "TestFiles.h"
 
 class QuorvaneFrame;
 
@@ -75,5 +80,53 @@ class LogCapture : public wxLog {
 
 // Runs the start-up as the program would with the given arguments after the program name.
 int StartWith(const std::vector<std::string>& arguments, QuorvaneFrame** frame = nullptr);
+
+// An X server of its own with a window manager (openbox) on it. The toolkit
+// shows and sizes frames in other ways when a window manager is there to tell
+// the size of their borders, and the test display has none.
+class ManagedDisplay {
+ public:
+  ManagedDisplay();
+  ~ManagedDisplay();
+  ManagedDisplay(const ManagedDisplay&) = delete;
+  ManagedDisplay& operator=(const ManagedDisplay&) = delete;
+
+  bool Managed() const { return managed; }
+  const std::string& Name() const { return name; }
+
+ private:
+  TempDir home;
+  pid_t server = -1;
+  pid_t manager = -1;
+  std::string name;
+  bool managed = false;
+};
+
+// Puts the process of a death test on a managed display: in the test's own
+// process it starts one and points DISPLAY at it while it lives; in the death
+// test's process, which runs the test body again already on that display, it
+// does nothing.
+class DeathTestOnManagedDisplay {
+ public:
+  DeathTestOnManagedDisplay();
+  ~DeathTestOnManagedDisplay();
+  DeathTestOnManagedDisplay(const DeathTestOnManagedDisplay&) = delete;
+  DeathTestOnManagedDisplay& operator=(const DeathTestOnManagedDisplay&) = delete;
+
+  // Xvfb and openbox are installed.
+  bool Available() const { return available; }
+  // The death test's process will run on a managed display.
+  bool Ready() const { return ready; }
+
+ private:
+  std::unique_ptr<ManagedDisplay> display;
+  wxString testDisplay;
+  bool available = true;
+  bool ready = false;
+};
+
+// Standard error of a process in which the toolkit refused nothing: no GTK
+// "CRITICAL" and no pixman "BUG" line.
+testing::Matcher<const std::string&> WithoutToolkitComplaints();
 
 #endif

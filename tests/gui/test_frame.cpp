@@ -1,10 +1,15 @@
 // The main frame: menus and identifiers, layout and sash drags, the View
 // options, new frames for Open and drops, Close, About and the status line.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
+#include <cstdio>
+
 #include "GuiTest.h"
+#include "ModelFileWriter.h"
 #include "PropertyListCtrl.h"
 #include "QuorvaneFrame.h"
 #include "QuorvaneTree.h"
@@ -44,6 +49,46 @@ class FrameTest : public testing::Test {
     return frame->GetMenuBar()->IsChecked(id);
   }
 };
+
+// In a process of its own on a managed display: shrinks a frame on a model far
+// below its panes' default widths and back, then ends. The exit code says
+// whether the property list stayed in sight at every size and both panes came
+// back at their places: the tree at its default width, the list in the rest.
+void ShrinkAndRestoreOnManagedDisplay() {
+  int status = 4;
+  {
+    TempDir dir;
+    const std::string path = dir.File("model.bin");
+    modelfile::Model m;
+    m.units = {{10, "Only Unit", 0, 0, 0, 0, 0, {}}};
+    if (modelfile::WriteModelFile(m, path)) {
+      QuorvaneFrame* frame = new QuorvaneFrame(nullptr, path, true, false, "2.7 v37.6");
+      frame->Show(true);
+      if (PumpUntil([&] { return frame->IsShownOnScreen(); }, 20000)) {
+        status = 0;
+        // The window manager keeps the frame at its least size where that is larger.
+        for (const wxSize& size : {wxSize(400, 300), wxSize(300, 200), wxSize(200, 150), wxSize(600, 600)}) {
+          frame->SetSize(size);
+          PumpUntil([&] { return frame->GetSize() == size; }, 1000);
+          Pump();
+          const wxSize client = frame->GetClientSize();
+          const wxRect tree = frame->GetTreeWindow()->GetRect(), property = frame->GetPropertyWindow()->GetRect();
+          const bool inSight = property.width > 0 && property.GetRight() < client.x && tree.width == 300;
+          const bool placed = tree == wxRect(0, 0, 300, client.y) && property == wxRect(300, 0, client.x - 300, client.y);
+          if (!inSight || (size == wxSize(600, 600) && !placed)) {
+            fprintf(stderr, "at %dx%d: client %dx%d tree %d,%d %dx%d property %d,%d %dx%d\n", size.x, size.y, client.x,
+                    client.y, tree.x, tree.y, tree.width, tree.height, property.x, property.y, property.width,
+                    property.height);
+            status = 5;
+          }
+        }
+      }
+      DestroyAllTopLevelWindows();
+    }
+  }
+  fflush(stderr);
+  _exit(status);
+}
 
 TEST_F(FrameTest, IdentifiersHaveTheirNumbers) {
   EXPECT_EQ(ID_OPEN, 16000);
@@ -146,7 +191,11 @@ TEST_F(FrameTest, SashDragBelowFiftyIsIgnoredAndFiftyTakesEffect) {
   DragSash(frame, 49, 400);
   DragSash(frame, 200, 49);
   DragSash(frame, 200, 400, wxSASH_STATUS_OUT_OF_RANGE);
+  // Nor may the tree, which takes the rest, be left less than fifty wide.
+  DragSash(frame, client.x - 49, 400);
   EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), before);
+  DragSash(frame, client.x - 50, 400);
+  EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, 50, client.y));
 
   DragSash(frame, 50, 400);
   EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(client.x - 50, 0, 50, client.y));
@@ -164,6 +213,13 @@ TEST_F(FrameTest, ResizeAfterDragLaysOutAgainWithoutMainWindow) {
   const wxSize client = frame->GetClientSize();
   EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, 300, client.y));
   EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(300, 0, client.x - 300, client.y));
+}
+
+TEST_F(FrameTest, ShrinkingTheFrameUnderAWindowManagerAsksTheToolkitForNoNegativeSize) {
+  DeathTestOnManagedDisplay display;
+  if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
+  ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
+  EXPECT_EXIT(ShrinkAndRestoreOnManagedDisplay(), testing::ExitedWithCode(0), WithoutToolkitComplaints());
 }
 
 TEST_F(FrameTest, ViewOptionsStartClearAndSetAndFollowTheTree) {
@@ -265,7 +321,7 @@ TEST_F(FrameTest, OpenAsksForFileWithFrameAsParentAndCancelKeepsOneFrame) {
   EXPECT_EQ(answer.shown[0].kind, "file");
   EXPECT_EQ(answer.shown[0].parent, frame);
   EXPECT_EQ(answer.shown[0].message, "Select RESCUE file");
-  EXPECT_EQ(answer.shown[0].wildcard, "RESCUE files (*.bin)|*.bin");
+  EXPECT_EQ(answer.shown[0].wildcard, "RESCUE files (*.bin;*.txt)|*.bin;*.txt");
   EXPECT_EQ(Frames().size(), 1u);
 }
 
@@ -291,6 +347,14 @@ TEST_F(FrameTest, AboutNamesProgramVersionAndPurpose) {
   EXPECT_EQ(info.GetVersion(), "2.7 v37.6");
   EXPECT_EQ(info.GetDescription(), "Browse a RESCUE model");
   EXPECT_FALSE(info.GetCopyright().empty());
+  // An icon of clear pixels only: without one the native box shows a missing image.
+  ASSERT_TRUE(info.HasIcon());
+  wxBitmap icon;
+  icon.CopyFromIcon(info.GetIcon());
+  const wxImage pixels = icon.ConvertToImage();
+  ASSERT_TRUE(pixels.HasAlpha());
+  for (int y = 0; y < pixels.GetHeight(); ++y)
+    for (int x = 0; x < pixels.GetWidth(); ++x) EXPECT_EQ(pixels.GetAlpha(x, y), wxIMAGE_ALPHA_TRANSPARENT);
   // The native box is not modal: the command returns and the frame stays.
   SendMenu(frame, ID_ABOUT);
   Pump();

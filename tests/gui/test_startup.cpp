@@ -1,23 +1,15 @@
 // Start-up: the command line, the version request, the start directory, the
 // file dialog, the splash screen, the options the first frame receives, its
 // error box and its first show under a window manager.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wx/eventfilter.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/splash.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "GuiTest.h"
 #include "ModelFileWriter.h"
@@ -66,90 +58,6 @@ void StartForVersion(const std::vector<std::string>& arguments) {
   StartWith(arguments);
   exit(3);  // not reached when the request ends the process
 }
-
-// The name part of a "NAME=value" entry, with its "=".
-std::string EnvironmentKey(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
-
-// Starts a program with some entries of the environment replaced and its output
-// discarded; a given descriptor becomes its descriptor 3. -1 when it does not start.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& replaced, int passed = -1) {
-  std::vector<std::string> environment = replaced;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string key = EnvironmentKey(*entry);
-    if (std::none_of(replaced.begin(), replaced.end(),
-                     [&](const std::string& setting) { return EnvironmentKey(setting) == key; }))
-      environment.push_back(*entry);
-  }
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (passed >= 0) posix_spawn_file_actions_adddup2(&actions, passed, 3);
-  pid_t pid = -1;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return failed != 0 ? -1 : pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-bool OnPath(const char* program) {
-  wxString found;
-  return wxFindFileInPath(&found, wxGetenv("PATH"), program);
-}
-
-// An X server of its own with a window manager on it. The toolkit shows a
-// program's first frame in another way when a window manager is there to tell
-// the size of its borders, and the test display has none.
-class ManagedDisplay {
- public:
-  ManagedDisplay() {
-    int channel[2];
-    if (pipe2(channel, O_CLOEXEC) != 0) return;
-    server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, channel[1]);
-    close(channel[1]);
-    // The server writes its display number once it takes connections.
-    std::string number;
-    pollfd wait = {channel[0], POLLIN, 0};
-    char c = 0;
-    while (server > 0 && poll(&wait, 1, 20000) == 1 && read(channel[0], &c, 1) == 1 && c != '\n') number += c;
-    close(channel[0]);
-    if (number.empty()) return;
-    name = ":" + number;
-    // The window manager runs its start-up command once it manages the screen.
-    const std::string ready = home.File("ready");
-    manager = Spawn({"openbox", "--sm-disable", "--startup", "touch '" + ready + "'"},
-                    {"DISPLAY=" + name, "HOME=" + home.path()});
-    for (int i = 0; manager > 0 && i < 2000 && !wxFileExists(ready); ++i) wxMilliSleep(10);
-    managed = wxFileExists(ready);
-  }
-  ~ManagedDisplay() {
-    Stop(manager);
-    Stop(server);
-  }
-  ManagedDisplay(const ManagedDisplay&) = delete;
-  ManagedDisplay& operator=(const ManagedDisplay&) = delete;
-
-  bool Managed() const { return managed; }
-  const std::string& Name() const { return name; }
-
- private:
-  TempDir home;
-  pid_t server = -1;
-  pid_t manager = -1;
-  std::string name;
-  bool managed = false;
-};
 
 // Notes when a frame of the browser has been shown on the screen.
 class FrameShown : public wxEventFilter {
@@ -224,7 +132,7 @@ TEST_F(StartupTest, CancelledFileDialogEndsWithoutWindowOrMessage) {
   const ModalAnswer::Shown& dialog = answer.shown[0];
   EXPECT_EQ(dialog.kind, "file");
   EXPECT_EQ(dialog.message, "Select RESCUE file");
-  EXPECT_EQ(dialog.wildcard, "RESCUE files (*.bin)|*.bin");
+  EXPECT_EQ(dialog.wildcard, "RESCUE files (*.bin;*.txt)|*.bin;*.txt");
   EXPECT_EQ(dialog.style & (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_SAVE), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   EXPECT_EQ(dialog.parent, nullptr);
 }
@@ -321,7 +229,7 @@ TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {
   EXPECT_EQ(splash->GetSplashWindow()->GetBitmap().GetSize(),
             wxSize(QUORVANE_SPLASH_WIDTH, QUORVANE_SPLASH_HEIGHT));
   EXPECT_EQ(wxTheApp->GetTopWindow(), splash);
-  // It goes by itself; after that the first frame is the top window that status texts reach.
+  // It goes by itself; after that the first frame is the top window.
   EXPECT_TRUE(PumpUntil([] { return Frames().size() == TopLevelWindows().size(); }, 5000));
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
 }
@@ -345,23 +253,10 @@ TEST_F(StartupTest, ErrorAtStartOpensOverTheFirstFrameOnceItIsShown) {
 }
 
 TEST_F(StartupTest, FirstFrameUnderWindowManagerStartsWithoutToolkitAssertions) {
-  // The process of the death test runs this body again: it is already on the managed display.
-  const bool child = wxGetenv("QUORVANE_MANAGED_DISPLAY") != nullptr;
-  std::unique_ptr<ManagedDisplay> display;
-  wxString testDisplay;
-  if (!child) {
-    if (!OnPath("Xvfb") || !OnPath("openbox")) GTEST_SKIP() << "needs Xvfb and openbox";
-    display = std::make_unique<ManagedDisplay>();
-    ASSERT_TRUE(display->Managed()) << "Xvfb or openbox did not start";
-    wxGetEnv("DISPLAY", &testDisplay);
-    wxSetEnv("DISPLAY", display->Name());
-    wxSetEnv("QUORVANE_MANAGED_DISPLAY", display->Name());
-  }
-  EXPECT_EXIT(StartOnManagedDisplay(), testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("CRITICAL")));
-  if (!child) {
-    wxSetEnv("DISPLAY", testDisplay);
-    wxUnsetEnv("QUORVANE_MANAGED_DISPLAY");
-  }
+  DeathTestOnManagedDisplay display;
+  if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
+  ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
+  EXPECT_EXIT(StartOnManagedDisplay(), testing::ExitedWithCode(0), WithoutToolkitComplaints());
 }
 
 TEST_F(StartupTest, NoSplashScreenWithSwitch) {

@@ -1,0 +1,256 @@
+// Helpers for the model tree's GUI tests (tests/gui/test_tree_*.cpp): the
+// TreeTest fixture, which opens a frame on the example model or a written
+// fixture, and readers of the tree's nodes and of the property list's rows.
+#ifndef QUORVANE_TREE_TEST_KIT_H
+#define QUORVANE_TREE_TEST_KIT_H
+
+#include <gtest/gtest.h>
+#include <wx/progdlg.h>
+#include <wx/statusbr.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "GuiTest.h"
+#include "PropertyListCtrl.h"
+#include "QuorvaneFrame.h"
+#include "QuorvaneTree.h"
+#include "RescueContext.h"
+#include "RescueModel.h"
+#include "RescueObject.h"
+#include "TestFiles.h"
+
+using Lines = std::vector<std::string>;
+
+inline std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+
+// Node texts depth first, two spaces per level; an expanded node ends in " +".
+inline void CollectNodes(wxTreeCtrl* tree, const wxTreeItemId& parent, int depth, Lines* lines) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+       item = tree->GetNextChild(parent, cookie)) {
+    std::string line = std::string(2 * depth, ' ') + Utf8(tree->GetItemText(item));
+    if (tree->IsExpanded(item)) line += " +";
+    lines->push_back(line);
+    CollectNodes(tree, item, depth + 1, lines);
+  }
+}
+
+inline Lines Nodes(wxTreeCtrl* tree) {
+  Lines lines;
+  if (tree->GetRootItem().IsOk()) CollectNodes(tree, tree->GetRootItem(), 0, &lines);
+  return lines;
+}
+
+inline void CollectItems(wxTreeCtrl* tree, const wxTreeItemId& parent, std::vector<wxTreeItemId>* items) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+       item = tree->GetNextChild(parent, cookie)) {
+    items->push_back(item);
+    CollectItems(tree, item, items);
+  }
+}
+
+inline std::vector<wxTreeItemId> AllItems(wxTreeCtrl* tree) {
+  std::vector<wxTreeItemId> items;
+  if (tree->GetRootItem().IsOk()) CollectItems(tree, tree->GetRootItem(), &items);
+  return items;
+}
+
+// The node reached through these texts from the hidden root; invalid when there is none.
+inline wxTreeItemId FindNode(wxTreeCtrl* tree, const Lines& path) {
+  wxTreeItemId node = tree->GetRootItem();
+  for (const std::string& text : path) {
+    wxTreeItemIdValue cookie;
+    wxTreeItemId child = tree->GetFirstChild(node, cookie);
+    while (child.IsOk() && Utf8(tree->GetItemText(child)) != text) child = tree->GetNextChild(node, cookie);
+    if (!child.IsOk()) return child;
+    node = child;
+  }
+  return node;
+}
+
+// The n-th child of the node with that text.
+inline wxTreeItemId NthChild(wxTreeCtrl* tree, const wxTreeItemId& parent, const std::string& text, int n) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk(); item = tree->GetNextChild(parent, cookie))
+    if (Utf8(tree->GetItemText(item)) == text && n-- == 0) return item;
+  return wxTreeItemId();
+}
+
+// "name=value" per row of the list.
+inline Lines Rows(PropertyListCtrl* list) {
+  Lines rows;
+  for (size_t line = 0; line < list->GetLineCount(); ++line)
+    rows.push_back(Utf8(list->GetLineText(line, 0)) + "=" + Utf8(list->GetLineText(line, 1)));
+  return rows;
+}
+
+// The line of the row with that name, or the line count when there is none.
+inline size_t LineOf(PropertyListCtrl* list, const std::string& name) {
+  size_t line = 0;
+  while (line < list->GetLineCount() && Utf8(list->GetLineText(line, 0)) != name) ++line;
+  return line;
+}
+
+// Opens the named row and answers its item lines as "number=text".
+inline Lines OpenRow(PropertyListCtrl* list, const std::string& name) {
+  const size_t line = LineOf(list, name);
+  EXPECT_LT(line, list->GetLineCount()) << name;
+  if (line >= list->GetLineCount() || !list->HasButton(line)) return {};
+  const size_t before = list->GetLineCount();
+  list->Expand(line);
+  Lines items;
+  for (size_t i = line + 1; i < line + 1 + (list->GetLineCount() - before); ++i)
+    items.push_back(Utf8(list->GetLineText(i, 0)) + "=" + Utf8(list->GetLineText(i, 1)));
+  return items;
+}
+
+// A number as an item line of the list shows it.
+inline std::string G(double value) { return Utf8(wxString::Format("%g", value)); }
+
+// The toolkit's tree makes its hidden root current when nothing else is.
+inline bool NothingSelected(wxTreeCtrl* tree) {
+  const wxTreeItemId selection = tree->GetSelection();
+  return !selection.IsOk() || selection == tree->GetRootItem();
+}
+
+inline wxString StatusOf(QuorvaneFrame* frame) { return frame->GetStatusBar()->GetStatusText(); }
+
+inline bool AnyProgressDialog() {
+  for (wxTopLevelWindow* window : TopLevelWindows())
+    if (dynamic_cast<wxGenericProgressDialog*>(window) != nullptr) return true;
+  return false;
+}
+
+// An object of any type code, for the selection messages.
+class FakeObject : public RescueObject {
+ public:
+  FakeObject(RescueContext* context, int32_t code) : RescueObject(context, code) {}
+};
+
+// The message the library throws while opening the file; empty when it throws none.
+inline wxString ThrownWhileOpening(const std::string& path) {
+  RescueContext context;
+  try {
+    delete RescueOpenModel(&context, path.c_str());
+  } catch (const char* message) {
+    return message;
+  }
+  return wxString();
+}
+
+inline void SendMenu(QuorvaneFrame* frame, int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(frame);
+  frame->HandleWindowEvent(event);
+}
+
+// The example model's tree under "Context", its model node second.
+inline Lines ExampleNodes() {
+  return {"Context",
+          "Model (Example) +",
+          "  CoordinateSystem (ED50 UTM 31N)",
+          "    Vertex (Origin)",
+          "    CoordinateSystemAxis (Easting)",
+          "    CoordinateSystemAxis (Northing)",
+          "    CoordinateSystemAxis (Depth)",
+          "  Unit (Upper Sand)",
+          "    PropertyGroup (Porosity runs)",
+          "      TimeStepGroup (2025)",
+          "      TimeStepGroup (2026)",
+          "  Unit (Lower Sand)",
+          "    PropertyGroup (Saturation)",
+          "      TimeStepGroup (Initial)",
+          "  Horizon (Top Reservoir)",
+          "  Horizon (Intra Shale)",
+          "  Horizon (Base Reservoir)",
+          "  Wellbore (Well 1)",
+          "    Grid",
+          "      GridAxis (I_AXIS)",
+          "        CoordinateSystemAxis (Depth)",
+          "    QuadrupletArray",
+          "    WellboreSampling",
+          "      WellboreProperty (Porosity)",
+          "        ArrayFloat",
+          "      WellboreProperty (Zone)",
+          "        ArrayInt",
+          "    WellboreSampling",
+          "      WellboreProperty (Facies)",
+          "        ArrayByte",
+          "  ModelPropertyGroup (All runs)",
+          "    PropertyGroup (Porosity runs)",
+          "      TimeStepGroup (2025)",
+          "      TimeStepGroup (2026)",
+          "    PropertyGroup (Saturation)",
+          "      TimeStepGroup (Initial)",
+          "    PropertyGroup (Field averages)",
+          "      TimeStepGroup (2025)",
+          "  ModelPropertyGroup (Upper only)",
+          "    PropertyGroup (Porosity runs)",
+          "      TimeStepGroup (2025)",
+          "      TimeStepGroup (2026)",
+          "  PropertyGroup (Field averages)",
+          "    TimeStepGroup (2025)",
+          "  History",
+          "  Lookup (Facies codes)",
+          "    LookupString",
+          "    LookupTable",
+          "    LookupString",
+          "  EventDescr (Channel Erosion)",
+          "  EventDescr (Late Faulting)",
+          "  Reservoir (Main Reservoir)",
+          "  DocumentList",
+          "    Document (Well report)",
+          "    Document (Core photos)"};
+}
+
+inline const Lines kExampleModelRows = {"ModelName=Example",
+                                        "VendorName=Quorvane",
+                                        "VendorVersion=37.6",
+                                        "ModelDate=2026-01-15T09:30:00 Z",
+                                        "UserName=example",
+                                        "Rotation=12.5",
+                                        "IJKPreference=IJK"};
+
+// Every test file of the tree shares this suite: the example model (binary
+// and text) is made once for the run, and every window goes after each test.
+class TreeTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    examples = new TempDir;
+    const std::string command =
+        std::string("\"") + QUORVANE_EXAMPLE_MODEL_MAKER + "\" \"" + examples->path() + "\" > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete examples;
+    examples = nullptr;
+  }
+  void TearDown() override { DestroyAllTopLevelWindows(); }
+
+  static std::string Example() { return examples->File("Example/Example.bin"); }
+  static std::string ExampleText() { return examples->File("ExampleText/ExampleText.txt"); }
+
+  QuorvaneFrame* Open(const std::string& path, bool delayGeometry = true, bool delayProperty = false) {
+    QuorvaneFrame* frame =
+        new QuorvaneFrame(nullptr, wxString::FromUTF8(path.c_str()), delayGeometry, delayProperty, "2.7 v37.6");
+    frame->Show(true);
+    Pump();
+    return frame;
+  }
+
+  // Selects the node and answers the rows it shows.
+  static Lines Select(QuorvaneFrame* frame, const Lines& path) {
+    const wxTreeItemId node = FindNode(frame->GetTree(), path);
+    EXPECT_TRUE(node.IsOk()) << testing::PrintToString(path);
+    if (!node.IsOk()) return {};
+    frame->GetTree()->SelectItem(node);
+    return Rows(frame->GetPropertyList());
+  }
+
+  inline static TempDir* examples = nullptr;
+};
+
+#endif
