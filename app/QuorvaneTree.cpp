@@ -20,6 +20,7 @@
 #include "RescuePropertyGroup.h"
 #include "RescueTrim.h"
 #include "RescueString.h"
+#include "RescueSurface.h"
 #include "RescueTripletArray.h"
 #include "RescueWellbore.h"
 #include "RescueWireframe.h"
@@ -107,7 +108,8 @@ QuorvaneTree::QuorvaneTree()
     : addVertexCoordinates(false),
       firstLastOnly(true),
       delayGeometry(true),
-      delayProperty(false) {}
+      delayProperty(false),
+      wireframesAsked(false) {}
 
 QuorvaneTree::QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, const wxString& file,
                            bool delayGeometry, bool delayProperty, wxWindowID id, const wxPoint& pos,
@@ -118,7 +120,8 @@ QuorvaneTree::QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, con
       firstLastOnly(true),
       file(file),
       delayGeometry(delayGeometry),
-      delayProperty(delayProperty) {
+      delayProperty(delayProperty),
+      wireframesAsked(false) {
   if (!file.empty()) OpenModel(file);
 }
 
@@ -179,6 +182,7 @@ void QuorvaneTree::Reload() {
 
 void QuorvaneTree::RebuildTree() {
   DeleteAllNodes(this);
+  wireframesAsked = false;
   const wxTreeItemId root = AddRoot("Root");
   try {
     if (context != nullptr) AddContextNode(root, context.get());
@@ -279,6 +283,24 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_HORIZON:
       shown = ShowAs(this, object, &QuorvaneTree::ShowHorizon);
+      break;
+    case R_SECTION:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowSection);
+      break;
+    case R_BLOCK_UNIT_HORIZON_SURFACE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowBlockUnitHorizonSurface);
+      break;
+    case R_TRIPLET_ARRAY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowTripletArray);
+      break;
+    case R_SURFACE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowSurface);
+      break;
+    case R_REFERENCE_SURFACE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowReferenceSurface);
+      break;
+    case R_IJ_SURFACE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowIJSurface);
       break;
     case R_COORDINATE_SYSTEM_AXIS:
       shown = ShowAs(this, object, &QuorvaneTree::ShowCoordinateSystemAxis);

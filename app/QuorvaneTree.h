@@ -25,6 +25,7 @@ class RescueArrayByte;
 class RescueArrayFloat;
 class RescueArrayInt;
 class RescueArrayShort;
+class RescueBlockUnitHorizonSurface;
 class RescueCoordinateSystem;
 class RescueCoordinateSystemAxis;
 class RescueDocument;
@@ -36,6 +37,7 @@ class RescueGridAxis;
 class RescueHistory;
 class RescueHorizon;
 class RescueIJKCellPair;
+class RescueIJSurface;
 class RescueLookup;
 class RescueLookupString;
 class RescueLookupTable;
@@ -47,8 +49,11 @@ class RescueProperty;
 class RescuePropertyGroup;
 class RescueQuadrupletArray;
 class RescueRadialGrid;
+class RescueReferenceSurface;
 class RescueReservoir;
+class RescueSection;
 class RescueString;
+class RescueSurface;
 class RescueTimeStepGroup;
 class RescueTrimLoop;
 class RescueTrimVertex;
@@ -104,6 +109,8 @@ class ProgressMonitor : public RescueProgressReporter {
 
 // "LUF" ... "RDB" for 0 to 7, "Unknown" for any other code.
 const char* QuorvaneOrientationName(int orientation);
+// "AUXILLIARY", "FAULT", ... for 0 to 8, "unknown" for any other code.
+const char* QuorvaneSurfaceTypeName(int surfaceType);
 
 // Calls add with each element of a library list in order; null elements give nothing.
 template <typename Kind, typename Add>
@@ -160,6 +167,13 @@ class QuorvaneTree : public wxTreeCtrl {
   void AddVertexNode(const wxTreeItemId& parent, RescueVertex* vertex);
   void AddUnitNode(const wxTreeItemId& parent, RescueUnit* unit);
   void AddHorizonNode(const wxTreeItemId& parent, RescueHorizon* horizon);
+  void AddSectionNode(const wxTreeItemId& parent, RescueSection* section);
+  void AddReferenceSurfaceNode(const wxTreeItemId& parent, RescueReferenceSurface* surface);
+  void AddBlockUnitHorizonSurfaceNode(const wxTreeItemId& parent, RescueBlockUnitHorizonSurface* surface);
+  // A surface's Property, PropertyGroup and IJSurface nodes.
+  void AddSurfaceChildNodes(const wxTreeItemId& node, RescueSurface* surface);
+  void AddIJSurfaceNode(const wxTreeItemId& parent, RescueIJSurface* ij);
+  void AddTripletArrayNode(const wxTreeItemId& parent, RescueTripletArray* array);
   void AddHistoryNode(const wxTreeItemId& parent, RescueHistory* history);
   void AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr);
   void AddReservoirNode(const wxTreeItemId& parent, RescueReservoir* reservoir);
@@ -205,6 +219,12 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowVertex(RescueVertex* vertex);
   void ShowUnit(RescueUnit* unit);
   void ShowHorizon(RescueHorizon* horizon);
+  void ShowSection(RescueSection* section);
+  void ShowSurface(RescueSurface* surface);
+  void ShowReferenceSurface(RescueReferenceSurface* surface);
+  void ShowBlockUnitHorizonSurface(RescueBlockUnitHorizonSurface* surface);
+  void ShowIJSurface(RescueIJSurface* ij);
+  void ShowTripletArray(RescueTripletArray* array);
   void ShowHistory(RescueHistory* history);
   void ShowEventDescr(RescueEventDescr* eventDescr);
   void ShowReservoir(RescueReservoir* reservoir);
@@ -245,6 +265,8 @@ class QuorvaneTree : public wxTreeCtrl {
   static void AddArrayRows(PropertySet* set, RescueArray* array);
   // With the add-vertex-coordinates option the origin vertex's X, Y and Z are added to the items.
   void AddTripletArrayRows(PropertySet* set, RescueTripletArray* array);
+  static void AddSurfaceRows(PropertySet* set, RescueSurface* surface);
+  static void AddReferenceSurfaceRows(PropertySet* set, RescueReferenceSurface* surface);
 
  private:
   // The rows of a value array of one number a value: the array rows, then the
@@ -271,6 +293,9 @@ class QuorvaneTree : public wxTreeCtrl {
   wxString file;
   bool delayGeometry;
   bool delayProperty;
+  // Whether the build under way has come to a Section node, where the model's
+  // wireframe data is read when it is not in memory (once per build).
+  bool wireframesAsked;
 
   wxDECLARE_DYNAMIC_CLASS(QuorvaneTree);
   wxDECLARE_EVENT_TABLE();

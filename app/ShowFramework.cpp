@@ -7,9 +7,10 @@ void QuorvaneTree::AddUnitNode(const wxTreeItemId& parent, RescueUnit* unit) {
   QuorvaneForEach(unit->PropertyGroups, [&](RescuePropertyGroup* group) { AddPropertyGroupNode(node, group); });
 }
 
-// Block-unit horizon surfaces under horizons come with their reader; the list is always empty until then.
 void QuorvaneTree::AddHorizonNode(const wxTreeItemId& parent, RescueHorizon* horizon) {
-  AppendNamedObjectItem(parent, "Horizon", horizon->HorizonName, horizon);
+  const wxTreeItemId node = AppendNamedObjectItem(parent, "Horizon", horizon->HorizonName, horizon);
+  QuorvaneForEach(horizon->BlockUnitHorizonSurfaces,
+                  [&](RescueBlockUnitHorizonSurface* surface) { AddBlockUnitHorizonSurfaceNode(node, surface); });
 }
 
 void QuorvaneTree::AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr) {

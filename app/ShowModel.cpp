@@ -10,23 +10,27 @@
 #include "RescueModel.h"
 #include "RescuePropertyGroup.h"
 #include "RescueString.h"
+#include "RescueSurface.h"
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-// Blocks, sections, global geometries, geobodies, reference surfaces and
-// fault intersections take their places in this order once the library reads
-// their records; until then their lists are always empty.
+// Blocks, global geometries, geobodies and fault intersections take their
+// places in this order once the library reads their records; until then
+// their lists are always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
   QuorvaneForEach(model->Units, [&](RescueUnit* unit) { AddUnitNode(node, unit); });
   QuorvaneForEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
   QuorvaneForEach(model->Wellbores, [&](RescueWellbore* wellbore) { AddWellboreNode(node, wellbore); });
+  QuorvaneForEach(model->Sections, [&](RescueSection* section) { AddSectionNode(node, section); });
   QuorvaneForEach(model->ModelPropertyGroups,
                   [&](RescueModelPropertyGroup* group) { AddModelPropertyGroupNode(node, group); });
   QuorvaneForEach(model->GlobalGeometryPropertyGroups,
                   [&](RescuePropertyGroup* group) { AddPropertyGroupNode(node, group); });
   QuorvaneForEach(model->Histories, [&](RescueHistory* history) { AddHistoryNode(node, history); });
+  QuorvaneForEach(model->ReferenceSurfaces,
+                  [&](RescueReferenceSurface* surface) { AddReferenceSurfaceNode(node, surface); });
   QuorvaneForEach(model->Lookups, [&](RescueLookup* lookup) { AddLookupNode(node, lookup); });
   QuorvaneForEach(model->EventDescriptions, [&](RescueEventDescr* eventDescr) { AddEventDescrNode(node, eventDescr); });
   QuorvaneForEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });

@@ -234,8 +234,12 @@ TEST(FrameworkRecords, NamesMatchOnlyForNamedKinds) {
   EXPECT_EQ(m->EventDescriptions->At(0)->IsA(R_HISTORY_OBJECT), 1);
   EXPECT_EQ(m->Reservoirs->At(0)->IsA(R_HISTORY_OBJECT), 0);
   EXPECT_EQ(m->Units->At(0)->BlockUnitCount(), 0);
-  EXPECT_EQ(m->EventDescriptions->At(0)->SectionCount(), 0);  // no sections to find
+  EXPECT_EQ(m->EventDescriptions->At(0)->SectionAt(0), m->FindSection(601));
   EXPECT_EQ(m->EventDescriptions->At(0)->PendingSectionIds, nullptr);
+  EXPECT_EQ(m->Sections->At(0)->NameMatches("Fault A"), 1);
+  EXPECT_EQ(m->Sections->At(0)->NameMatches("Fault"), 0);
+  EXPECT_EQ(m->Sections->At(0)->IsA(R_SURFACE) && m->Sections->At(0)->IsA(R_WIREFRAME_OWNER), 1);
+  EXPECT_EQ(m->Sections->At(0)->IsA(R_REFERENCE_SURFACE), 0);
 }
 
 TEST(FrameworkRecords, NeighbourRecordsAndTaggedItemsAreRead) {
@@ -300,13 +304,14 @@ TEST_F(FrameworkWriters, EventDescriptionsTakeTheirNeighbourRecordsFromTheOrder)
   const int64_t next = context_->NextId;
   TempStream out;
   e->Write(model_, context_, out.get());
-  EXPECT_EQ(out.Text(), "; EventDescr\n61\n7\nErosion\n1\n; RescueEvent\n" + std::to_string(next) + "\n22\n0\n0\n0\n");
+  EXPECT_EQ(out.Text(),
+            "; EventDescr\n61\n7\nErosion\n1\n; RescueEvent\n" + std::to_string(next) + "\n22\n0\n0\n1\n601\n");
   EXPECT_EQ(context_->NextId, next + 1);
 
   context_->FileVersion = 24;
   TempStream old;
   e->Write(model_, context_, old.get());
-  EXPECT_EQ(old.Text(), "; EventDescr\n61\n0\n");
+  EXPECT_EQ(old.Text(), "; EventDescr\n61\n1\n601\n");
 }
 
 TEST_F(FrameworkWriters, ReservoirsWriteTheirIdsAsStored) {

@@ -10,6 +10,7 @@
 
 #include "ModelTestKit.h"
 #include "RescueArray.h"
+#include "RescueBitArray.h"
 #include "RescueColorTable.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueFramework.h"
@@ -19,7 +20,12 @@
 #include "RescueIdList.h"
 #include "RescueLookup.h"
 #include "RescueNameValueBag.h"
+#include "RescueProperty.h"
+#include "RescuePropertyGroup.h"
 #include "RescueReferenceSet.h"
+#include "RescueSurface.h"
+#include "RescueTriangulatedSurface.h"
+#include "RescueTrim.h"
 #include "RescueTripletArray.h"
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
@@ -32,7 +38,7 @@ const char* Text(const RescueString* s) { return s != nullptr && s->text != null
 
 // The texts an open of the sample model reports, from the section table.
 std::vector<std::string> ExpectedTexts(int v) {
-  std::vector<std::string> t = {"Coordinate System", "Upper", "Lower", "Top", "Middle", "Base", "Well A"};
+  std::vector<std::string> t = {"Coordinate System", "Upper", "Lower", "Top", "Middle", "Base", "Well A", "Fault A"};
   auto add = [&](std::initializer_list<const char*> texts) { t.insert(t.end(), texts.begin(), texts.end()); };
   if (v < 14) add({"Poly Lines", "Trim Vertexes"});
   if (v >= 5) add({"Lookup Tables"});
@@ -226,9 +232,100 @@ TEST_P(ModelBands, OpensWithEveryFieldAndTheProgressTextsInOrder) {
   EXPECT_EQ(well->WellboreSurfaces->At(0)->IJSurface, nullptr);
   EXPECT_EQ(well->WellboreSurfaces->At(0)->Wellbore, well);
 
+  // The section with its IJ surface, colour, property and group.
+  ASSERT_EQ(m->Sections->CountAsInt(), 1);
+  RescueSection* section = m->Sections->At(0);
+  EXPECT_STREQ(Text(section->SectionName), "Fault A");
+  EXPECT_EQ(section->Id, 601);
+  EXPECT_EQ(section->SurfaceType, 1);
+  EXPECT_EQ(section->Model, m);
+  EXPECT_EQ(section->GetModel(), m);
+  EXPECT_EQ(m->FindSection(601), section);
+  EXPECT_EQ(m->FindSurface(601), section);
+  ASSERT_EQ(section->IJSurfaces->CountAsInt(), 1);
+  RescueIJSurface* ij = section->IJSurfaces->At(0);
+  EXPECT_EQ(ij->Surface, section);
+  EXPECT_EQ(ij->Id == 602, v >= 23);
+  EXPECT_EQ(ij->Nodes->Grid, ij->Grid);
+  EXPECT_EQ(ij->Nodes->Model, m);
+  EXPECT_EQ(ij->Grid->Axis(1)->CoordinateSystemAxis, cs->GetAxis(1));
+  EXPECT_EQ(m->FindReferencedIJSurface(v >= 23 ? 602 : 601), ij);
+  EXPECT_EQ(ij->Nodes->Loaded, v < 14 ? 1 : 0);
+  if (v < 14) {
+    EXPECT_EQ(ij->ZAt(3, 2), 105);
+  }
+  ASSERT_EQ(section->Color != nullptr, v >= 15);
+  if (v >= 15) {
+    EXPECT_STREQ(Text(section->Color->Name), "Red");
+  }
+  ASSERT_EQ(section->Properties->CountAsInt(), v >= 20 ? 1 : 0);
+  ASSERT_EQ(section->PropertyGroups->CountAsInt(), v >= 20 ? 1 : 0);
+  if (v >= 20) {
+    RescueProperty* throwProperty = section->Properties->At(0);
+    EXPECT_EQ(throwProperty->OwnerSurface, section);
+    EXPECT_EQ(throwProperty->IJSurface, ij);
+    EXPECT_EQ(throwProperty->IJSurfaceId, v >= 23 ? 602 : 0);
+    EXPECT_EQ(throwProperty->ValueArray->Grid, ij->Grid);
+    EXPECT_EQ(throwProperty->SurfaceCode, v >= 21 ? 7 : 3);
+    ASSERT_NE(throwProperty->TrimLoopStubs, nullptr);
+    EXPECT_EQ(section->FindProperty(605), throwProperty);
+    RescuePropertyGroup* group = section->PropertyGroups->At(0);
+    EXPECT_EQ(group->OwnerSurface, section);
+    ASSERT_EQ(group->TimeStepGroups->At(0)->PropertyCount(), 1);
+    EXPECT_EQ(group->TimeStepGroups->At(0)->GetProperty(0), throwProperty);
+  }
+  EXPECT_EQ(section->PropertiesId, v >= 37 ? 609 : 0);
+  // Versions 9 to 12 hold an edge set inline, which waits for the section's wireframe.
+  EXPECT_EQ(section->EdgeSetStub != nullptr, v >= 9 && v <= 12);
+
+  // The reference surface and its triangulated surface; the middle horizon's surface.
+  ASSERT_EQ(m->ReferenceSurfaces->CountAsInt(), v >= 5 ? 1 : 0);
+  if (v >= 5) {
+    RescueReferenceSurface* reference = m->ReferenceSurfaces->At(0);
+    EXPECT_EQ(reference->Id, 611);
+    EXPECT_EQ(reference->Model, m);
+    EXPECT_EQ(m->FindReferenceSurface(611), reference);
+    EXPECT_EQ(reference->IJSurfaces->At(0)->Surface, reference);
+    ASSERT_EQ(reference->TriangulatedSurface != nullptr, v >= 20);
+    if (v >= 20) {
+      EXPECT_EQ(reference->TriangulatedSurface->Id, 615);
+      EXPECT_EQ(reference->TriangulatedSurface->Owner, reference);
+      ASSERT_EQ(reference->TriangulatedSurface->FaceStatus != nullptr, v >= 37);
+      if (v >= 37) {
+        RescueBitArray* status = reference->TriangulatedSurface->FaceStatus;
+        EXPECT_EQ(status->Count, 4);
+        EXPECT_EQ(status->Get(0), 2);
+        EXPECT_EQ(status->Get(1), 0);
+        EXPECT_EQ(status->Get(2), 1);
+        EXPECT_EQ(status->Get(3), 3);
+      }
+    }
+  }
+  RescueHorizon* middle = m->Horizons->At(1);
+  ASSERT_EQ(middle->BlockUnitHorizonSurfaces->CountAsInt(), 1);
+  RescueBlockUnitHorizonSurface* horizonSurface = middle->BlockUnitHorizonSurfaces->At(0);
+  EXPECT_EQ(horizonSurface->Id, 631);
+  EXPECT_EQ(horizonSurface->Horizon, middle);
+  EXPECT_EQ(horizonSurface->Model, m);
+  EXPECT_EQ(horizonSurface->SurfaceType, v >= 10 ? 4 : 0);
+  EXPECT_EQ(horizonSurface->FirstBlockUnitId, 701);
+  EXPECT_EQ(horizonSurface->SecondBlockUnitId, 702);
+  EXPECT_EQ(horizonSurface->FirstBlockUnit, nullptr);
+  EXPECT_EQ(m->FindBlockUnitHorizonSurface(631), horizonSurface);
+  EXPECT_EQ(m->FindReferenceSurface(631), horizonSurface);
+  EXPECT_EQ(m->FindSurface(631), horizonSurface);
+  EXPECT_EQ(middle->FindIJSurface(horizonSurface->IJSurfaces->At(0)->Id), horizonSurface->IJSurfaces->At(0));
+  ASSERT_EQ(horizonSurface->LegacyEdgeSet != nullptr, v < 6);
+  if (v < 6) {
+    EXPECT_EQ(horizonSurface->LegacyEdgeSet->BoundaryLoops->At(0)->TrimEdges->CountAsInt(), 1);
+  }
+
   ASSERT_EQ(m->EventDescriptions->CountAsInt(), v >= 24 ? 1 : 0);
   if (v >= 24) {
-    EXPECT_STREQ(Text(m->EventDescriptions->At(0)->EventDescrName), v >= 25 ? "Erosion" : "");
+    RescueEventDescr* event = m->EventDescriptions->At(0);
+    EXPECT_STREQ(Text(event->EventDescrName), v >= 25 ? "Erosion" : "");
+    ASSERT_EQ(event->SectionCount(), 1);
+    EXPECT_EQ(event->SectionAt(0), section);
   }
   EXPECT_FLOAT_EQ(m->Rotation, v >= 25 ? 12.5f : 0.0f);
   ASSERT_EQ(m->Reservoirs->CountAsInt(), v >= 29 ? 1 : 0);
@@ -342,13 +439,31 @@ std::string WireframeFileBytes(int version, Form form, int32_t saveCounter, int 
   } else {
     body += "Rescue Wireframe File Version " + std::to_string(version) + "\n" + std::to_string(saveCounter) + "\n";
   }
+  const std::string eod = form == Form::Text ? "EOD\n" : std::string("\0\4EOD\0", 6);
+  // A surface's part without an edge set and without loops for its properties.
+  auto surfacePart = [&](int properties) {
+    if (version < 28) {
+      count(0);  // an edge set's boundary and interior loop counts
+      count(0);
+    } else {
+      count(0);  // no edge-set stub
+    }
+    for (int i = 0; i < properties && version >= 20; ++i) {
+      count(0);
+      if (version >= 37) body += eod;
+    }
+    if (version >= 37) body += eod;
+  };
   if (version >= 28) count(0);  // no wireframe records
+  surfacePart(0);  // the horizon surface
+  surfacePart(1);  // the section and its property
   if (version < 28) {
     count(0);  // no legacy poly lines
     count(0);  // no legacy trim vertexes
   }
+  surfacePart(0);  // the reference surface
   if (version >= 24) count(0);  // no fault-intersection parts
-  if (version >= 37) body += form == Form::Text ? "EOD\n" : std::string("\0\4EOD\0", 6);
+  if (version >= 37) body += eod;
   return body;
 }
 
@@ -490,16 +605,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ModelGates,
     testing::Values(
         GateCase{"Blocks", 37, [](modelfile::Model& m) { m.counts.blocks = 1; }, "blocks"},
-        GateCase{"Sections", 37, [](modelfile::Model& m) { m.counts.sections = 1; }, "sections"},
-        GateCase{"ReferenceSurfaces", 37, [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
-                 "reference surfaces"},
         GateCase{"Geobodies", 37, [](modelfile::Model& m) { m.counts.geobodies = 1; }, "geobodies"},
         GateCase{"FaultIntersections", 24, [](modelfile::Model& m) { m.counts.faultIntersections = 1; },
                  "fault intersections"},
         GateCase{"GlobalGeometries", 28, [](modelfile::Model& m) { m.counts.globalGeometries = 1; },
-                 "global geometries"},
-        GateCase{"HorizonSurfaces", 37, [](modelfile::Model& m) { m.horizons[2].surfaceCount = 1; },
-                 "horizon surfaces"}),
+                 "global geometries"}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 // ---- damaged files ----------------------------------------------------------------------------------
@@ -566,6 +676,32 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
       auto opened = WriteAndOpen(dir, m);
       ASSERT_TRUE(opened->threw);
       EXPECT_NE(opened->thrown.find(c.what), std::string::npos) << opened->thrown;
+      EXPECT_EQ(opened->context->Model, nullptr);
+      ExpectCleanContext(opened->context.get());
+    }
+  }
+}
+
+// Lists of the kinds once refused unread: a count of one whose record is not
+// there reads what follows as that record and is refused as a cut file.
+TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
+  void (*const sets[])(modelfile::Model&) = {
+      [](modelfile::Model& m) { m.counts.sections = 1; },
+      [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
+      [](modelfile::Model& m) { m.horizons[2].surfaceCount = 1; },
+  };
+  for (Form form : {Form::Binary, Form::Text}) {
+    for (auto set : sets) {
+      modelfile::Model m = SampleModel(37, form);
+      m.sections.clear();
+      m.referenceSurfaces.clear();
+      for (modelfile::Horizon& horizon : m.horizons) horizon.surfaces.clear();
+      set(m);
+      TempDir dir;
+      auto opened = WriteAndOpen(dir, m);
+      ASSERT_TRUE(opened->threw);
+      EXPECT_FALSE(opened->thrown.empty());
+      EXPECT_EQ(opened->model, nullptr);
       EXPECT_EQ(opened->context->Model, nullptr);
       ExpectCleanContext(opened->context.get());
     }

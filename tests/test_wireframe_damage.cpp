@@ -142,10 +142,14 @@ TEST(WireframeDamage, HostileCountsAndLengthsAreRefusedByTheBytesLeft) {
 
 TEST(WireframeDamage, HostileCountsOfTheModelWireframeFileAndOldMainFiles) {
   const int64_t huge = int64_t(1) << 60;
-  for (bool faultIntersections : {false, true}) {
+  // The sample's surfaces' parts without stubs: the horizon surface's, the
+  // section's with its property's, the reference surface's.
+  const std::string horizonPart = I(0) + Eod();
+  const std::string parts = horizonPart + I(0) + I(0) + Eod() + Eod() + I(0) + Eod();
+  const std::string bodies[] = {I(huge), I(0) + horizonPart + I(0) + I(huge), I(0) + parts + I(huge)};
+  for (const std::string& body : bodies) {
     LoadedWireframeModel l(SampleWireframeFiles());
     ASSERT_NE(l.model, nullptr);
-    const std::string body = faultIntersections ? I(0) + I(huge) : I(huge);
     modelfile::WriteBytes(std::string("\x25Rescue Wireframe File", 22) + I4(0) + body,
                           std::string(l.model->MainPath) + ".wireframe");
     const std::string thrown = ThrownText([&] { l.model->LoadWireframes(); });

@@ -18,9 +18,8 @@ const char RescuePropertiesItemTag[] = "properties";
 
 namespace {
 
-// The least a record takes in a binary file, for the counts that announce them.
-int64_t GroupRecordBytes(const RescueContext* c) { return 3 * c->IntWidth + 3; }  // id, empty name, owner, count
-// A grid's id, orientation and axis count, the pair count and the two list counts.
+// The least a record takes in a binary file, for the counts that announce them:
+// a grid's id, orientation and axis count, the pair count and the two list counts.
 int64_t ContainerRecordBytes(const RescueContext* c) { return 6 * c->IntWidth; }
 
 }  // namespace
@@ -41,7 +40,7 @@ RescueDataContainer::RescueDataContainer(RescueModel* model, FILE* stream) : Res
   Grid = new RescueGrid(c, stream);
   NameValuePairs = new RescueNameValueBag(c, stream);
   Properties->Read(c, stream, "data container property count", RescuePropertyRecordBytes);
-  PropertyGroups->Read(c, stream, "data container property group count", GroupRecordBytes(c));
+  PropertyGroups->Read(c, stream, "data container property group count", RescuePropertyGroupRecordBytes(c));
 }
 
 RescueDataContainer::~RescueDataContainer() {

@@ -1,6 +1,7 @@
 #include "RescueFramework.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "RescueContext.h"
 #include "RescueIdList.h"
@@ -62,8 +63,7 @@ RescueUnit::RescueUnit(RescueContext* context, FILE* stream) : RescueUnit(contex
     if (version >= 25) ReadIdPair(context, stream, &NextEventDescrId, &PreviousEventDescrId);
   }
   PropertyGroups = new RescuePointerList<RescuePropertyGroup>;
-  // A group takes at least its id, an empty name, its owner id and its time-step count.
-  PropertyGroups->Read(context, stream, "unit property group count", 3 * context->IntWidth + 3);
+  PropertyGroups->Read(context, stream, "unit property group count", RescuePropertyGroupRecordBytes(context));
   RescueSkipRecordEnd(context, stream);
 }
 
@@ -140,7 +140,7 @@ RescueHorizon::RescueHorizon(RescueContext* context, FILE* stream) : RescueHoriz
   if (version < 30) ReadIdPair(context, stream, &FirstUnitId, &SecondUnitId);
   if (version == 28 || version == 29) ReadIdPair(context, stream, &FirstEventDescrId, &SecondEventDescrId);
   BlockUnitHorizonSurfaces = new RescuePointerList<RescueBlockUnitHorizonSurface>;
-  RescueReadGatedList(BlockUnitHorizonSurfaces, context, stream, "horizon surfaces");
+  BlockUnitHorizonSurfaces->Read(context, stream, "horizon surface count", RescueBlockUnitHorizonSurfaceRecordBytes(context));
   RescueSkipRecordEnd(context, stream);
 }
 
@@ -157,7 +157,7 @@ RescueHorizon::~RescueHorizon() {
 
 void RescueHorizon::Relink(RescueModel* model) {
   Model = model;
-  BlockUnitHorizonSurfaces->RelinkAll(static_cast<RescueObject*>(this));
+  BlockUnitHorizonSurfaces->RelinkAll(this);
 }
 
 RescueIJSurface* RescueHorizon::FindIJSurface(int64_t id) const {
@@ -290,6 +290,36 @@ void RescueReservoir::Write(RescueContext* context, FILE* stream) {
 }
 
 // ---- RescueSection ----------------------------------------------------------------------------
+
+int64_t RescueSectionRecordBytes(const RescueContext* context) {
+  const int v = context->ReadFileVersion;
+  int64_t n = RescueSurfacePartBytes(context) + context->IntWidth + 3;  // the part, the id and an empty name
+  if (v < 6) n += 2;
+  else if (v < 10) n += context->IntWidth;
+  return n + (v >= 37 ? 6 : 0);
+}
+
+RescueSection::RescueSection(RescueContext* context, FILE* stream)
+    : RescueSurface(context, R_SECTION, stream), SectionName(nullptr) {
+  const int32_t version = context->ReadFileVersion;
+  ReadId(context, stream);
+  // Held until the record is whole: a throw after the surface part does not run this class's destructor.
+  std::unique_ptr<RescueString> name(RescueReadName(context, stream));
+  context->Report(name->text);
+  if (version < 6) {
+    int16_t fault = 0;
+    RescueReadFlag(context, stream, &fault);
+    SurfaceType = fault ? 1 : 3;  // FAULT, else BOUNDARY
+  } else if (version < 10) {
+    SurfaceType = RescueReadInt64Low32(context, stream);
+  }
+  RescueSkipRecordEnd(context, stream);
+  SectionName = name.release();
+}
+
+int16_t RescueSection::NameMatches(const char* name) const {
+  return SectionName != nullptr ? SectionName->Equals(name) : 0;
+}
 
 int16_t RescueSection::IsA(int32_t code) const { return code == R_SECTION ? 1 : RescueSurface::IsA(code); }
 

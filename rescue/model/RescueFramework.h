@@ -1,6 +1,6 @@
 // The stratigraphic framework: units, horizons, sections, event descriptions
 // and reservoirs (the logical order that places them in one sequence has a
-// file of its own). Section records cannot be read yet.
+// file of its own).
 #ifndef RESCUE_FRAMEWORK_H
 #define RESCUE_FRAMEWORK_H
 
@@ -129,12 +129,19 @@ class RescueReservoir : public RescueObject {
   explicit RescueReservoir(RescueContext* context);
 };
 
+// A named surface, such as a fault or a boundary.
 class RescueSection : public RescueSurface {
  public:
   RescueString* SectionName;
 
+  RescueSection(RescueContext* context, FILE* stream);  // reading constructor
+
+  int16_t NameMatches(const char* name) const override;
   int16_t IsA(int32_t code) const override;  // 6, then the surface
   ~RescueSection() override;
 };
+
+// The least a section record takes in a binary file of the context's version.
+int64_t RescueSectionRecordBytes(const RescueContext* context);
 
 #endif

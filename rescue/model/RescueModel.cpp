@@ -225,7 +225,7 @@ void RescueModel::ReadBody(FILE* stream) {
   // A wellbore takes at least its grid's id, orientation and axis count, its id,
   // the trajectory's missing value and id, an empty name and two counts.
   Wellbores->Read(c, stream, "wellbore count", 7 * id + 6);
-  RescueReadGatedList(Sections, c, stream, "sections");
+  Sections->Read(c, stream, "section count", RescueSectionRecordBytes(c));
 
   if (v < 14) {
     c->Report("Poly Lines");
@@ -237,7 +237,7 @@ void RescueModel::ReadBody(FILE* stream) {
     WireframesModified = 0;
   }
   if (v >= 5) {
-    RescueReadGatedList(ReferenceSurfaces, c, stream, "reference surfaces");
+    ReferenceSurfaces->Read(c, stream, "reference surface count", RescueReferenceSurfaceRecordBytes(c));
     c->Report("Lookup Tables");
     Lookups->Read(c, stream, "lookup count", 2 * id + 2);
   }
@@ -273,8 +273,8 @@ void RescueModel::ReadBody(FILE* stream) {
   }
   if (v >= 29) {
     c->Report("Global Geometry Property Groups");
-    // A group takes at least its id, an empty name, its owner id and its time-step count.
-    GlobalGeometryPropertyGroups->Read(c, stream, "global geometry property group count", 3 * id + 3);
+    GlobalGeometryPropertyGroups->Read(c, stream, "global geometry property group count",
+                                       RescuePropertyGroupRecordBytes(c));
     Reservoirs->Read(c, stream, "reservoir count", 3 * id);
   }
   if (v >= 30) {

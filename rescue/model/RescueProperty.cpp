@@ -1,13 +1,21 @@
 #include "RescueProperty.h"
 
+#include <memory>
+
 #include "RescueArray.h"
 #include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueDataContainer.h"
+#include "RescueGrid.h"
+#include "RescueModel.h"
 #include "RescueIdIndex.h"
 #include "RescueRecord.h"
 #include "RescueStream.h"
 #include "RescueString.h"
+#include "RescueSurface.h"
+#include "RescueTriangulatedSurface.h"
+#include "RescueTrim.h"
+#include "RescueWireframeSet.h"
 #include "RescueWireframeStub.h"
 
 namespace {
@@ -17,8 +25,8 @@ int32_t ArrayClassCode(int64_t stored) {
   return stored >= INT32_MIN && stored <= INT32_MAX ? static_cast<int32_t>(stored) : R_ARRAY_FLOAT;
 }
 
-constexpr int64_t kDataContainerOwner = 4;
-constexpr int64_t kSurfaceOwner = 3;
+constexpr int kDataContainerOwner = 4;
+constexpr int kSurfaceOwner = 3;
 
 }  // namespace
 
@@ -86,12 +94,64 @@ int16_t RescueProperty::NameMatches(const char* name) const {
 int16_t RescueProperty::IsA(int32_t code) const { return code == R_PROPERTY ? 1 : RescueHistoryObject::IsA(code); }
 
 void RescueProperty::Relink(RescueObject* owner) {
-  if (owner == nullptr || owner->isA != R_DATA_CONTAINER) return;
+  if (owner == nullptr) return;
+  if (owner->IsA(R_SURFACE)) {
+    if (RescueSurface* surface = dynamic_cast<RescueSurface*>(owner)) RelinkToSurface(surface);
+    return;
+  }
+  if (owner->isA != R_DATA_CONTAINER) return;
   RescueDataContainer* container = dynamic_cast<RescueDataContainer*>(owner);
   if (container == nullptr) return;
   OwnerDataContainer = container;
   if (ValueArray != nullptr) ValueArray->Grid = container->Grid;
   RelinkValues(container->Model);
+}
+
+// The values lie on the surface's triangulated surface or on one of its IJ
+// surfaces (0 names the first); without the one they name they have no grid.
+void RescueProperty::RelinkToSurface(RescueSurface* surface) {
+  OwnerSurface = surface;
+  IJSurface = IJSurfaceId == 0 ? surface->IJSurfaces->At(0) : surface->FindIJSurface(IJSurfaceId);
+  if (ValueArray != nullptr) {
+    RescueGrid* grid = nullptr;
+    if (TriangulatedSurface != 0) {
+      if (surface->TriangulatedSurface != nullptr) grid = surface->TriangulatedSurface->GetPropertyGrid(GridLocation);
+    } else if (IJSurface != nullptr) {
+      grid = IJSurface->Grid;
+    }
+    ValueArray->Grid = grid;
+  }
+  delete TrimLoopStubs;
+  TrimLoopStubs = new RescuePointerList<RescueTrimLoopStub>;
+  RelinkValues(surface->GetModel());
+}
+
+void RescueProperty::UnloadWireframe() {
+  delete TrimLoopStubs;
+  TrimLoopStubs = new RescuePointerList<RescueTrimLoopStub>;
+}
+
+void RescueProperty::ReadWireframe(RescueModel* model, FILE* stream) {
+  RescueContext* c = model->Context;
+  if (TrimLoopStubs == nullptr) TrimLoopStubs = new RescuePointerList<RescueTrimLoopStub>;
+  if (c->ReadFileVersion >= 28) {
+    TrimLoopStubs->Read(c, stream, "trim loop stub count", 2 * c->IntWidth);
+  } else {
+    // Old files hold the loops themselves; each waits in the wireframe set
+    // for the surface's wireframe, and the property keeps its stub.
+    TrimLoopStubs->DeleteAll();
+    int64_t n = 0;
+    RescueReadInt64(c, stream, &n);
+    if (n > 0) RescueCheckStoredCount(c, stream, n, RescueTrimLoopRecordBytes(c), "surface property trim loop count");
+    for (int64_t i = 0; i < n; ++i) {
+      std::unique_ptr<RescueTrimLoop> loop(new RescueTrimLoop(c, stream));
+      RescueTrimLoopStub* stub = new RescueTrimLoopStub(c, loop.get());
+      TrimLoopStubs->Append(stub);
+      model->Wireframes->AddPendingLink(loop.get(), this, stub);
+      loop.release();
+    }
+  }
+  RescueSkipRecordEnd(c, stream);
 }
 
 void RescueProperty::RelinkValues(RescueModel* model) {
@@ -108,19 +168,33 @@ int RescueProperty::OwnerKind() const {
 }
 
 int16_t RescueProperty::WritesRecord(RescueContext* context) const {
-  return context != nullptr && context->FileVersion >= 20 && OwnerKind() == 4 && ValueArray != nullptr ? 1 : 0;
+  const int kind = OwnerKind();
+  return context != nullptr && context->FileVersion >= 20 && (kind == kSurfaceOwner || kind == kDataContainerOwner) &&
+                 ValueArray != nullptr
+             ? 1
+             : 0;
 }
 
-// The data container's form, with the fields gated as the reader reads them.
+// The surface's and the data container's forms, with the fields gated as the reader reads them.
 void RescueProperty::Write(FILE* stream) {
   RescueContext* c = Context;
   if (!WritesRecord(c)) return;
   const int32_t w = c->FileVersion;
+  const int kind = OwnerKind();
   RescueWriteInt64(c, stream, Id);
   if (w >= 21) RescueWriteFlag(c, stream, StoredFlag);
-  RescueWriteInt64(c, stream, kDataContainerOwner);
+  RescueWriteInt64(c, stream, kind);
   if (w >= 27) RescueWriteInt64(c, stream, GridLocation);
+  if (kind == kSurfaceOwner) {
+    RescueWriteFlag(c, stream, TriangulatedSurface);
+    if (w >= 21) {
+      if (w < 27) RescueWriteInt64(c, stream, GridLocation);
+      RescueWriteInt64(c, stream, SurfaceCode);
+    }
+  }
   RescueWriteInt64(c, stream, ValueArray->isA);
+  // The stored id, which reads back to the same IJ surface (0: the first) whether or not it was found.
+  if (kind == kSurfaceOwner && w >= 23) RescueWriteInt64(c, stream, IJSurfaceId);
   ValueArray->Write(stream);
   RescueWriteInt64(c, stream, ColorTable != nullptr ? 1 : 0);
   if (ColorTable != nullptr) ColorTable->Write(stream);

@@ -34,7 +34,7 @@ class RescueProperty : public RescueHistoryObject {
   RescueGeometry* OwnerGeometry;
   RescueDataContainer* OwnerDataContainer;
   RescueSurface* OwnerSurface;
-  RescuePointerList<RescueTrimLoopStub>* TrimLoopStubs;  // owned; null while no surface holds the property
+  RescuePointerList<RescueTrimLoopStub>* TrimLoopStubs;  // owned; null until a surface holds the property
   int32_t SurfaceCode;   // 3 unless a surface property's record holds it; carried
   int32_t GridLocation;  // 1: a value per face of a triangulated surface
   int16_t TriangulatedSurface;
@@ -52,8 +52,8 @@ class RescueProperty : public RescueHistoryObject {
 
   int16_t NameMatches(const char* name) const override;  // the array's PropertyName
   int16_t IsA(int32_t code) const override;              // 9, then the history object
-  // Binds the property to the data container that owns it; no other owner
-  // holds properties in this version of the library.
+  // Binds the property to the surface or data container that owns it; no
+  // other owner holds properties in this version of the library.
   void Relink(RescueObject* owner);
   using RescueHistoryObject::Relink;
   // The value array (which loads its values when the model loads all
@@ -63,15 +63,22 @@ class RescueProperty : public RescueHistoryObject {
   // 1 to 4 by the owner field that is set (1 a geometry under a block unit,
   // 2 any other geometry, 3 a surface, 4 a data container); 0 without an owner.
   int OwnerKind() const;
-  // Whether Write emits a record at the context's FileVersion: a data
-  // container's property from version 20 on; no other owner kind has a
-  // writer in this version of the library.
+  // Whether Write emits a record at the context's FileVersion: a surface's
+  // or a data container's property from version 20 on; no other owner kind
+  // has a writer in this version of the library.
   int16_t WritesRecord(RescueContext* context) const;
   // The record in the form of its owner kind, with the property's context.
   virtual void Write(FILE* stream);
 
+  // A surface property's part of the model wireframe file: the stubs of the
+  // trim loops that bound it (before version 28 the loops themselves, queued
+  // for the surface's wireframe).
+  void UnloadWireframe();
+  void ReadWireframe(RescueModel* model, FILE* stream);
+
  private:
   explicit RescueProperty(RescueContext* context);  // empty, for the reading constructor
+  void RelinkToSurface(RescueSurface* surface);
 };
 
 // First matches by id over an owner's property list, so that look-ups give

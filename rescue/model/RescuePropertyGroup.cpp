@@ -18,6 +18,7 @@
 #include "RescueReferenceSet.h"
 #include "RescueStream.h"
 #include "RescueString.h"
+#include "RescueSurface.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ void WriteIds(RescueContext* context, FILE* stream, const RescueIdList* ids) {
 }  // namespace
 
 // ---- property groups -------------------------------------------------------------------
+
+int64_t RescuePropertyGroupRecordBytes(const RescueContext* context) { return 3 * context->IntWidth + 3; }
 
 RescuePropertyGroup::RescuePropertyGroup(RescueContext* context)
     : RescueHistoryObject(context, R_PROPERTY_GROUP),
@@ -128,6 +131,10 @@ void RescuePropertyGroup::Relink(RescueObject* owner) {
       RelinkTimeSteps();
       return;
     default:
+      // Any kind of surface.
+      if (!owner->IsA(R_SURFACE)) return;
+      OwnerSurface = dynamic_cast<RescueSurface*>(owner);
+      RelinkTimeSteps();
       return;
   }
 }

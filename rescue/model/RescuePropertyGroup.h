@@ -25,6 +25,10 @@ class RescueSurface;
 class RescueTimeStepGroup;
 class RescueUnit;
 
+// The least a property-group record takes in a binary file (its id, an empty
+// name, the owner id and a list count), for the counts that announce them.
+int64_t RescuePropertyGroupRecordBytes(const RescueContext* context);
+
 class RescuePropertyGroup : public RescueHistoryObject {
  public:
   RescueString* GroupName;  // owned
@@ -47,8 +51,8 @@ class RescuePropertyGroup : public RescueHistoryObject {
   RescuePropertyGroup(RescueContext* context, FILE* stream);  // reading constructor; type code 10
   ~RescuePropertyGroup() override;
   int16_t IsA(int32_t code) const override;  // 10, then the history object
-  // Relinked by its owner: a unit, the model or a data container. Any other
-  // owner leaves it as it is.
+  // Relinked by its owner: a unit, a surface, the model or a data container.
+  // Any other owner leaves it as it is.
   void Relink(RescueObject* owner);
   void Relink(RescueModel* model) override;
   // The record, with the group's context.

@@ -28,7 +28,7 @@ cSetRescueWireframe::~cSetRescueWireframe() {
   // The model deletes the owners first, so no owner is touched here.
   DeleteWireframes();
   free(Wireframes);
-  free(PendingLinks);
+  DeletePendingLinks();
   delete LegacyPolyLines;
   delete LegacyTrimVertexes;
 }
@@ -106,13 +106,19 @@ void cSetRescueWireframe::Relink(RescueModel* model) {
   ResolvePendingLinks();
 }
 
-void cSetRescueWireframe::ResolvePendingLinks() {
-  if (LegacyPolyLines == nullptr) return;
-  // No reader of an owner queues links, and old files that hold legacy line
-  // work hold no wireframe to give it to: it goes with the legacy lists.
+// Queued line work that no wireframe took belongs to nothing but the queue.
+void cSetRescueWireframe::DeletePendingLinks() {
+  for (int64_t i = 0; i < PendingCount; ++i) delete PendingLinks[i].Object;
   free(PendingLinks);
   PendingLinks = nullptr;
   PendingCapacity = PendingCount = 0;
+}
+
+void cSetRescueWireframe::ResolvePendingLinks() {
+  if (LegacyPolyLines == nullptr) return;
+  // Old files that hold legacy line work hold no wireframe to give it to: it
+  // goes, queued edge sets and trim loops with the legacy lists.
+  DeletePendingLinks();
   delete LegacyPolyLines;
   LegacyPolyLines = nullptr;
   delete LegacyTrimVertexes;

@@ -60,6 +60,7 @@ class cSetRescueWireframe {
  private:
   void Reserve(int64_t slots);
   void DeleteWireframes();
+  void DeletePendingLinks();
 };
 
 #endif

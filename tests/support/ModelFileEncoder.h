@@ -122,9 +122,12 @@ void WriteHorizon(Encoder& e, const Horizon& horizon);
 void WriteEventDescr(Encoder& e, const EventDescr& event);
 void WriteReservoir(Encoder& e, const Reservoir& reservoir);
 
-// Line work: poly lines and trim vertexes, which old main files hold too (ModelFileWriterWireframes.cpp).
+// Line work, which old main files and surface records hold too (ModelFileWriterWireframes.cpp).
+void WriteStub(Encoder& e, const Stub& stub);
 void WritePolyLine(Encoder& e, const PolyLine& polyLine);
 void WriteTrimVertex(Encoder& e, const TrimVertex& trimVertex);
+void WriteTrimLoop(Encoder& e, const TrimLoop& loop);
+void WriteEdgeSet(Encoder& e, const EdgeSet& edgeSet);
 
 // Histories and name/value pairs (ModelFileWriterHistory.cpp).
 void WriteHistory(Encoder& e, const History& history);
@@ -144,6 +147,13 @@ void WriteGrid(Encoder& e, const Grid& grid);
 void WriteTripletArray(Encoder& e, const TripletArray& triplet);
 void WriteValueArray(Encoder& e, const ValueArray& array);
 void WriteWellbore(Encoder& e, const Wellbore& wellbore);
+
+// Sections, reference surfaces, horizon surfaces and their parts of the model
+// wireframe file (ModelFileWriterSurfaces.cpp).
+void WriteSection(Encoder& e, const Section& section);
+void WriteReferenceSurface(Encoder& e, const ReferenceSurface& surface);
+void WriteBlockUnitHorizonSurface(Encoder& e, const BlockUnitHorizonSurface& surface);
+void WriteSurfaceWireframePart(Encoder& e, const SurfaceWireframePart& part);
 
 // Properties, property groups and model property groups (ModelFileWriterProperties.cpp).
 void WriteProperty(Encoder& e, const Property& property);

@@ -85,13 +85,16 @@ struct Unit {
   std::vector<PropertyGroup> propertyGroups{};
 };
 
+struct BlockUnitHorizonSurface;
+
 struct Horizon {
   int64_t id = 0;
   std::string name;
   int64_t firstUnitId = 0, secondUnitId = 0;              // before version 30
   int64_t firstEventDescrId = 0, secondEventDescrId = 0;  // versions 28 and 29
-  int64_t surfaceCount = 0;                                // written as the count only
+  int64_t surfaceCount = 0;  // written in place of the number of surfaces when not 0
   std::vector<TaggedItem> items;
+  std::vector<BlockUnitHorizonSurface> surfaces{};
 };
 
 // A neighbour of an event description in files of versions 26 to 29.
@@ -457,6 +460,77 @@ struct TripletFile {
   std::vector<float> x, y, z;
   bool quadruplet = false;
   std::vector<float> md;
+};
+
+// ---- surfaces (ModelFileWriterSurfaces.cpp) ----
+
+// Before version 23 the record stores no id.
+struct IJSurface {
+  int64_t id = 0;
+  Grid grid;
+  TripletArray nodes;
+  std::vector<TaggedItem> items;  // version 37, such as "faceStatus"
+};
+
+struct TriangulatedSurface {
+  int64_t id = 0;
+  std::vector<TaggedItem> items;  // version 37, such as "faceStatus"
+};
+
+// The part every surface record begins with; each field from the version its reader takes it from.
+struct SurfacePart {
+  IJSurface legacyIJSurface;  // before version 23
+  EdgeSet legacyEdgeSet;      // versions 9 to 12
+  int64_t surfaceType = 0;    // from version 10
+  int64_t colorFlag = 0;      // from version 15, written as given; a colour follows exactly 1
+  Color color;
+  std::vector<Property> properties;          // from version 20
+  std::vector<PropertyGroup> propertyGroups;  // from version 20
+  int64_t triangulatedFlag = 0;  // from version 20, written as given; a record follows exactly 1
+  TriangulatedSurface triangulated;
+  std::vector<IJSurface> ijSurfaces;  // from version 23
+  // Written in place of the number of properties, groups or IJ surfaces when set; the records still follow.
+  std::optional<int64_t> propertyCount, groupCount, ijSurfaceCount;
+  std::vector<TaggedItem> items;  // version 37, such as "properties"
+};
+
+struct Section {
+  SurfacePart surface;
+  int64_t id = 0;
+  std::string name;
+  int16_t faultFlag = 0;     // before version 6
+  int64_t surfaceType = 0;   // versions 6 to 9
+  std::vector<TaggedItem> items;
+};
+
+struct ReferenceSurface {
+  SurfacePart surface;
+  int64_t id = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct BlockUnitHorizonSurface {
+  SurfacePart surface;
+  EdgeSet legacyEdgeSet;  // before version 6
+  int64_t id = 0;
+  int64_t firstBlockUnitId = 0, secondBlockUnitId = 0;
+  std::vector<TaggedItem> items;
+};
+
+// A property's part of the model wireframe file.
+struct PropertyWireframePart {
+  std::vector<Stub> trimLoopStubs;  // from version 28
+  std::vector<TrimLoop> trimLoops;  // before version 28
+  std::vector<TaggedItem> items;
+};
+
+// A surface's part of the model wireframe file.
+struct SurfaceWireframePart {
+  EdgeSet edgeSet;   // before version 28
+  int64_t stubFlag = 0;  // from version 28, written as given; a stub follows any value above 0
+  Stub stub;
+  std::vector<PropertyWireframePart> properties;  // from version 20, one per property of the surface
+  std::vector<TaggedItem> items;
 };
 
 }  // namespace modelfile

@@ -85,7 +85,8 @@ std::string WriteModelFile(const Model& model) {
   for (const Horizon& horizon : model.horizons) WriteHorizon(e, horizon);
   e.Int64(n.wellbores != 0 ? n.wellbores : static_cast<int64_t>(model.wellbores.size()));
   for (const Wellbore& wellbore : model.wellbores) WriteWellbore(e, wellbore);
-  e.Int64(n.sections);
+  e.Int64(n.sections != 0 ? n.sections : static_cast<int64_t>(model.sections.size()));
+  for (const Section& section : model.sections) WriteSection(e, section);
 
   if (v < 14) {
     if (model.legacyPolyLines.empty()) e.Int64(n.legacyPolyLines);
@@ -96,7 +97,8 @@ std::string WriteModelFile(const Model& model) {
     for (const TrimVertex& trimVertex : model.legacyTrimVertexes) WriteTrimVertex(e, trimVertex);
   }
   if (v >= 5) {
-    e.Int64(n.referenceSurfaces);
+    e.Int64(n.referenceSurfaces != 0 ? n.referenceSurfaces : static_cast<int64_t>(model.referenceSurfaces.size()));
+    for (const ReferenceSurface& surface : model.referenceSurfaces) WriteReferenceSurface(e, surface);
     e.Int64(n.lookups != 0 ? n.lookups : static_cast<int64_t>(model.lookups.size()));
     for (const Lookup& lookup : model.lookups) WriteLookup(e, lookup);
   }

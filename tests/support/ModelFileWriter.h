@@ -26,9 +26,10 @@ enum class Form { Text, Binary };
 
 // Counts of the lists whose records this writer does not hold: each is written
 // as its count alone, so any count but 0 describes a model that a reader
-// without those kinds must refuse. For wellbores, lookups, colour tables and
-// the two lists of property groups a count but 0 is written in place of the
-// number of records given, which still follow: a damaged list.
+// without those kinds must refuse. For wellbores, sections, reference
+// surfaces, lookups, colour tables and the two lists of property groups a
+// count but 0 is written in place of the number of records given, which still
+// follow: a damaged list.
 struct OtherCounts {
   int64_t blocks = 0, wellbores = 0, sections = 0;
   // Before version 14, written alone when the model holds no legacy records of that kind.
@@ -58,6 +59,8 @@ struct Model {
   std::vector<Unit> units;
   std::vector<Horizon> horizons;
   std::vector<Wellbore> wellbores;
+  std::vector<Section> sections;
+  std::vector<ReferenceSurface> referenceSurfaces;  // from version 5
   std::vector<Lookup> lookups;            // from version 5
   std::vector<NameValue> nameValuePairs;  // from version 8; keys expected in ascending byte order
   std::vector<ModelPropertyGroup> modelPropertyGroups;  // from version 11
@@ -103,6 +106,8 @@ struct ModelWireframeFile {
   IntEncoding ints;
   int32_t saveCounter = 0;
   std::vector<WireframeRecord> wireframes;       // from version 28
+  // The parts of the model's surfaces, in the order of the main file's lists.
+  std::vector<SurfaceWireframePart> horizonSurfaces, sections, referenceSurfaces;
   std::vector<PolyLine> legacyPolyLines;          // before version 28
   std::vector<TrimVertex> legacyTrimVertexes;     // before version 28
   std::vector<FaultIntersectionPart> faultIntersections;  // from version 24
@@ -144,6 +149,16 @@ std::string WritePropertyGroupRecord(const PropertyGroup& record, Form form, int
 std::string WriteTimeStepRecord(const TimeStep& record, Form form, int version, IntEncoding ints = {});
 std::string WriteModelPropertyGroupRecord(const ModelPropertyGroup& record, Form form, int version,
                                           IntEncoding ints = {});
+std::string WriteIJSurfaceRecord(const IJSurface& record, Form form, int version, IntEncoding ints = {});
+std::string WriteTriangulatedSurfaceRecord(const TriangulatedSurface& record, Form form, int version,
+                                           IntEncoding ints = {});
+std::string WriteSectionRecord(const Section& record, Form form, int version, IntEncoding ints = {});
+std::string WriteReferenceSurfaceRecord(const ReferenceSurface& record, Form form, int version,
+                                        IntEncoding ints = {});
+std::string WriteBlockUnitHorizonSurfaceRecord(const BlockUnitHorizonSurface& record, Form form, int version,
+                                               IntEncoding ints = {});
+std::string WriteSurfaceWireframePartRecord(const SurfaceWireframePart& record, Form form, int version,
+                                            IntEncoding ints = {});
 
 // Side files of a model, in its form, version and stored widths. Their names
 // are "<main file>.<owner id>".

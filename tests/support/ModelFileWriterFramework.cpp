@@ -35,7 +35,8 @@ void WriteHorizon(Encoder& e, const Horizon& horizon) {
     e.Int64(horizon.firstEventDescrId);
     e.Int64(horizon.secondEventDescrId);
   }
-  e.Int64(horizon.surfaceCount);
+  e.Int64(horizon.surfaceCount != 0 ? horizon.surfaceCount : static_cast<int64_t>(horizon.surfaces.size()));
+  for (const BlockUnitHorizonSurface& surface : horizon.surfaces) WriteBlockUnitHorizonSurface(e, surface);
   e.Items(horizon.items);
 }
 

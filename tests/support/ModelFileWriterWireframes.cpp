@@ -6,12 +6,12 @@
 namespace modelfile {
 namespace detail {
 
-namespace {
-
 void WriteStub(Encoder& e, const Stub& stub) {
   e.Int64(stub.wireframeId);
   e.Int64(stub.targetId);
 }
+
+namespace {
 
 void WriteUV(Encoder& e, const NodeUV& uv) {
   e.Comment("PolyLineNodeUV");
@@ -83,37 +83,6 @@ void WriteTrimEdge(Encoder& e, const TrimEdge& edge) {
   e.Items(edge.items);
 }
 
-void WriteTrimLoop(Encoder& e, const TrimLoop& loop) {
-  const int v = e.Version();
-  e.Comment("trim loop");
-  if (v >= 24) e.Int64(loop.id);
-  if (v >= 23) e.String(loop.loopClass);
-  if (v >= 28) e.Int64(loop.faceHint);
-  if (v >= 29) e.Int64(loop.secondValue);
-  WriteList(e, loop.edges, WriteTrimEdge);
-  e.Items(loop.items);
-}
-
-void WriteEdgeSet(Encoder& e, const EdgeSet& edgeSet) {
-  const int v = e.Version();
-  e.Comment("edge set");
-  if (v >= 28) e.Int64(edgeSet.id);
-  if (v >= 29) {
-    e.Int64(edgeSet.ownerTypeCode);
-    e.Int64(edgeSet.ownerId);
-  }
-  if (v >= 6) {
-    WriteList(e, edgeSet.boundaryLoops, WriteTrimLoop);
-    WriteList(e, edgeSet.interiorLoops, WriteTrimLoop);
-  } else {
-    for (const std::vector<TrimLoop>* loops : {&edgeSet.boundaryLoops, &edgeSet.interiorLoops}) {
-      if (loops->empty()) e.Count(0);
-      else WriteList(e, loops->front().edges, WriteTrimEdge);
-    }
-  }
-  e.Items(edgeSet.items);
-}
-
 void WriteWireframe(Encoder& e, const WireframeRecord& w) {
   e.Int64(w.id);
   e.Int64(w.ownerTypeCode);
@@ -152,6 +121,37 @@ void WriteWireframeHeader(Encoder& e, int version) {
 }
 
 }  // namespace
+
+void WriteTrimLoop(Encoder& e, const TrimLoop& loop) {
+  const int v = e.Version();
+  e.Comment("trim loop");
+  if (v >= 24) e.Int64(loop.id);
+  if (v >= 23) e.String(loop.loopClass);
+  if (v >= 28) e.Int64(loop.faceHint);
+  if (v >= 29) e.Int64(loop.secondValue);
+  WriteList(e, loop.edges, WriteTrimEdge);
+  e.Items(loop.items);
+}
+
+void WriteEdgeSet(Encoder& e, const EdgeSet& edgeSet) {
+  const int v = e.Version();
+  e.Comment("edge set");
+  if (v >= 28) e.Int64(edgeSet.id);
+  if (v >= 29) {
+    e.Int64(edgeSet.ownerTypeCode);
+    e.Int64(edgeSet.ownerId);
+  }
+  if (v >= 6) {
+    WriteList(e, edgeSet.boundaryLoops, WriteTrimLoop);
+    WriteList(e, edgeSet.interiorLoops, WriteTrimLoop);
+  } else {
+    for (const std::vector<TrimLoop>* loops : {&edgeSet.boundaryLoops, &edgeSet.interiorLoops}) {
+      if (loops->empty()) e.Count(0);
+      else WriteList(e, loops->front().edges, WriteTrimEdge);
+    }
+  }
+  e.Items(edgeSet.items);
+}
 
 void WritePolyLine(Encoder& e, const PolyLine& polyLine) {
   const int v = e.Version();
@@ -199,12 +199,15 @@ std::string WriteModelWireframeFile(const ModelWireframeFile& file) {
   WriteWireframeHeader(e, file.headerVersion);
   e.Int(file.saveCounter);
   if (v >= 28) WriteList(e, file.wireframes, WriteWireframe);
-  // The parts of blocks, horizon surfaces and sections: none.
+  // The parts of blocks: none.
+  for (const SurfaceWireframePart& part : file.horizonSurfaces) WriteSurfaceWireframePart(e, part);
+  for (const SurfaceWireframePart& part : file.sections) WriteSurfaceWireframePart(e, part);
   if (v < 28) {
     WriteList(e, file.legacyPolyLines, WritePolyLine);
     WriteList(e, file.legacyTrimVertexes, WriteTrimVertex);
   }
-  // The parts of reference surfaces and geobodies: none.
+  for (const SurfaceWireframePart& part : file.referenceSurfaces) WriteSurfaceWireframePart(e, part);
+  // The parts of geobodies: none.
   if (v >= 24) WriteList(e, file.faultIntersections, WriteFaultIntersectionPart);
   e.Items(file.items);
   return e.Bytes();

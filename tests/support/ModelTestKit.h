@@ -63,9 +63,15 @@ inline std::unique_ptr<OpenedModel> WriteAndOpen(const TempDir& dir, const model
   return OpenPath(path, delayProperty, delayGeometry);
 }
 
+// The node coordinates of the sample IJ surfaces: 3 x 2 nodes.
+inline std::vector<float> SampleNodeX() { return {0, 10, 20, 0, 10, 20}; }
+inline std::vector<float> SampleNodeY() { return {0, 0, 0, 10, 10, 10}; }
+inline std::vector<float> SampleNodeZ() { return {100, 101, 102, 103, 104, 105}; }
+
 // The side files the sample model names, beside its main file in the
-// directory: the property file of its wellbore property's array (75) and the
-// triplet file of its trajectory (72).
+// directory: the property file of its wellbore property's array (75), the
+// triplet file of its trajectory (72), those of its IJ surfaces' nodes (604,
+// 614, 634) and the property file of its section property's array (606).
 inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
   const std::string main = dir.File(ModelFileName(m));
   modelfile::PropertyFile values;
@@ -79,6 +85,14 @@ inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) 
   trajectory.quadruplet = true;
   trajectory.md = {0, 10, 20};
   modelfile::WriteBytes(modelfile::WriteTripletFile(m, trajectory), main + ".72");
+  modelfile::TripletFile nodes;
+  nodes.x = SampleNodeX();
+  nodes.y = SampleNodeY();
+  nodes.z = SampleNodeZ();
+  for (const char* id : {".604", ".614", ".634"}) modelfile::WriteBytes(modelfile::WriteTripletFile(m, nodes), main + id);
+  modelfile::PropertyFile throws;
+  throws.values = {5, 6, 7, 8, 9, 10};
+  modelfile::WriteBytes(modelfile::WritePropertyFile(m, throws), main + ".606");
 }
 
 inline modelfile::CoordinateSystemAxis SampleAxis(int64_t id, const char* name, const char* unit) {
@@ -128,10 +142,116 @@ inline modelfile::Wellbore SampleWellbore(int version) {
   return w;
 }
 
+// An IJ surface of 3 x 2 nodes over the east and north axes, both counted from 1.
+// Ids: the IJ surface (stored from version 23), its grid id + 1, its nodes id + 2.
+inline modelfile::IJSurface SampleIJSurface(int64_t id) {
+  modelfile::IJSurface ij;
+  ij.id = id;
+  ij.grid.id = id + 1;
+  ij.grid.axes = {{501, 1, 3, 0, 0, {}}, {502, 1, 2, 0, 0, {}}};
+  ij.nodes.id = id + 2;
+  ij.nodes.missingValue = -999;
+  ij.nodes.x = SampleNodeX();  // inline before version 14
+  ij.nodes.y = SampleNodeY();
+  ij.nodes.z = SampleNodeZ();
+  return ij;
+}
+
+// A surface part holding one IJ surface: the legacy one before version 23, else the list's.
+inline modelfile::SurfacePart SampleSurfacePart(int version, int64_t ijSurfaceId, int64_t surfaceType) {
+  modelfile::SurfacePart part;
+  part.surfaceType = surfaceType;
+  if (version < 23) part.legacyIJSurface = SampleIJSurface(ijSurfaceId);
+  else part.ijSurfaces = {SampleIJSurface(ijSurfaceId)};
+  return part;
+}
+
+// The sample section "Fault A" (601, a FAULT): IJ surface 602; a red colour;
+// the property 605 "Throw" of float array 606 on that IJ surface, named by the
+// time step 608 of its group 607; from version 37 the item "properties" (609).
+inline modelfile::Section SampleSection(int version) {
+  using namespace modelfile;
+  Section section;
+  section.surface = SampleSurfacePart(version, 602, 1);
+  section.surface.colorFlag = 1;
+  section.surface.color = {"Red", {1, 0, 0}, {}};
+  Property p;
+  p.id = 605;
+  p.ownerKind = 3;
+  p.surfaceCode = 7;
+  p.storedTypeCode = 43;
+  p.ijSurfaceId = 602;
+  p.array.propertyName = "Throw";
+  p.array.propertyType = "LENGTH";
+  p.array.unitOfMeasure = "m";
+  p.array.id = 606;
+  p.array.nullValue = -1;
+  section.surface.properties = {p};
+  PropertyGroup group;
+  group.id = 607;
+  group.name = "Fault groups";
+  group.timeSteps = {{608, "Now", 0, {605}, {}, {}}};
+  section.surface.propertyGroups = {group};
+  section.surface.items = {{"properties", {ItemValue::Int64(609)}}};
+  section.id = 601;
+  section.name = "Fault A";
+  section.faultFlag = 1;
+  section.surfaceType = 1;
+  return section;
+}
+
+// The sample reference surface 611 (an AUXILLIARY surface): IJ surface 612;
+// from version 20 the triangulated surface 615, which from version 37 has a
+// face status of four 2-bit values (2, 0, 1, 3).
+inline modelfile::ReferenceSurface SampleReferenceSurface(int version) {
+  using namespace modelfile;
+  ReferenceSurface surface;
+  surface.surface = SampleSurfacePart(version, 612, 0);
+  surface.surface.triangulatedFlag = 1;
+  surface.surface.triangulated.id = 615;
+  surface.surface.triangulated.items = {{"faceStatus",
+                                         {ItemValue::Int64(4), ItemValue::Int(2), ItemValue::Int64(1),
+                                          ItemValue::UInt(2u | (1u << 4) | (3u << 6)), ItemValue::String("EOD")}}};
+  surface.id = 611;
+  return surface;
+}
+
+// The sample horizon surface 631 (a HORIZON) between block units 701 and 702,
+// which the model does not hold: IJ surface 632; before version 6 an edge set
+// whose boundary is one edge on poly line 641.
+inline modelfile::BlockUnitHorizonSurface SampleHorizonSurface(int version) {
+  modelfile::BlockUnitHorizonSurface surface;
+  surface.surface = SampleSurfacePart(version, 632, 4);
+  modelfile::TrimLoop boundary;
+  boundary.edges = {{0, {0, 641}, {}, {}, 1, {}}};
+  surface.legacyEdgeSet.boundaryLoops = {boundary};
+  surface.id = 631;
+  surface.firstBlockUnitId = 701;
+  surface.secondBlockUnitId = 702;
+  return surface;
+}
+
+// A model wireframe file with an empty part for every surface of the model
+// (no edge set, no loops for its properties), which the model reads without error.
+inline void AddEmptySurfaceParts(const modelfile::Model& m, modelfile::ModelWireframeFile* file) {
+  const auto part = [](const modelfile::SurfacePart& surface) {
+    modelfile::SurfaceWireframePart p;
+    p.properties.resize(surface.properties.size());
+    return p;
+  };
+  for (const modelfile::Horizon& horizon : m.horizons)
+    for (const modelfile::BlockUnitHorizonSurface& surface : horizon.surfaces)
+      file->horizonSurfaces.push_back(part(surface.surface));
+  for (const modelfile::Section& section : m.sections) file->sections.push_back(part(section.surface));
+  for (const modelfile::ReferenceSurface& surface : m.referenceSurfaces)
+    file->referenceSurfaces.push_back(part(surface.surface));
+}
+
 // The sample model: every kind the reader holds, for the fields the version stores.
 // Ids: coordinate system 500, axes 501-503, units 11 and 12, horizons 21 to 23,
-// history 41, event description 61, reservoir 81, lookup 91 with items 92 and
-// 93, colour table 95, and the wellbore's (SampleWellbore).
+// history 41, event description 61 (naming the section), reservoir 81, lookup
+// 91 with items 92 and 93, colour table 95, the wellbore's (SampleWellbore),
+// the section's, the reference surface's and the middle horizon's surface's.
 inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   using namespace modelfile;
   Model m;
@@ -155,7 +275,10 @@ inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   // H21 - U11 - H22 - U12 - H23, with the legacy ids of old files saying so.
   m.units = {{11, "Upper", 22, 21, 0, 0, 0, {}}, {12, "Lower", 23, 22, 0, 0, 0, {}}};
   m.horizons = {{21, "Top", 0, 11, 0, 0, 0, {}}, {22, "Middle", 11, 12, 0, 0, 0, {}}, {23, "Base", 12, 0, 0, 0, 0, {}}};
+  m.horizons[1].surfaces = {SampleHorizonSurface(version)};
   m.wellbores = {SampleWellbore(version)};
+  m.sections = {SampleSection(version)};
+  m.referenceSurfaces = {SampleReferenceSurface(version)};
   Lookup lookup;
   lookup.id = 91;
   lookup.name = "Facies";
@@ -188,6 +311,7 @@ inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   event.id = 61;
   event.name = "Erosion";
   event.next = {1, 900, 22, 0};  // versions 26 to 29: sits just above the middle horizon
+  event.sectionIds = {601};
   m.eventDescriptions = {event};
   m.rotation = 12.5f;
   m.reservoirs = {{81, "Main reservoir", {11, 12, 99}, {}}};

@@ -1,4 +1,4 @@
-// Stand-ins for the surfaces that references name, while no surface record is read.
+// Bare surfaces and IJ surfaces for tests that need one without reading a record.
 #ifndef RESCUE_SURFACE_TEST_KIT_H
 #define RESCUE_SURFACE_TEST_KIT_H
 

@@ -50,6 +50,7 @@ struct WireframeModelFiles {
     wireframeFile.headerVersion = version;
     wireframeFile.version = version;
     wireframeFile.ints = modelfile::StoredIntEncoding(model.trailer);
+    AddEmptySurfaceParts(model, &wireframeFile);
   }
 
   // A side file in the model's form and widths, at the version given.
