@@ -72,6 +72,32 @@ class FrameShown : public wxEventFilter {
   bool shown = false;
 };
 
+// What the splash screen was at the first event seen while it stood: on a loaded
+// machine its 1000 ms may be over before the start-up returns.
+class SplashSeen : public wxEventFilter {
+ public:
+  SplashSeen() { wxEvtHandler::AddFilter(this); }
+  ~SplashSeen() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent&) override {
+    if (seen) return Event_Skip;
+    for (wxTopLevelWindow* window : TopLevelWindows()) {
+      wxSplashScreen* splash = dynamic_cast<wxSplashScreen*>(window);
+      if (splash == nullptr) continue;
+      seen = true;
+      timeout = splash->GetTimeout();
+      style = splash->GetSplashStyle();
+      bitmapSize = splash->GetSplashWindow()->GetBitmap().GetSize();
+      topWindow = wxTheApp->GetTopWindow() == splash;
+    }
+    return Event_Skip;
+  }
+  bool seen = false;
+  int timeout = 0;
+  long style = 0;
+  wxSize bitmapSize;
+  bool topWindow = false;
+};
+
 // In a process of its own on the managed display: starts as the program does
 // and ends once the first frame is on the screen.
 void StartOnManagedDisplay() {
@@ -219,16 +245,13 @@ TEST_F(StartupTest, StartDirectoryThatCannotBeEnteredIsIgnoredSilently) {
 
 TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {
   QuorvaneFrame* frame = nullptr;
+  SplashSeen splash;
   ASSERT_EQ(StartWith({"model.bin"}, &frame), kFrame);
-  wxSplashScreen* splash = nullptr;
-  for (wxTopLevelWindow* window : TopLevelWindows())
-    if (wxSplashScreen* s = dynamic_cast<wxSplashScreen*>(window)) splash = s;
-  ASSERT_NE(splash, nullptr);
-  EXPECT_EQ(splash->GetTimeout(), 1000);
-  EXPECT_EQ(splash->GetSplashStyle(), wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT);
-  EXPECT_EQ(splash->GetSplashWindow()->GetBitmap().GetSize(),
-            wxSize(QUORVANE_SPLASH_WIDTH, QUORVANE_SPLASH_HEIGHT));
-  EXPECT_EQ(wxTheApp->GetTopWindow(), splash);
+  ASSERT_TRUE(splash.seen);
+  EXPECT_EQ(splash.timeout, 1000);
+  EXPECT_EQ(splash.style, wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT);
+  EXPECT_EQ(splash.bitmapSize, wxSize(QUORVANE_SPLASH_WIDTH, QUORVANE_SPLASH_HEIGHT));
+  EXPECT_TRUE(splash.topWindow);
   // It goes by itself; after that the first frame is the top window.
   EXPECT_TRUE(PumpUntil([] { return Frames().size() == TopLevelWindows().size(); }, 5000));
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
