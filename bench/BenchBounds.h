@@ -339,6 +339,28 @@ inline RescueString* BenchNewString(std::string_view text) {
   return s;
 }
 
+// A stream string as the library keeps it: text files write a blank as '+'
+// and other bytes as "%xx"; a "%00" ends the text.
+inline RescueString* BenchNewStreamString(BenchRecordCursor& c) {
+  RescueString* s = BenchNewString(c.StreamString());
+  if (c.binary) return s;
+  char* out = s->text;
+  for (const char* in = s->text; *in != '\0'; ++in) {
+    if (*in == '+') {
+      *out++ = ' ';
+    } else if (*in == '%') {
+      char digits[3] = {0, 0, 0};
+      for (int k = 0; k < 2 && in[1] != '\0'; ++k) digits[k] = *++in;
+      *out = static_cast<char>(strtol(digits, nullptr, 16) & 0xFF);
+      if (*out++ == '\0') break;
+    } else {
+      *out++ = *in;
+    }
+  }
+  *out = '\0';
+  return s;
+}
+
 inline std::string_view BenchText(const RescueString* s) {
   return s != nullptr && s->text != nullptr ? std::string_view(s->text) : std::string_view();
 }

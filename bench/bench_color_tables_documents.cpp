@@ -243,15 +243,17 @@ Document* ReadDocument(BenchRecordCursor& c) {
   auto* d = new Document;
   d->Id = c.Int64();
   d->StoredValue = c.Int64();
-  d->Name = c.Int64() == 1 ? BenchNewString(c.StreamString()) : nullptr;
+  d->Name = c.Int64() == 1 ? BenchNewStreamString(c) : nullptr;
   d->Strings = nullptr;
   const int64_t n = c.Int64();
   if (n > 0) d->Strings = new RescuePointerList<RescueString>;
   for (int64_t i = 0; i < n && c.ok; ++i) {
-    std::string_view text = c.StreamString();
+    RescueString* text = BenchNewStreamString(c);
     bool seen = false;
-    for (int64_t k = 0; k < d->Strings->count && !seen; ++k) seen = BenchText(d->Strings->items[k]) == text;
-    if (!seen) d->Strings->Append(BenchNewString(text));
+    for (int64_t k = 0; k < d->Strings->count && !seen; ++k)
+      seen = BenchText(d->Strings->items[k]) == BenchText(text);
+    if (seen) delete text;
+    else d->Strings->Append(text);
   }
   c.SkipRecordEnd();
   return d;

@@ -245,7 +245,7 @@ CarefulTrimLoop* ReadTrimLoop(BenchRecordCursor& c, const CarefulEdgeSet* edgeSe
   return ReadElement<CarefulTrimLoop>(
       [&] { return new CarefulTrimLoop{{}, c.Int64(), nullptr, 0, 0, new RescuePointerList<CarefulTrimEdge>, edgeSet}; },
       [&](CarefulTrimLoop* loop) {
-        loop->LoopClass = BenchNewString(c.StreamString());
+        loop->LoopClass = BenchNewStreamString(c);
         loop->FaceHint = c.Int64();
         loop->SecondValue = c.Int64();
         bool read = ReadList(c, *loop->TrimEdges, [&] {

@@ -25,10 +25,10 @@ RescueFileStatus RescueStatPath(const char* path) {
 namespace {
 
 #if defined(__GLIBC__)
-// A stream the library opens for reading gets a buffer sized for bulk reads,
-// and behind the buffer, in the same block, the file's size taken once at the
-// open. The buffer's size marks such a stream: the C library gives its own
-// streams buffers of a few KB. Reads refill the buffer at file offsets that
+// A stream the library opens for reading on a file of some size gets a buffer
+// sized for bulk reads, and behind the buffer, in the same block, the file's
+// size taken once at the open. The buffer's size marks such a stream: the C
+// library gives its own streams buffers of a few KB. Reads refill the buffer at file offsets that
 // are multiples of its size (the C library's large reads and seeks keep that),
 // so a header never splits the reads of the body behind it.
 constexpr size_t kStreamBufferBytes = 256 * 1024;
@@ -36,7 +36,7 @@ constexpr int kLibraryOwnsBuffer = 0x0001;  // the C library's _IO_USER_BUF: fcl
 
 struct StreamTrailer {
   const FILE* stream;
-  int64_t fileSize;  // -1: not a regular file
+  int64_t fileSize;
 };
 
 const StreamTrailer* TrailerOf(const FILE* fp) {
@@ -46,9 +46,17 @@ const StreamTrailer* TrailerOf(const FILE* fp) {
   return trailer->stream == fp ? trailer : nullptr;
 }
 
+// Files below this keep the C library's small buffer: they are read in a few
+// reads anyway, and a large block per open would cost more than it saves.
+constexpr int64_t kLeastBulkFile = 64 * 1024;
+
 void GiveBulkBuffer(FILE* fp) {
+  // Other kinds of file (a pipe) stay as the C library opens them: they cannot tell a position.
   struct stat st;
-  if (fstat(fileno(fp), &st) != 0) return;
+  if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // The position is known from here on, so telling it needs no system call.
+  fp->_offset = 0;
+  if (st.st_size < kLeastBulkFile) return;
   char* block = static_cast<char*>(malloc(kStreamBufferBytes + sizeof(StreamTrailer)));
   if (block == nullptr) return;
   if (setvbuf(fp, block, _IOFBF, kStreamBufferBytes) != 0) {
@@ -56,10 +64,8 @@ void GiveBulkBuffer(FILE* fp) {
     return;
   }
   fp->_flags &= ~kLibraryOwnsBuffer;
-  StreamTrailer trailer{fp, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1};
+  StreamTrailer trailer{fp, static_cast<int64_t>(st.st_size)};
   memcpy(block + kStreamBufferBytes, &trailer, sizeof trailer);
-  // The position is known from here on, so telling it needs no system call.
-  fp->_offset = 0;
 }
 #endif
 
@@ -89,10 +95,7 @@ int64_t RescueBytesLeft(FILE* fp) {
   int64_t size = -1;
 #if defined(__GLIBC__)
   const StreamTrailer* trailer = TrailerOf(fp);
-  if (trailer != nullptr) {
-    size = trailer->fileSize;
-    if (size < 0) return INT64_MAX;
-  }
+  if (trailer != nullptr) size = trailer->fileSize;
 #endif
   if (size < 0) {
     struct stat st;

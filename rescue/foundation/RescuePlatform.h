@@ -24,7 +24,9 @@ RescueFileStatus RescueStatPath(const char* path);
 
 // Open modes: Linux does no CR/LF translation, so text and binary opens are the same
 // and the text readers accept LF and CR LF line ends. A stream opened for
-// reading has a buffer sized for bulk reads and knows its file's size.
+// reading on a regular file tells its position without a system call, and
+// one on a file of 64 KB or more has a buffer sized for bulk reads and knows
+// the file's size.
 FILE* RescueOpenForReading(const char* path, bool binary);
 FILE* RescueOpenForWriting(const char* path, bool binary);
 
@@ -72,7 +74,7 @@ int RescueSeek(FILE* fp, int64_t offset, int whence);
 
 // Bytes between the stream's position and its end; INT64_MAX when the stream
 // cannot tell (a pipe). Every count read from a file is checked against this.
-// A stream from RescueOpenForReading answers from the size taken at its open.
+// A bulk stream from RescueOpenForReading answers from the size taken at its open.
 int64_t RescueBytesLeft(FILE* fp);
 
 // Bytes already read ahead into the stream's buffer (0 when it cannot tell):

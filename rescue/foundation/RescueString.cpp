@@ -175,8 +175,10 @@ void RescueString::Escape() {
 
 void RescueString::Unescape() {
   if (text == nullptr) return;
+  // Writes stay behind the reads and never end the text early, so its length holds.
+  const size_t length = strlen(text);
   size_t read = 0, write = 0;
-  while (read < strlen(text)) {
+  while (read < length) {
     char c = text[read];
     if (c == '+') {
       text[write] = ' ';
