@@ -607,9 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"Blocks", 37, [](modelfile::Model& m) { m.counts.blocks = 1; }, "blocks"},
         GateCase{"Geobodies", 37, [](modelfile::Model& m) { m.counts.geobodies = 1; }, "geobodies"},
         GateCase{"FaultIntersections", 24, [](modelfile::Model& m) { m.counts.faultIntersections = 1; },
-                 "fault intersections"},
-        GateCase{"GlobalGeometries", 28, [](modelfile::Model& m) { m.counts.globalGeometries = 1; },
-                 "global geometries"}),
+                 "fault intersections"}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 // ---- damaged files ----------------------------------------------------------------------------------
@@ -689,6 +687,7 @@ TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
       [](modelfile::Model& m) { m.counts.sections = 1; },
       [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
       [](modelfile::Model& m) { m.horizons[2].surfaceCount = 1; },
+      [](modelfile::Model& m) { m.counts.globalGeometries = 1; },
   };
   for (Form form : {Form::Binary, Form::Text}) {
     for (auto set : sets) {

@@ -17,6 +17,10 @@ RescueObject* RescueIdIndex::FindById(int64_t id) const {
   return found != nullptr ? *found : nullptr;
 }
 
+void RescueIdIndex::Remove(RescueObject* object) {
+  if (object != nullptr && FindById(object->Id) == object) tree.Remove(object->Id, nullptr);
+}
+
 // ---- the hash table -------------------------------------------------------------------
 
 RescueIdTable::RescueIdTable() : count(0), slots_(nullptr), capacity_(0), shift_(64) {}

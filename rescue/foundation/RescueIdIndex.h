@@ -27,6 +27,8 @@ class RescueIdIndex {
     for (int64_t i = 0; i < list->count; ++i) Insert(list->items[i]);
   }
   RescueObject* FindById(int64_t id) const;
+  // Takes the object out when it is the one indexed under its id (an object that goes before the index does).
+  void Remove(RescueObject* object);
 };
 
 // Objects by id in an open-addressed hash table, for look-ups over a list that

@@ -28,6 +28,7 @@ struct RescueCodedElement<float> {
   static void WritePlain(RescueContext* c, FILE* f, const float* v, int64_t n) { RescueWriteRunLengthFloats(c, f, v, n, 0); }
   static void ReadOne(RescueContext* c, FILE* f, float* v) { RescueReadFloat(c, f, v); }
   static void ReadPlain(RescueContext* c, FILE* f, float* v, int64_t n) { RescueReadRunLengthFloats(c, f, v, n, 0); }
+  static void ReadBody(RescueContext* c, FILE* f, float* v, int64_t n, int16_t rl) { RescueReadRunLengthFloats(c, f, v, n, rl); }
 };
 
 template <>
@@ -36,6 +37,25 @@ struct RescueCodedElement<int32_t> {
   static void WritePlain(RescueContext* c, FILE* f, const int32_t* v, int64_t n) { RescueWriteRunLengthInts(c, f, v, n, 0); }
   static void ReadOne(RescueContext* c, FILE* f, int32_t* v) { RescueReadInt(c, f, v); }
   static void ReadPlain(RescueContext* c, FILE* f, int32_t* v, int64_t n) { RescueReadRunLengthInts(c, f, v, n, 0); }
+  static void ReadBody(RescueContext* c, FILE* f, int32_t* v, int64_t n, int16_t rl) { RescueReadRunLengthInts(c, f, v, n, rl); }
+};
+
+template <>
+struct RescueCodedElement<double> {
+  static void WriteOne(RescueContext* c, FILE* f, double v) { RescueWriteDouble(c, f, v); }
+  static void WritePlain(RescueContext* c, FILE* f, const double* v, int64_t n) { RescueWriteRunLengthDoubles(c, f, v, n, 0); }
+  static void ReadOne(RescueContext* c, FILE* f, double* v) { RescueReadDouble(c, f, v); }
+  static void ReadPlain(RescueContext* c, FILE* f, double* v, int64_t n) { RescueReadRunLengthDoubles(c, f, v, n, 0); }
+  static void ReadBody(RescueContext* c, FILE* f, double* v, int64_t n, int16_t rl) { RescueReadRunLengthDoubles(c, f, v, n, rl); }
+};
+
+template <>
+struct RescueCodedElement<int64_t> {
+  static void WriteOne(RescueContext* c, FILE* f, int64_t v) { RescueWriteInt64(c, f, v); }
+  static void WritePlain(RescueContext* c, FILE* f, const int64_t* v, int64_t n) { RescueWriteRunLengthInt64s(c, f, v, n, 0); }
+  static void ReadOne(RescueContext* c, FILE* f, int64_t* v) { RescueReadInt64(c, f, v); }
+  static void ReadPlain(RescueContext* c, FILE* f, int64_t* v, int64_t n) { RescueReadRunLengthInt64s(c, f, v, n, 0); }
+  static void ReadBody(RescueContext* c, FILE* f, int64_t* v, int64_t n, int16_t rl) { RescueReadRunLengthInt64s(c, f, v, n, rl); }
 };
 
 template <typename T>
@@ -267,5 +287,41 @@ class RescueRunLengthDecoder {
     }
   }
 };
+
+// A body of n values read into a new array (null for n = 0): plain values
+// must fit the bytes left; a coded body may hold any number of values, so one
+// that claims more than its bytes could hold plainly is read through first,
+// keeping nothing: a short body claiming a huge count is refused before
+// anything is allocated. `body` names the body in messages ("wellbore
+// sampling"), `values` the allocation ("sampling values").
+template <typename T>
+T* RescueReadValueBody(RescueContext* c, FILE* f, int64_t n, int16_t runLength, const char* body,
+                       const char* values) {
+  const int64_t left = RescueBytesLeft(f);
+  // Every kind takes at least 4 bytes a value in a binary file, a line in a text file.
+  const int64_t plain = c->BinaryFlag ? left / 4 : left;
+  if (n < 0)
+    RescueThrowf("Damaged %s at byte %" PRId64 ": the value count is negative (%" PRId64 ").", body, RescueTell(f), n);
+  if (n > plain && !runLength)
+    RescueThrowf("Damaged %s at byte %" PRId64 ": %" PRId64 " values are more than the %" PRId64
+                 " bytes left can hold.",
+                 body, RescueTell(f), n, left);
+  if (n == 0) return nullptr;
+  if (n > plain) {
+    const int64_t start = RescueTell(f);
+    try {
+      RescueRunLengthDecoder<T> groups;
+      groups.Reset(n);
+      groups.Skip(c, f);
+    } catch (const char* message) {
+      RescueThrowf("Damaged %s at byte %" PRId64 ": its %" PRId64 " values are not all in the file: %s", body, start,
+                   n, message);
+    }
+    if (RescueSeek(f, start, SEEK_SET) != 0) RescueThrowf("A %s at byte %" PRId64 " cannot be read again.", body, start);
+  }
+  RescueBufferHolder<T> held(RescueAllocateValues<T>(n, values));
+  RescueCodedElement<T>::ReadBody(c, f, held.Get(), n, runLength);
+  return held.Release();
+}
 
 #endif

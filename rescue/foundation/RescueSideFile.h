@@ -221,27 +221,34 @@ class RescueSideFileWriter {
   int16_t committed_;
 };
 
-// Rewrites "<main file>.<id>" of an object its host holds, in the host's
-// form and widths: the kind's header, the body (given the context and the
-// new file), the end marker, then the safe replace. The context's form and
-// widths are kept. 0 when the host has no main file or any step fails.
+// Rewrites a side file of an object its host holds at the path, in the
+// host's form and widths: the kind's header with the version given, the body
+// (given the context and the new file), the end marker, then the safe
+// replace. The context's form and widths are kept. 0 when any step fails.
 template <typename Body>
-int16_t RescueWriteHostSideFile(RescueSideFileHost* host, int64_t id, const RescueSideFileKind& kind, Body body) {
-  const char* main = host != nullptr ? host->HostMainPath() : nullptr;
-  if (main == nullptr) return 0;
+int16_t RescueWriteHostSideFileAt(RescueSideFileHost* host, const char* path, const RescueSideFileKind& kind,
+                                  int version, Body body) {
   RescueContext* context = host->ContextForWrite(1);
   RescueContextScope scope(context);
   host->RestoreContextWidths();
   context->BinaryFlag = host->HostBinaryFlag();
-  RescueString path;
-  RescueSideFilePath(&path, main, id);
-  RescueSideFileWriter writer(host, context, path.CStr(), kind);
+  RescueSideFileWriter writer(host, context, path, kind);
   FILE* out = writer.Open();
   if (out == nullptr) return 0;
-  RescueWriteSideFileHeader(context, out, kind.Title, kind.Version);
+  RescueWriteSideFileHeader(context, out, kind.Title, version);
   body(context, out);
   RescueWriteSideFileEndMarker(context, out);
   return writer.Commit();
+}
+
+// The same for "<main file>.<id>" and the kind's version; 0 when the host has no main file.
+template <typename Body>
+int16_t RescueWriteHostSideFile(RescueSideFileHost* host, int64_t id, const RescueSideFileKind& kind, Body body) {
+  const char* main = host != nullptr ? host->HostMainPath() : nullptr;
+  if (main == nullptr) return 0;
+  RescueString path;
+  RescueSideFilePath(&path, main, id);
+  return RescueWriteHostSideFileAt(host, path.CStr(), kind, kind.Version, body);
 }
 
 // Lets a test fail the step that puts a new side file in place of the old one:

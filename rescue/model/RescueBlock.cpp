@@ -4,15 +4,26 @@
 #include "RescuePlatform.h"
 #include "RescueString.h"
 
+RescueBlockUnit::RescueBlockUnit(RescueContext* context)
+    : RescueWireframeOwner(context, R_BLOCK_UNIT), Block(nullptr), Geometries(new RescuePointerList<RescueGeometry>) {}
+
 int16_t RescueBlockUnit::IsA(int32_t code) const {
   return code == R_BLOCK_UNIT ? 1 : RescueWireframeOwner::IsA(code);
 }
 
 RescueBlockUnit::~RescueBlockUnit() { delete Geometries; }
 
-void RescueBlockUnit::ResetSurfaceCellBackReferences() {}
+RescueModel* RescueBlockUnit::GetModel() { return Block != nullptr ? Block->Model : nullptr; }
+
+void RescueBlockUnit::ResetSurfaceCellBackReferences() {
+  for (int64_t g = 0; g < Geometries->count; ++g) Geometries->items[g]->ResetTargetBackReferences();
+}
 
 RescueProperty* RescueBlockUnit::FindProperty(int64_t id) const { return RescueFindGeometryProperty(Geometries, id); }
+
+RescueBlock::RescueBlock(RescueContext* context)
+    : RescueHistoryObject(context, R_BLOCK), BlockName(nullptr), Model(nullptr),
+      BlockUnits(new RescuePointerList<RescueBlockUnit>) {}
 
 int16_t RescueBlock::IsA(int32_t code) const { return code == R_BLOCK ? 1 : RescueHistoryObject::IsA(code); }
 

@@ -11,6 +11,7 @@
 #include "RescueWireframe.h"
 
 class RescueBlock;
+class RescueContext;
 class RescueGeometry;
 class RescueModel;
 class RescueProperty;
@@ -21,8 +22,10 @@ class RescueBlockUnit : public RescueWireframeOwner {
   RescueBlock* Block;  // not owned
   RescuePointerList<RescueGeometry>* Geometries;
 
+  explicit RescueBlockUnit(RescueContext* context);  // no block, no geometries
   int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner
   ~RescueBlockUnit() override;
+  RescueModel* GetModel() override;  // the block's
   // Makes the IJ surfaces that its geometries' surface cells name forget them.
   void ResetSurfaceCellBackReferences();
   // The first property with the id over its geometries and their refinements.
@@ -32,8 +35,10 @@ class RescueBlockUnit : public RescueWireframeOwner {
 class RescueBlock : public RescueHistoryObject {
  public:
   RescueString* BlockName;
+  RescueModel* Model;  // not owned
   RescuePointerList<RescueBlockUnit>* BlockUnits;
 
+  explicit RescueBlock(RescueContext* context);  // no name, no model, no block units
   int16_t IsA(int32_t code) const override;  // 3
   ~RescueBlock() override;
   // The wireframe parts of the block's block units and macro volumes.

@@ -269,7 +269,7 @@ void RescueModel::ReadBody(FILE* stream) {
   if (v >= 25) RescueReadFloat(c, stream, &Rotation);
   if (v >= 28) {
     c->Report("Global Geometries");
-    RescueReadGatedList(GlobalGeometries, c, stream, "global geometries");
+    GlobalGeometries->Read(c, stream, "global geometry count", RescueGeometryRecordBytes(c));
   }
   if (v >= 29) {
     c->Report("Global Geometry Property Groups");

@@ -6,6 +6,7 @@
 #include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueDataContainer.h"
+#include "RescueGeometry.h"
 #include "RescueGrid.h"
 #include "RescueModel.h"
 #include "RescueIdIndex.h"
@@ -27,6 +28,7 @@ int32_t ArrayClassCode(int64_t stored) {
 
 constexpr int kDataContainerOwner = 4;
 constexpr int kSurfaceOwner = 3;
+constexpr int kGeometryOwner = 2;
 
 }  // namespace
 
@@ -95,6 +97,10 @@ int16_t RescueProperty::IsA(int32_t code) const { return code == R_PROPERTY ? 1 
 
 void RescueProperty::Relink(RescueObject* owner) {
   if (owner == nullptr) return;
+  if (owner->isA == R_GEOMETRY) {
+    if (RescueGeometry* geometry = dynamic_cast<RescueGeometry*>(owner)) RelinkToGeometry(geometry);
+    return;
+  }
   if (owner->IsA(R_SURFACE)) {
     if (RescueSurface* surface = dynamic_cast<RescueSurface*>(owner)) RelinkToSurface(surface);
     return;
@@ -105,6 +111,15 @@ void RescueProperty::Relink(RescueObject* owner) {
   OwnerDataContainer = container;
   if (ValueArray != nullptr) ValueArray->Grid = container->Grid;
   RelinkValues(container->Model);
+}
+
+// The block unit or geobody part is that of the root above the refinements.
+void RescueProperty::RelinkToGeometry(RescueGeometry* geometry) {
+  OwnerGeometry = geometry;
+  if (ValueArray != nullptr) ValueArray->Grid = geometry->Grid;
+  ParentBlockUnit = geometry->RootBlockUnit();
+  ParentGeobodyPart = geometry->RootGeobodyPart();
+  RelinkValues(geometry->Model);
 }
 
 // The values lie on the surface's triangulated surface or on one of its IJ
@@ -169,13 +184,15 @@ int RescueProperty::OwnerKind() const {
 
 int16_t RescueProperty::WritesRecord(RescueContext* context) const {
   const int kind = OwnerKind();
-  return context != nullptr && context->FileVersion >= 20 && (kind == kSurfaceOwner || kind == kDataContainerOwner) &&
+  return context != nullptr && context->FileVersion >= 20 &&
+                 (kind == kGeometryOwner || kind == kSurfaceOwner || kind == kDataContainerOwner) &&
                  ValueArray != nullptr
              ? 1
              : 0;
 }
 
-// The surface's and the data container's forms, with the fields gated as the reader reads them.
+// The forms of geometries without a block unit, surfaces and data
+// containers, with the fields gated as the reader reads them.
 void RescueProperty::Write(FILE* stream) {
   RescueContext* c = Context;
   if (!WritesRecord(c)) return;
@@ -196,6 +213,7 @@ void RescueProperty::Write(FILE* stream) {
   // The stored id, which reads back to the same IJ surface (0: the first) whether or not it was found.
   if (kind == kSurfaceOwner && w >= 23) RescueWriteInt64(c, stream, IJSurfaceId);
   ValueArray->Write(stream);
+  if (kind == kGeometryOwner) RescueWriteInt64(c, stream, OwnerGeometry->Id);
   RescueWriteInt64(c, stream, ColorTable != nullptr ? 1 : 0);
   if (ColorTable != nullptr) ColorTable->Write(stream);
   RescueWriteEndOfRecord(c, stream);

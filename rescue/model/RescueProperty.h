@@ -52,8 +52,7 @@ class RescueProperty : public RescueHistoryObject {
 
   int16_t NameMatches(const char* name) const override;  // the array's PropertyName
   int16_t IsA(int32_t code) const override;              // 9, then the history object
-  // Binds the property to the surface or data container that owns it; no
-  // other owner holds properties in this version of the library.
+  // Binds the property to the geometry, surface or data container that owns it.
   void Relink(RescueObject* owner);
   using RescueHistoryObject::Relink;
   // The value array (which loads its values when the model loads all
@@ -63,9 +62,9 @@ class RescueProperty : public RescueHistoryObject {
   // 1 to 4 by the owner field that is set (1 a geometry under a block unit,
   // 2 any other geometry, 3 a surface, 4 a data container); 0 without an owner.
   int OwnerKind() const;
-  // Whether Write emits a record at the context's FileVersion: a surface's
-  // or a data container's property from version 20 on; no other owner kind
-  // has a writer in this version of the library.
+  // Whether Write emits a record at the context's FileVersion: the property
+  // of a geometry without a block unit, a surface or a data container from
+  // version 20 on; a block unit's geometry has no writer in this version of the library.
   int16_t WritesRecord(RescueContext* context) const;
   // The record in the form of its owner kind, with the property's context.
   virtual void Write(FILE* stream);
@@ -79,6 +78,7 @@ class RescueProperty : public RescueHistoryObject {
  private:
   explicit RescueProperty(RescueContext* context);  // empty, for the reading constructor
   void RelinkToSurface(RescueSurface* surface);
+  void RelinkToGeometry(RescueGeometry* geometry);
 };
 
 // First matches by id over an owner's property list, so that look-ups give

@@ -10,7 +10,9 @@
 #include "RescueContext.h"
 #include "RescueDataContainer.h"
 #include "RescueExtensionBlock.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeometry.h"
 #include "RescueGrid.h"
 #include "RescueModel.h"
 #include "RescuePlatform.h"
@@ -84,6 +86,8 @@ RescueIJSurface::~RescueIJSurface() {
     static_cast<RescueSurfaceToGrid*>(SurfaceToGrids->At(i))->IJSurface = nullptr;
   for (int64_t i = 0; i < WellboreSurfaces->set->count; ++i)
     static_cast<RescueWellboreSurface*>(WellboreSurfaces->At(i))->IJSurface = nullptr;
+  for (int64_t i = 0; i < StairSteppedFaults->set->count; ++i)
+    static_cast<RescueStairSteppedFault*>(StairSteppedFaults->At(i))->IJSurface = nullptr;
   delete Nodes;
   delete Grid;
   delete SurfaceCells;
@@ -340,6 +344,18 @@ void RescueSurfaceCell::Relink(RescueGeometry* geometry, RescueModel* model) {
   BindIJSurface(this, model, &RescueIJSurface::SurfaceCells);
 }
 
+void RescueSurfaceCell::Write(FILE* stream) {
+  RescueContext* c = RescueModelWriteContext(Geometry != nullptr ? Geometry->Model : nullptr, "surface cell");
+  RescueWriteRecordComment(c, stream, "Surface cell");
+  RescueWriteInt64(c, stream, RescueIJSurfaceReferenceId(IJSurface, IJSurfaceId, c->FileVersion));
+  RescueWriteInt64(c, stream, FirstIndex);
+  RescueWriteInt64(c, stream, SecondIndex);
+  RescueWriteInt64(c, stream, IntValue);
+  RescueWriteInt64(c, stream, Values != nullptr ? 8 : 0);
+  for (int i = 0; Values != nullptr && i < 8; ++i) RescueWriteFloat(c, stream, Values[i]);
+  RescueWriteEndOfRecord(c, stream);
+}
+
 // ---- surface-to-grid links ---------------------------------------------------------------------
 
 RescueSurfaceToGrid::RescueSurfaceToGrid(RescueContext* context)
@@ -376,4 +392,18 @@ int16_t RescueSurfaceToGrid::IsA(int32_t code) const {
 void RescueSurfaceToGrid::Relink(RescueGeometry* geometry, RescueModel* model) {
   Geometry = geometry;
   BindIJSurface(this, model, &RescueIJSurface::SurfaceToGrids);
+}
+
+void RescueSurfaceToGrid::Write(FILE* stream) {
+  RescueModel* model = Geometry != nullptr ? Geometry->Model : nullptr;
+  RescueContext* c = RescueModelWriteContext(model, "surface-to-grid link");
+  RescueWriteRecordComment(c, stream, "Surface to grid");
+  RescueWriteInt64(c, stream, Id);
+  RescueWriteInt64(c, stream, RescueIJSurfaceReferenceId(IJSurface, IJSurfaceId, c->FileVersion));
+  RescueWriteInt64(c, stream, Count);
+  RescueWriteInt64s(c, stream, FirstIndexArray, Count);
+  RescueWriteInt64s(c, stream, SecondIndexArray, Count);
+  if (c->FileVersion < 37) return;
+  RescueWritePropertiesItem(model, c, stream, &DataContainers, PropertiesId);
+  RescueWriteEndOfRecord(c, stream);
 }

@@ -174,6 +174,9 @@ class RescueSurfaceCell : public RescueObject {
   // IJ surface is found joins that IJ surface's SurfaceCells.
   void Relink(RescueGeometry* geometry, RescueModel* model);
   using RescueObject::Relink;
+  // With the context of the geometry's model; an IJ surface that was not
+  // found is written as its stored id.
+  virtual void Write(FILE* stream);
 
  private:
   explicit RescueSurfaceCell(RescueContext* context);  // empty, for the reading constructor
@@ -198,6 +201,8 @@ class RescueSurfaceToGrid : public RescueObject {
   // As a surface cell, joining SurfaceToGrids.
   void Relink(RescueGeometry* geometry, RescueModel* model);
   using RescueObject::Relink;
+  // As a surface cell; from version 37 the item "properties".
+  virtual void Write(FILE* stream);
 
  private:
   explicit RescueSurfaceToGrid(RescueContext* context);  // empty, for the reading constructor

@@ -97,35 +97,7 @@ void RescueWellboreSampling::ReadValues(RescueContext* context, FILE* stream) {
   int64_t n = 0;
   RescueReadInt64(context, stream, &n);
   const int16_t runLength = context->ReadFileVersion > 15 ? 1 : 0;
-  const int64_t left = RescueBytesLeft(stream);
-  const int64_t plain = context->BinaryFlag ? left / 4 : left;
-  if (n < 0)
-    RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": the value count is negative (%" PRId64 ").",
-                 RescueTell(stream), n);
-  if (n > plain && !runLength)
-    RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": %" PRId64 " values are more than the %" PRId64
-                 " bytes left can hold.",
-                 RescueTell(stream), n, left);
-  if (n == 0) return;
-  // A coded body may hold any number of values, so one that claims more than
-  // its bytes could hold plainly is read through first, keeping nothing: a
-  // short body claiming a huge count is refused before anything is allocated.
-  if (n > plain) {
-    const int64_t start = RescueTell(stream);
-    try {
-      RescueRunLengthDecoder<float> groups;
-      groups.Reset(n);
-      groups.Skip(context, stream);
-    } catch (const char* message) {
-      RescueThrowf("Damaged wellbore sampling at byte %" PRId64 ": its %" PRId64 " values are not all in the file: %s",
-                   start, n, message);
-    }
-    if (RescueSeek(stream, start, SEEK_SET) != 0)
-      RescueThrowf("A wellbore sampling at byte %" PRId64 " cannot be read again.", start);
-  }
-  RescueBufferHolder<float> values(RescueAllocateValues<float>(n, "sampling values"));
-  RescueReadRunLengthFloats(context, stream, values.Get(), n, runLength);
-  Values = values.Release();
+  Values = RescueReadValueBody<float>(context, stream, n, runLength, "wellbore sampling", "sampling values");
   ValueCount = n;
 }
 

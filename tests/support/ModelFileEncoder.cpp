@@ -230,6 +230,14 @@ void Encoder::Ints(const std::vector<int32_t>& values, bool runLength) {
   Values(values, runLength, [this](int32_t value) { Int(value); });
 }
 
+void Encoder::Doubles(const std::vector<double>& values, bool runLength) {
+  Values(values, runLength, [this](double value) { Double(value); });
+}
+
+void Encoder::Int64s(const std::vector<int64_t>& values) {
+  for (int64_t value : values) Int64(value);
+}
+
 void Encoder::Double(double value) {
   if (binary_)
     AppendBigEndian(out_, DoubleBits(value), 8);

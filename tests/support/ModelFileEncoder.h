@@ -78,6 +78,8 @@ class Encoder {
   // runs, the others as literal groups.
   void Floats(const std::vector<float>& values, bool runLength);
   void Ints(const std::vector<int32_t>& values, bool runLength);
+  void Doubles(const std::vector<double>& values, bool runLength);
+  void Int64s(const std::vector<int64_t>& values);
 
   // One string record: a line, or a 16-bit length counting the zero, the bytes and the zero.
   void Record(const std::string& text);
@@ -154,6 +156,10 @@ void WriteSection(Encoder& e, const Section& section);
 void WriteReferenceSurface(Encoder& e, const ReferenceSurface& surface);
 void WriteBlockUnitHorizonSurface(Encoder& e, const BlockUnitHorizonSurface& surface);
 void WriteSurfaceWireframePart(Encoder& e, const SurfaceWireframePart& part);
+
+// Geometries and their data (ModelFileWriterGeometries.cpp).
+void WriteGeometry(Encoder& e, const Geometry& geometry);
+void WriteGeometryData(Encoder& e, const GeometryData& data, int s);
 
 // Properties, property groups and model property groups (ModelFileWriterProperties.cpp).
 void WriteProperty(Encoder& e, const Property& property);

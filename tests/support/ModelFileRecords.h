@@ -533,6 +533,151 @@ struct SurfaceWireframePart {
   std::vector<TaggedItem> items;
 };
 
+// ---- geometries (ModelFileWriterGeometries.cpp) ----
+
+struct GeometryUnit {
+  int64_t id = 0;
+  int64_t reference = 0, topLayer = 0, bottomLayer = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct PillarLink {
+  int64_t i = 0, j = 0, extra = 0;
+  float threshold = 0;
+  std::vector<TaggedItem> items;
+};
+
+// A position of the pillar table: its kind, then the record of kinds 1 to 5;
+// 0 and any other kind are written alone. The values of kinds 1 to 4 are
+// written as given (their count is the reader's to know), run-length coded in
+// side files of version 2 or more; a pillar's z arrays are always coded.
+struct Column {
+  int64_t kind = 0;
+  std::vector<float> values;   // 1: a z per level; 3: the x, the y, then the z of the levels; 4: 24 per level
+  float top[3] = {0, 0, 0};    // 2
+  float bottom[3] = {0, 0, 0};  // 2
+  std::vector<float> innerZ;    // 2
+  std::vector<std::array<float, 3>> controlPoints;  // 5
+  std::vector<std::array<float, 3>> coefficients;   // 5: twice the count written, those of x first
+  std::optional<int64_t> coefficientCount;          // 5: written in place of half the triples when set
+  std::vector<PillarLink> link1, link2;             // 5: empty, or the one link
+  int16_t vertical = 0;                             // 5
+  int64_t levelCount = 0;                           // 5
+  std::vector<std::vector<float>> zArrays;          // 5: from version 35 their count first; before, the first alone
+  std::vector<TaggedItem> items;
+};
+
+struct SurfaceCell {
+  int64_t ijSurfaceId = 0, first = 0, second = 0, intValue = 0;
+  int64_t valueCount = 0;     // written as given; eight floats follow exactly 8
+  std::vector<float> values;  // written when the count is 8
+  std::vector<TaggedItem> items;
+};
+
+struct WellboreCell {
+  int64_t wellboreId = 0, cellIndex = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct SurfaceToGrid {
+  int64_t id = 0, ijSurfaceId = 0;
+  std::vector<int64_t> first, second;  // the count written is that of first
+  std::vector<TaggedItem> items;       // version 37, such as "properties"
+};
+
+struct CellPair {
+  int64_t i1 = 0, j1 = 0, k1 = 0, i2 = 0, j2 = 0, k2 = 0;
+  int64_t face1 = 0, face2 = 0;  // from version 33
+};
+
+struct StairSteppedFault {
+  int64_t id = 0, ijSurfaceId = 0;
+  std::vector<CellPair> pairs;
+  std::vector<TaggedItem> items;  // version 37: "lgrIDs", "properties"
+};
+
+// Arrays of 64-bit values; an optional one is led by its presence flag.
+struct ParametricMap {
+  int64_t n = 0, m = 0;
+  std::vector<int64_t> n1, n4, n5, m1;
+  std::optional<std::vector<int64_t>> n2, n3, m2, m3, m4;
+  std::vector<TaggedItem> items;
+};
+
+struct InterfaceSurface {
+  int16_t flag = 0;
+  int64_t n = 0, m = 0;
+  std::vector<int64_t> n1, n4, n5, n6, m1, m2, m5;
+  std::optional<std::vector<int64_t>> n2, n3, m3, m4;
+  std::vector<TaggedItem> items;
+};
+
+// Five groups of a count and an extra value, with their arrays: three float
+// arrays and two integer arrays in the first two, then one, four and one.
+struct UnstructuredGrid {
+  int64_t counts[5] = {0, 0, 0, 0, 0};
+  int64_t extras[5] = {0, 0, 0, 0, 0};
+  std::vector<float> floats[3];
+  std::vector<int64_t> ints[8];
+};
+
+struct RadialGrid {
+  int64_t maxK = 0, maxJ = 0, maxI = 0;
+  int16_t jFlag = 0;
+  std::vector<float> x, y, z;               // coded
+  std::vector<std::vector<float>> kArrays;  // none, or the four (coded)
+  std::vector<TaggedItem> items;
+};
+
+// A geometry's data: its whole record before version 14, else the body of its
+// side file; each field from the version its reader takes it from.
+struct GeometryData {
+  float missingValue = 0;
+  bool structured = true;  // the geometry's refinement grid type is 0
+  int64_t ni = 0, nj = 0, nk = 0;
+  std::vector<Column> columns;  // j fastest; as many as given
+  std::vector<SurfaceCell> surfaceCells;
+  std::vector<WellboreCell> wellboreCells;
+  std::vector<int64_t> kLayerValues;  // from version 5
+  int64_t topSurfaceId = 0, bottomSurfaceId = 0;
+  float topOffset = 0, bottomOffset = 0, kLayerThickness = 0;
+  int64_t lapType = 0;
+  int64_t statusCount = 0;     // from version 14: the status bits, 2 to a value
+  std::vector<uint32_t> statusWords;  // written as given
+  std::optional<int32_t> saveCounter;  // written after the status when set (side files before version 3)
+  int64_t colorFlag = 0;  // versions 15 to 21, written as given; a colour follows exactly 1
+  Color color;
+  std::vector<SurfaceToGrid> surfaceToGrids;  // from version 20
+  std::vector<StairSteppedFault> faults;      // from version 30
+  std::vector<ParametricMap> map;             // from version 33: none or one
+  std::vector<InterfaceSurface> interfaces;
+  std::vector<UnstructuredGrid> unstructured;  // none or one
+  std::vector<RadialGrid> radial;              // none or one
+  std::vector<TaggedItem> items;
+};
+
+struct Geometry {
+  int64_t id = 0;  // from version 14
+  Grid grid;       // from version 14
+  std::vector<GeometryUnit> units;    // from version 28
+  std::vector<Property> properties;   // from version 28
+  int64_t referenceId = 0, lgrType = 0, lgrGridType = 0;  // from version 33
+  int64_t parent[6] = {0, 0, 0, 0, 0, 0};
+  // Written as coded floats before version 36, as coded doubles from it.
+  std::vector<double> xWeights, yWeights, zWeights;
+  std::vector<Geometry> lgrs;
+  std::vector<TaggedItem> items;  // version 37, such as "referenceName"
+  GeometryData data;              // the record before version 14
+};
+
+// A "Rescue Geometry File": the body is read under the main file's version.
+struct GeometryFile {
+  int version = 3;
+  int32_t saveCounter = 0;  // after the header from version 3
+  GeometryData data;
+  bool endMarker = true;
+};
+
 }  // namespace modelfile
 
 #endif

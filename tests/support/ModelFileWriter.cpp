@@ -119,7 +119,10 @@ std::string WriteModelFile(const Model& model) {
     e.Int64(n.faultIntersections);
   }
   if (v >= 25) e.Float(model.rotation);
-  if (v >= 28) e.Int64(n.globalGeometries);
+  if (v >= 28) {
+    e.Int64(n.globalGeometries != 0 ? n.globalGeometries : static_cast<int64_t>(model.globalGeometries.size()));
+    for (const Geometry& geometry : model.globalGeometries) WriteGeometry(e, geometry);
+  }
   if (v >= 29) {
     WritePropertyGroups(e, model.globalGeometryPropertyGroups, n.globalGeometryPropertyGroups);
     e.Count(model.reservoirs.size());

@@ -27,9 +27,9 @@ enum class Form { Text, Binary };
 // Counts of the lists whose records this writer does not hold: each is written
 // as its count alone, so any count but 0 describes a model that a reader
 // without those kinds must refuse. For wellbores, sections, reference
-// surfaces, lookups, colour tables and the two lists of property groups a
-// count but 0 is written in place of the number of records given, which still
-// follow: a damaged list.
+// surfaces, lookups, colour tables, global geometries and the two lists of
+// property groups a count but 0 is written in place of the number of records
+// given, which still follow: a damaged list.
 struct OtherCounts {
   int64_t blocks = 0, wellbores = 0, sections = 0;
   // Before version 14, written alone when the model holds no legacy records of that kind.
@@ -68,6 +68,7 @@ struct Model {
   std::vector<ColorTableListEntry> colorTables;  // from version 20
   std::vector<EventDescr> eventDescriptions;  // from version 24
   float rotation = 0;                         // from version 25
+  std::vector<Geometry> globalGeometries;     // from version 28
   std::vector<PropertyGroup> globalGeometryPropertyGroups;  // from version 29
   std::vector<Reservoir> reservoirs;          // from version 29
   std::vector<Reference> logicalOrder;        // from version 30
@@ -159,6 +160,9 @@ std::string WriteBlockUnitHorizonSurfaceRecord(const BlockUnitHorizonSurface& re
                                                IntEncoding ints = {});
 std::string WriteSurfaceWireframePartRecord(const SurfaceWireframePart& record, Form form, int version,
                                             IntEncoding ints = {});
+std::string WriteGeometryRecord(const Geometry& record, Form form, int version, IntEncoding ints = {});
+// The data body alone, in side-file version s (1: inline, plain values).
+std::string WriteGeometryDataRecord(const GeometryData& record, Form form, int version, int s, IntEncoding ints = {});
 
 // Side files of a model, in its form, version and stored widths. Their names
 // are "<main file>.<owner id>".
@@ -167,6 +171,7 @@ std::string WriteDocumentFile(const Model& model, const DocumentFile& file);
 std::string WritePropertyFile(const Model& model, const PropertyFile& file);
 std::string WriteTripletFile(const Model& model, const TripletFile& file);
 std::string WriteDataContainerFile(const Model& model, const DataContainerFile& file);
+std::string WriteGeometryFile(const Model& model, const GeometryFile& file);
 bool WriteBytes(const std::string& bytes, const std::string& path);
 
 // The text-file form of a string value: a space becomes '+', letters, digits
