@@ -694,6 +694,7 @@ TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
       modelfile::Model m = SampleModel(37, form);
       m.sections.clear();
       m.referenceSurfaces.clear();
+      m.globalGeometries.clear();
       for (modelfile::Horizon& horizon : m.horizons) horizon.surfaces.clear();
       set(m);
       TempDir dir;

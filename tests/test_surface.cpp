@@ -37,60 +37,6 @@ namespace {
 
 const char* Text(const RescueString* s) { return s != nullptr && s->text != nullptr ? s->text : "(null)"; }
 
-// Values in the form and version of a record, as the layouts give them.
-struct Layout {
-  bool binary;
-  int version;
-  std::string bytes;
-
-  Layout& I(int64_t value) {
-    bytes += binary ? I64(value) : std::to_string(value) + "\n";
-    return *this;
-  }
-  Layout& Flag(int16_t value) {
-    bytes += binary ? I16(value) : std::to_string(value) + "\n";
-    return *this;
-  }
-  // Binary files of version 5 or earlier hold floats as doubles.
-  Layout& F(float value, const char* text) {
-    if (!binary) {
-      bytes += std::string(text) + "\n";
-    } else if (version <= 5) {
-      double wide = value;
-      uint64_t bits;
-      memcpy(&bits, &wide, 8);
-      bytes += BigEndian(bits, 8);
-    } else {
-      uint32_t bits;
-      memcpy(&bits, &value, 4);
-      bytes += F32(bits);
-    }
-    return *this;
-  }
-  Layout& S(const std::string& text) {
-    bytes += binary ? Rec(text) : text + "\n";
-    return *this;
-  }
-  Layout& Comment(const std::string& name) {
-    if (!binary) bytes += "; " + name + "\n";
-    return *this;
-  }
-  // A tagged item of one 64-bit value.
-  Layout& Item64(const std::string& tag, int64_t value) {
-    if (binary) {
-      bytes += Rec(tag) + I64(8) + I64(value);
-    } else {
-      const std::string line = std::to_string(value) + "\n";
-      bytes += tag + "\n1\n" + std::to_string(line.size()) + "\n" + line;
-    }
-    return *this;
-  }
-  Layout& Eod() {
-    if (version >= 37) S("EOD");
-    return *this;
-  }
-};
-
 // A grid without axes and a triplet array without values.
 void Grid(Layout& l, int64_t id) {
   l.Comment("Grid").I(id);

@@ -56,9 +56,11 @@ RescueGeometryObject::~RescueGeometryObject() = default;
 
 RescueZStack::RescueZStack(RescueContext* context, int64_t levelCount, FILE* stream, int16_t runLength)
     : Z(nullptr), ZCount(0) {
-  Z = ReadFloats(context, stream, levelCount, runLength, "z-stack");
-  ZCount = levelCount;
+  // Held until the record is whole: a throw in a constructor runs no destructor.
+  RescueBufferHolder<float> z(ReadFloats(context, stream, levelCount, runLength, "z-stack"));
   RescueSkipRecordEnd(context, stream);
+  Z = z.Release();
+  ZCount = levelCount;
 }
 
 RescueZStack::~RescueZStack() { free(Z); }
@@ -77,9 +79,10 @@ RescueCoordinateLine::RescueCoordinateLine(RescueContext* context, FILE* stream,
   for (float& value : Bottom) RescueReadFloat(context, stream, &value);
   int64_t n = 0;
   RescueReadInt64(context, stream, &n);
-  InnerZ = ReadFloats(context, stream, n, runLength, "coordinate line");
-  InnerCount = n;
+  RescueBufferHolder<float> inner(ReadFloats(context, stream, n, runLength, "coordinate line"));
   RescueSkipRecordEnd(context, stream);
+  InnerZ = inner.Release();
+  InnerCount = n;
 }
 
 RescueCoordinateLine::~RescueCoordinateLine() { free(InnerZ); }
@@ -97,10 +100,11 @@ void RescueCoordinateLine::Write(RescueContext* context, int64_t, FILE* stream, 
 RescueCoordinatePolyLine::RescueCoordinatePolyLine(RescueContext* context, int64_t levelCount, FILE* stream,
                                                    int16_t runLength)
     : Values(nullptr), Count(0) {
-  Values = ReadFloats(context, stream, Product(3, levelCount, "coordinate poly line"), runLength,
-                      "coordinate poly line");
-  Count = levelCount;
+  RescueBufferHolder<float> values(
+      ReadFloats(context, stream, Product(3, levelCount, "coordinate poly line"), runLength, "coordinate poly line"));
   RescueSkipRecordEnd(context, stream);
+  Values = values.Release();
+  Count = levelCount;
 }
 
 RescueCoordinatePolyLine::~RescueCoordinatePolyLine() { free(Values); }
@@ -114,9 +118,10 @@ void RescueCoordinatePolyLine::Write(RescueContext* context, int64_t, FILE* stre
 
 RescueSplitLine::RescueSplitLine(RescueContext* context, int64_t levelCount, FILE* stream, int16_t runLength)
     : Points(nullptr), LevelCount(0) {
-  Points = ReadFloats(context, stream, Product(24, levelCount, "split line"), runLength, "split line");
-  LevelCount = levelCount;
+  RescueBufferHolder<float> points(ReadFloats(context, stream, Product(24, levelCount, "split line"), runLength, "split line"));
   RescueSkipRecordEnd(context, stream);
+  Points = points.Release();
+  LevelCount = levelCount;
 }
 
 RescueSplitLine::~RescueSplitLine() { free(Points); }

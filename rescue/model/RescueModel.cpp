@@ -436,7 +436,7 @@ RescueIJSurface* RescueModel::FindIJSurface(int64_t id) const {
 }
 
 RescueIJSurface* RescueModel::FindReferencedIJSurface(int64_t storedId) const {
-  if (Context->ReadFileVersion >= 23) return FindIJSurface(storedId);
+  if (ReadFileVersion >= 23) return FindIJSurface(storedId);
   RescueSurface* surface = FindSurface(storedId);
   return surface != nullptr ? surface->IJSurfaces->At(0) : nullptr;
 }

@@ -71,7 +71,10 @@ inline std::vector<float> SampleNodeZ() { return {100, 101, 102, 103, 104, 105};
 // The side files the sample model names, beside its main file in the
 // directory: the property file of its wellbore property's array (75), the
 // triplet file of its trajectory (72), those of its IJ surfaces' nodes (604,
-// 614, 634) and the property file of its section property's array (606).
+// 614, 634), the property file of its section property's array (606) and
+// the files of its global geometry (WriteSampleGeometryFiles).
+inline void WriteSampleGeometryFiles(const TempDir& dir, const modelfile::Model& m);
+
 inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
   const std::string main = dir.File(ModelFileName(m));
   modelfile::PropertyFile values;
@@ -93,6 +96,7 @@ inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) 
   modelfile::PropertyFile throws;
   throws.values = {5, 6, 7, 8, 9, 10};
   modelfile::WriteBytes(modelfile::WritePropertyFile(m, throws), main + ".606");
+  WriteSampleGeometryFiles(dir, m);
 }
 
 inline modelfile::CoordinateSystemAxis SampleAxis(int64_t id, const char* name, const char* unit) {
@@ -231,6 +235,159 @@ inline modelfile::BlockUnitHorizonSurface SampleHorizonSurface(int version) {
   return surface;
 }
 
+// The data of the sample geometry 130 over its grid of 2 x 2 x 3 nodes (NI,
+// NJ, NK), every field the version stores: a z-stack at (0, 0), a coordinate
+// line at (0, 1), an empty (1, 0) and from version 34 a pillar at (1, 1);
+// a surface cell on the section's IJ surface (the section before version 23),
+// a wellbore cell of the sample wellbore, the reference surface on top, node 5
+// inactive, a green colour (versions 15 to 21), a surface-to-grid link 137 on
+// the horizon surface's IJ surface (the horizon surface before version 23)
+// and the stair-stepped fault 138 of two cell pairs on the section's.
+inline modelfile::GeometryData SampleGeometryData(int version) {
+  using namespace modelfile;
+  GeometryData d;
+  d.missingValue = -999;
+  d.ni = 2;
+  d.nj = 2;
+  d.nk = 3;
+  Column stack;
+  stack.kind = 1;
+  stack.values = {500, 510, 520};
+  Column line;
+  line.kind = 2;
+  line.top[0] = 1000;
+  line.top[1] = 2050;
+  line.top[2] = 500;
+  line.bottom[0] = 1000;
+  line.bottom[1] = 2050;
+  line.bottom[2] = 520;
+  line.innerZ = {510};
+  Column pillar;
+  if (version >= 34) {
+    pillar.kind = 5;
+    pillar.controlPoints = {{1100, 2050, 500}, {1100, 2050, 520}};
+    pillar.coefficients = {{0, 0, 0}, {0, 0, 0}};
+    pillar.vertical = 1;
+    pillar.levelCount = 3;
+    pillar.zArrays = {{500, 510, 520}};
+  }
+  d.columns = {stack, line, Column{}, pillar};
+  d.surfaceCells = {{version >= 23 ? 602 : 601, 0, 1, -2, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {}}};
+  d.wellboreCells = {{71, 3, {}}};
+  d.kLayerValues = {0, 1, 2};
+  d.topSurfaceId = version >= 5 ? 611 : 0;
+  d.topOffset = 1.5f;
+  d.bottomOffset = 2.5f;
+  d.kLayerThickness = 10;
+  d.lapType = 1;
+  d.statusCount = 12;
+  d.statusWords = {1u << 10};
+  d.colorFlag = 1;
+  d.color = {"Green", {0, 1, 0}, {}};
+  d.surfaceToGrids = {{137, version >= 23 ? 632 : 631, {0, 1}, {1, 0}, {}}};
+  StairSteppedFault fault;
+  fault.id = 138;
+  fault.ijSurfaceId = 602;
+  fault.pairs = {{0, 0, 0, 1, 0, 0, 1, 2}, {0, 1, 1, 0, 1, 0, 3, 4}};
+  fault.items = {{"lgrIDs", {ItemValue::Int64(0), ItemValue::Int64(-1), ItemValue::Int64(7), ItemValue::Int64(0)}}};
+  d.faults = {fault};
+  return d;
+}
+
+// The data of the sample refinement 135, a radial grid of MaxK 1, MaxJ 3,
+// MaxI 2 and JFlag 1: 18 vertexes.
+inline modelfile::GeometryData SampleRefinementData() {
+  using namespace modelfile;
+  GeometryData d;
+  d.missingValue = -1;
+  d.structured = false;
+  d.statusWords = {0};
+  RadialGrid radial;
+  radial.maxK = 1;
+  radial.maxJ = 3;
+  radial.maxI = 2;
+  radial.jFlag = 1;
+  for (int n = 0; n < 18; ++n) {
+    radial.x.push_back(static_cast<float>(n));
+    radial.y.push_back(static_cast<float>(2 * n));
+    radial.z.push_back(500);
+  }
+  d.radial = {radial};
+  return d;
+}
+
+// The sample global geometry 130 on grid 131 (I: 2 nodes from 1000 by 100, J:
+// 2 from 2000 by 50, K: 3 from 500 by 10), with the data above (inline before
+// version 14, else in "<main>.130"); from version 28 the geometry unit 132
+// and the property 114 "Poro" (float array 115, two cell values in "<main>.115");
+// from 33 the refinement 135 (reference id 7, rule based, radial, on grid 136,
+// weights of 3 and 5 entries, data in "<main>.135"); from 37 the items
+// "dirtyMinMax" 0, "minMax" and "referenceName" "Main".
+inline modelfile::Geometry SampleGeometry(int version) {
+  using namespace modelfile;
+  Geometry g;
+  g.id = 130;
+  g.grid.id = 131;
+  g.grid.axes = {{501, 0, 2, 1000, 100, {}}, {502, 0, 2, 2000, 50, {}}, {503, 0, 3, 500, 10, {}}};
+  g.units = {{132, 0, 0, 1, {}}};
+  Property poro;
+  poro.id = 114;
+  poro.ownerKind = 2;
+  poro.storedTypeCode = 43;
+  poro.array.propertyName = "Poro";
+  poro.array.propertyType = "POROSITY";
+  poro.array.unitOfMeasure = "frac";
+  poro.array.cellCentered = 1;
+  poro.array.id = 115;
+  poro.array.nullValue = -1;
+  poro.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0), ItemValue::Float(0)}}};
+  poro.ownerGeometryId = 130;
+  g.properties = {poro};
+  Geometry lgr;
+  lgr.id = 135;
+  lgr.grid.id = 136;
+  lgr.grid.axes = {{0, 0, 3, 0, 0, {}}, {0, 0, 3, 0, 0, {}}, {0, 0, 2, 0, 0, {}}};
+  lgr.referenceId = 7;
+  lgr.lgrType = 1;
+  lgr.lgrGridType = 1;
+  lgr.parent[1] = 1;
+  lgr.parent[3] = 1;
+  lgr.parent[5] = 2;
+  lgr.xWeights = {1.5, 2.5, 3.5};
+  lgr.yWeights = {1, 2, 3, 4, 5};
+  lgr.data = SampleRefinementData();
+  // The items in the order the library writes them.
+  lgr.items = {{"dirtyMinMax", {ItemValue::Short(1)}},
+               {"minMax", {ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0),
+                           ItemValue::Float(0), ItemValue::Float(0)}}};
+  g.lgrs = {lgr};
+  g.items = {{"dirtyMinMax", {ItemValue::Short(0)}},
+             {"minMax", {ItemValue::Float(1000), ItemValue::Float(1100), ItemValue::Float(2000), ItemValue::Float(2050),
+                         ItemValue::Float(500), ItemValue::Float(520)}},
+             {"referenceName", {ItemValue::String("Main")}}};
+  g.data = SampleGeometryData(version);
+  return g;
+}
+
+// The side files of the sample geometry and its refinement beside the main file.
+inline void WriteSampleGeometryFiles(const TempDir& dir, const modelfile::Model& m) {
+  const std::string main = dir.File(ModelFileName(m));
+  if (m.version < 14) return;
+  for (const modelfile::Geometry& geometry : m.globalGeometries) {
+    modelfile::GeometryFile file;
+    file.saveCounter = 4;
+    file.data = geometry.data;
+    modelfile::WriteBytes(modelfile::WriteGeometryFile(m, file), main + "." + std::to_string(geometry.id));
+    for (const modelfile::Geometry& lgr : geometry.lgrs) {
+      file.data = lgr.data;
+      modelfile::WriteBytes(modelfile::WriteGeometryFile(m, file), main + "." + std::to_string(lgr.id));
+    }
+  }
+  modelfile::PropertyFile poro;
+  poro.values = {0.25, 0.5};
+  modelfile::WriteBytes(modelfile::WritePropertyFile(m, poro), main + ".115");
+}
+
 // A model wireframe file with an empty part for every surface of the model
 // (no edge set, no loops for its properties), which the model reads without error.
 inline void AddEmptySurfaceParts(const modelfile::Model& m, modelfile::ModelWireframeFile* file) {
@@ -251,7 +408,8 @@ inline void AddEmptySurfaceParts(const modelfile::Model& m, modelfile::ModelWire
 // Ids: coordinate system 500, axes 501-503, units 11 and 12, horizons 21 to 23,
 // history 41, event description 61 (naming the section), reservoir 81, lookup
 // 91 with items 92 and 93, colour table 95, the wellbore's (SampleWellbore),
-// the section's, the reference surface's and the middle horizon's surface's.
+// the section's, the reference surface's, the middle horizon's surface's and
+// from version 28 the global geometry's (SampleGeometry).
 inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   using namespace modelfile;
   Model m;
@@ -314,6 +472,7 @@ inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   event.sectionIds = {601};
   m.eventDescriptions = {event};
   m.rotation = 12.5f;
+  if (version >= 28) m.globalGeometries = {SampleGeometry(version)};
   m.reservoirs = {{81, "Main reservoir", {11, 12, 99}, {}}};
   m.logicalOrder = {{5, 21}, {4, 11}, {63, 61}, {5, 22}, {4, 12}, {5, 23}};
   m.trailer.codeVersion = version >= 37 ? "37.0" : "36.9";

@@ -78,6 +78,75 @@ std::string Written(RescueContext* c, bool binary, int version, Write write) {
   return s.Text();
 }
 
+// Values in the form and version of a record, as the layouts give them.
+struct Layout {
+  bool binary;
+  int version;
+  std::string bytes;
+
+  Layout& I(int64_t value) {
+    bytes += binary ? I64(value) : std::to_string(value) + "\n";
+    return *this;
+  }
+  Layout& Flag(int16_t value) {
+    bytes += binary ? I16(value) : std::to_string(value) + "\n";
+    return *this;
+  }
+  // A 32-bit int (as "%u" in text when unsigned is asked).
+  Layout& Int(int64_t value, bool asUnsigned = false) {
+    if (binary) bytes += BigEndian(static_cast<uint32_t>(value), 4);
+    else bytes += (asUnsigned ? std::to_string(static_cast<uint32_t>(value)) : std::to_string(static_cast<int32_t>(value))) + "\n";
+    return *this;
+  }
+  // A byte of the run-length code.
+  Layout& Byte(uint8_t value) {
+    bytes += binary ? std::string(1, static_cast<char>(value)) : std::to_string(value) + "\n";
+    return *this;
+  }
+  Layout& Raw(const std::string& text) {
+    bytes += text;
+    return *this;
+  }
+  // Binary files of version 5 or earlier hold floats as doubles.
+  Layout& F(float value, const char* text) {
+    if (!binary) {
+      bytes += std::string(text) + "\n";
+    } else if (version <= 5) {
+      double wide = value;
+      uint64_t bits;
+      memcpy(&bits, &wide, 8);
+      bytes += BigEndian(bits, 8);
+    } else {
+      uint32_t bits;
+      memcpy(&bits, &value, 4);
+      bytes += F32(bits);
+    }
+    return *this;
+  }
+  Layout& S(const std::string& text) {
+    bytes += binary ? Rec(text) : text + "\n";
+    return *this;
+  }
+  Layout& Comment(const std::string& name) {
+    if (!binary) bytes += "; " + name + "\n";
+    return *this;
+  }
+  // A tagged item of one 64-bit value.
+  Layout& Item64(const std::string& tag, int64_t value) {
+    if (binary) {
+      bytes += Rec(tag) + I64(8) + I64(value);
+    } else {
+      const std::string line = std::to_string(value) + "\n";
+      bytes += tag + "\n1\n" + std::to_string(line.size()) + "\n" + line;
+    }
+    return *this;
+  }
+  Layout& Eod() {
+    if (version >= 37) S("EOD");
+    return *this;
+  }
+};
+
 }  // namespace recordtest
 
 // The wireframe tests' names for the same encodings, with floats and doubles

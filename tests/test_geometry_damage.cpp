@@ -1,0 +1,221 @@
+// Damaged geometry input, under the sanitizers: every prefix of a side file
+// and of an inline record, a cut read that leaves the file as it was through
+// the next write, hostile counts, sizes and kinds, and refinements nested too deep.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ArrayTestKit.h"
+#include "GeometryTestKit.h"
+#include "RecordTestKit.h"
+#include "RescueGeometry.h"
+#include "RescueModel.h"
+#include "RescueSideFile.h"
+
+using namespace recordtest;
+using geometrytest::GeometryFiles;
+using geometrytest::GeometryOn;
+using geometrytest::ModelWith;
+using modelfile::Form;
+
+namespace {
+
+std::string FileBytes(const std::string& path) { return arraytest::FileText(path); }
+
+// The sample model's geometry file in the model's form, with the counter 4.
+std::string SampleFile(const modelfile::Model& m) {
+  return modelfile::WriteGeometryFile(m, {3, 4, SampleGeometryData(m.version), true});
+}
+
+}  // namespace
+
+// Every prefix of the file fails the load cleanly; the cut file stays as it
+// was through a write of the model that would rewrite loaded data.
+TEST(GeometryDamage, EveryPrefixOfASideFileFailsTheLoadAndStaysThroughTheNextWrite) {
+  for (Form form : {Form::Binary, Form::Text}) {
+    GeometryFiles files;
+    ASSERT_NE(files.Open(SampleModel(37, form), 1, 1, false), nullptr);
+    WriteSampleSideFiles(files.dir, files.m);
+    const std::string whole = SampleFile(files.m);
+    RescueGeometry* g = files.Global(0);
+    RescueContext* c = files.context();
+    c->DelayGeometryLoad = 0;
+    for (size_t n = 0; n < whole.size(); ++n) {
+      SCOPED_TRACE("prefix of " + std::to_string(n) + " bytes");
+      const std::string cut = whole.substr(0, n);
+      files.WriteSide(130, cut);
+      bool threw = false;
+      int16_t loaded = 0;
+      try {
+        loaded = g->Load();
+      } catch (const char* message) {
+        threw = true;
+        EXPECT_NE(std::string(message).find(" in " + files.Side(130)), std::string::npos) << message;
+      }
+      // The end marker is the only part a reader may do without.
+      if (loaded) {
+        EXPECT_GE(n, whole.size() - (form == Form::Binary ? 24 : 22));
+        continue;
+      }
+      EXPECT_TRUE(threw || n < 21) << "a cut body read as whole";
+      EXPECT_EQ(g->Loaded, 1);
+      EXPECT_EQ(g->LoadFailed, 1);
+      EXPECT_EQ(g->Pillars, nullptr);
+      EXPECT_EQ(g->SurfaceCells->count, 0);
+      Written(c, form == Form::Binary, 37, [&](FILE* f) { g->Write(f); });
+      EXPECT_EQ(FileBytes(files.Side(130)), cut);
+    }
+  }
+}
+
+// An inline record cut anywhere is refused; whole, it reads.
+TEST(GeometryDamage, EveryPrefixOfAnInlineRecordIsRefused) {
+  for (int v : {4, 13}) {
+    for (Form form : {Form::Binary, Form::Text}) {
+      const std::string whole = modelfile::WriteGeometryDataRecord(SampleGeometryData(v), form, v, 1);
+      for (size_t n = 0; n <= whole.size(); ++n) {
+        SCOPED_TRACE(std::to_string(v) + ": prefix of " + std::to_string(n) + " bytes");
+        RescueContext c;
+        TempStream s(whole.substr(0, n));
+        ReadAs as(&c, form == Form::Binary, v);
+        const bool complete = n == whole.size();
+        try {
+          RescueGeometry g(&c, s.get());
+          EXPECT_TRUE(complete);
+          EXPECT_EQ(g.Loaded, 1);
+        } catch (const char* message) {
+          EXPECT_FALSE(complete) << message;
+        }
+      }
+    }
+  }
+}
+
+// Bodies that claim more than their bytes hold are refused before anything
+// of that size is allocated, with the count named.
+TEST(GeometryDamage, HostileCountsAndSizesAreRefusedNamingWhatWasWrong) {
+  struct Case {
+    const char* what;
+    int64_t ni, nj, nk;  // the grid's, and the body's
+    std::string (*body)();
+    const char* message;
+  };
+  auto head = [](int64_t ni, int64_t nj, int64_t nk) {
+    return F32(0) + I64(ni) + I64(nj) + I64(nk);
+  };
+  const Case cases[] = {
+      {"positions", 3000000000LL, 3000000000LL, 1, nullptr, "geometry position count"},
+      {"layers", 1, 1, 1LL << 40, []() { return I64(0); }, "geometry layer count"},
+      {"overflowing positions", 1LL << 32, 1LL << 32, 1, nullptr, "geometry data of"},
+      {"negative layers", 1, 1, -3, nullptr, "geometry data of"},
+      {"surface cells", 1, 1, 1, []() { return I64(0) + I64(1000000); }, "surface cell count"},
+      {"pillar points", 1, 1, 2, []() { return I64(5) + I64(1000000000); }, "pillar control point count"},
+      {"pillar coefficients", 1, 1, 2, []() { return I64(5) + I64(0) + I64(1LL << 61); }, "pillar"},
+      {"pillar z arrays", 1, 1, 2,
+       []() { return I64(5) + I64(0) + I64(0) + I64(0) + I64(0) + I16(0) + I64(2) + I64(1LL << 50); },
+       "pillar z-array count"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    modelfile::Geometry record = GeometryOn(130, 1, 1, 1);
+    record.grid.axes[0].count = k.ni;
+    record.grid.axes[1].count = k.nj;
+    record.grid.axes[2].count = k.nk;
+    GeometryFiles files;
+    ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {record}), 1, 1, false), nullptr);
+    std::string body = std::string("\x03" "Rescue Geometry File") + I32(0) + head(k.ni, k.nj, k.nk);
+    if (k.body != nullptr) body += k.body();
+    files.WriteSide(130, body);
+    try {
+      files.Global(0)->Load();
+      FAIL() << "no throw";
+    } catch (const char* message) {
+      EXPECT_NE(std::string(message).find(k.message), std::string::npos) << message;
+    }
+    EXPECT_EQ(files.Global(0)->LoadFailed, 1);
+  }
+}
+
+// A kind outside 0 to 5 leaves the position empty.
+TEST(GeometryDamage, AnUnknownColumnKindLeavesThePositionEmpty) {
+  modelfile::Geometry g = GeometryOn(130, 1, 2, 1);
+  g.data.columns[0].kind = 9;
+  GeometryFiles files;
+  ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {g})), nullptr);
+  ASSERT_EQ(files.Global(0)->Load(), 1);
+  EXPECT_EQ(files.Global(0)->Pillars[0], nullptr);
+  EXPECT_EQ(files.Global(0)->GeometryLevel, 0);
+}
+
+// The grid a side file is read onto must have its counts.
+TEST(GeometryDamage, DataOfOtherCountsThanTheGridIsRefusedNamingTheFile) {
+  modelfile::Geometry g = GeometryOn(130, 2, 2, 3);
+  GeometryFiles files;
+  ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {g})), nullptr);
+  files.WriteGeometryFile(130, {3, 0, GeometryOn(130, 2, 3, 3).data, true});
+  try {
+    files.Global(0)->Load();
+    FAIL() << "no throw";
+  } catch (const char* message) {
+    EXPECT_EQ(std::string(message), "Geometry data of 2 x 3 x 3 nodes does not fit its grid of 2 x 2 x 3 nodes. in " +
+                                        files.Side(130));
+  }
+  g.grid.axes.pop_back();
+  GeometryFiles flat;
+  ASSERT_NE(flat.Open(ModelWith(37, Form::Binary, {g}), 1, 1, false), nullptr);
+  flat.WriteGeometryFile(130, {3, 0, GeometryOn(130, 2, 2, 3).data, true});
+  try {
+    flat.Global(0)->Load();
+    FAIL() << "no throw";
+  } catch (const char* message) {
+    EXPECT_EQ(std::string(message), "Geometry data cannot be read onto a grid of 2 axes. in " + flat.Side(130));
+  }
+}
+
+TEST(GeometryDamage, AWeightTableLongerThanItsBytesIsRefused) {
+  modelfile::Geometry g = GeometryOn(130, 1, 1, 1);
+  g.xWeights = {1, 2};
+  std::string bytes = modelfile::WriteGeometryRecord(g, Form::Binary, 36);
+  const std::string count = I64(2);
+  const size_t at = bytes.rfind(count + "\xfd\x02");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, I64(1LL << 40));
+  RescueContext c;
+  TempStream s(bytes);
+  ReadAs as(&c, true, 36);
+  try {
+    RescueGeometry read(&c, s.get());
+    FAIL() << "no throw";
+  } catch (const char* message) {
+    EXPECT_NE(std::string(message).find("geometry weight table"), std::string::npos) << message;
+  }
+}
+
+TEST(GeometryDamage, RefinementsNestedDeeperThanSixtyFourAreRefused) {
+  for (int depth : {64, 65}) {
+    modelfile::Geometry root = GeometryOn(1000, 1, 1, 1);
+    modelfile::Geometry* at = &root;
+    for (int d = 0; d < depth; ++d) {
+      at->lgrs = {GeometryOn(1001 + d, 1, 1, 1)};
+      at = &at->lgrs[0];
+    }
+    const std::string bytes = modelfile::WriteGeometryRecord(root, Form::Binary, 37);
+    RescueContext c;
+    TempStream s(bytes);
+    ReadAs as(&c, true, 37);
+    if (depth == 64) {
+      RescueGeometry read(&c, s.get());
+      const RescueGeometry* deepest = &read;
+      for (int d = 0; d < depth; ++d) deepest = deepest->GetLGR(0);
+      EXPECT_EQ(deepest->Id, 1000 + depth);
+      continue;
+    }
+    try {
+      RescueGeometry read(&c, s.get());
+      FAIL() << "no throw";
+    } catch (const char* message) {
+      EXPECT_NE(std::string(message).find("geometry refinements nest deeper than 64 records"), std::string::npos)
+          << message;
+    }
+  }
+}
