@@ -563,3 +563,39 @@ TEST(Geometry, AHistoryNamesAGeometryThroughTheLoadIndex) {
   EXPECT_EQ(history->Outputs->At(1), files.Global(0)->GetLGR(0));
   EXPECT_EQ(files.Global(0)->OutputHistories->set->count, 1);
 }
+
+// ---- first matches -------------------------------------------------------------------------------------------
+
+// The finders answer the first match of their lists in order, and follow the lists when they change.
+TEST(Geometry, FindersAnswerFirstMatchesAndFollowTheirLists) {
+  modelfile::Model m = SampleModel(37, Form::Binary);
+  modelfile::Section second = m.sections[0];
+  second.id = 651;
+  second.surface.ijSurfaces = {SampleIJSurface(602), SampleIJSurface(632)};  // ids the first section and the horizon hold
+  second.surface.ijSurfaces[1].grid.id = 653;
+  second.surface.ijSurfaces[1].nodes.id = 654;
+  m.sections.push_back(second);
+  modelfile::ReferenceSurface twin = m.referenceSurfaces[0];
+  m.referenceSurfaces.push_back(twin);
+  modelfile::Geometry other = GeometryOn(130, 1, 1, 1);  // the id of the first
+  m.globalGeometries.push_back(other);
+  GeometryFiles files;
+  RescueModel* model = files.Open(m, 1, 1, false);
+  ASSERT_NE(model, nullptr) << files.opened->thrown;
+  RescueSection* first = model->Sections->items[0];
+  RescueSection* later = model->Sections->items[1];
+  EXPECT_EQ(model->FindIJSurface(602), first->IJSurfaces->At(0));
+  EXPECT_EQ(model->FindIJSurface(632), model->FindSurface(631)->IJSurfaces->At(0));  // horizons before sections
+  EXPECT_EQ(model->FindReferenceSurface(611), model->ReferenceSurfaces->items[0]);
+  EXPECT_EQ(model->FindGeometry(130), model->GlobalGeometries->items[0]);
+  EXPECT_EQ(model->FindWellbore(71), model->Wellbores->items[0]);
+  first->IJSurfaces->DeleteAll();
+  EXPECT_EQ(model->FindIJSurface(602), later->IJSurfaces->At(0));
+  std::unique_ptr<RescueReferenceSurface> removed(model->ReferenceSurfaces->items[0]);
+  model->ReferenceSurfaces->Remove(removed.get());
+  EXPECT_EQ(model->FindReferenceSurface(611), model->ReferenceSurfaces->items[0]);
+  model->GlobalGeometries->DeleteAll();
+  EXPECT_EQ(model->FindGeometry(130), nullptr);
+  model->Wellbores->DeleteAll();
+  EXPECT_EQ(model->FindWellbore(71), nullptr);
+}

@@ -40,7 +40,21 @@ struct WritesSomeRecords<
 
 void* ReallocateSlots(void* items, int64_t slots);
 
+// Moves on whenever a list of the element class gains or loses elements.
+template <typename T>
+struct ListGeneration {
+  static inline int64_t value = 0;
+};
+
 }  // namespace rescue_detail
+
+// A stamp of the lists of one element class: it differs from any earlier one
+// once any such list (of any model) has gained or lost an element, so an
+// index over lists of that class knows when it must be made again.
+template <typename T>
+int64_t RescueListGeneration() {
+  return rescue_detail::ListGeneration<T>::value;
+}
 
 template <typename T>
 class RescuePointerList {
@@ -53,6 +67,7 @@ class RescuePointerList {
   ~RescuePointerList() {
     DeleteElements();
     free(items);
+    if (count > 0) ++rescue_detail::ListGeneration<T>::value;
   }
   RescuePointerList(const RescuePointerList&) = delete;
   RescuePointerList& operator=(const RescuePointerList&) = delete;
@@ -61,6 +76,7 @@ class RescuePointerList {
   void Append(T* element) {
     if (count == capacity) Grow(capacity + 10);
     items[count++] = element;
+    ++rescue_detail::ListGeneration<T>::value;
   }
 
   T* At(int64_t index) const { return index >= 0 && index < count ? items[index] : nullptr; }
@@ -81,17 +97,22 @@ class RescuePointerList {
       if (items[i] != element) continue;
       for (int64_t k = i; k + 1 < count; ++k) items[k] = items[k + 1];
       --count;
+      ++rescue_detail::ListGeneration<T>::value;
       return;
     }
   }
 
   // Forgets the elements without deleting them (a list that borrowed them).
-  void Clear() { count = 0; }
+  void Clear() {
+    count = 0;
+    ++rescue_detail::ListGeneration<T>::value;
+  }
 
   // Deletes the elements; the slots stay allocated.
   void DeleteAll() {
     DeleteElements();
     count = 0;
+    ++rescue_detail::ListGeneration<T>::value;
   }
 
   template <typename Owner>

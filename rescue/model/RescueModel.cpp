@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "RescueBlock.h"
 #include "RescueColorTable.h"
@@ -81,6 +82,7 @@ RescueModel::~RescueModel() {
 
 void RescueModel::Teardown() {
   DropRelinkIndexes();
+  DropGeometryFinderIndexes();
   DeleteList(GlobalGeometries);
   if (Blocks != nullptr) {
     for (int64_t b = 0; b < Blocks->count; ++b) {
@@ -366,6 +368,32 @@ void RescueModel::Relink() {
 
 // ---- finders ---------------------------------------------------------------------------------
 
+namespace {
+
+// The index's answer, after it is made again when its stamp is not the one given.
+template <typename Index, typename Fill>
+RescueObject* FindIndexed(Index* index, int64_t stamp, int64_t id, Fill fill) {
+  if (index->table == nullptr || index->stamp != stamp) {
+    delete index->table;
+    index->table = nullptr;
+    std::unique_ptr<RescueIdTable> table(new RescueIdTable);
+    fill(*table);
+    index->table = table.release();
+    index->stamp = stamp;
+  }
+  return index->table->FindById(id);
+}
+
+}  // namespace
+
+void RescueModel::DropGeometryFinderIndexes() {
+  for (FinderIndex* index : {&ijSurfaceIndex_, &referenceSurfaceIndex_, &geometryIndex_, &wellboreIndex_}) {
+    delete index->table;
+    index->table = nullptr;
+    index->stamp = -1;
+  }
+}
+
 RescueBlock* RescueModel::FindBlock(int64_t id) const { return Blocks->FindById(id); }
 RescueUnit* RescueModel::FindUnit(int64_t id) const {
   return relinkUnits_ != nullptr ? static_cast<RescueUnit*>(relinkUnits_->FindById(id)) : Units->FindById(id);
@@ -375,7 +403,11 @@ RescueHorizon* RescueModel::FindHorizon(int64_t id) const {
                                     : Horizons->FindById(id);
 }
 RescueSection* RescueModel::FindSection(int64_t id) const { return Sections->FindById(id); }
-RescueWellbore* RescueModel::FindWellbore(int64_t id) const { return Wellbores->FindById(id); }
+RescueWellbore* RescueModel::FindWellbore(int64_t id) const {
+  return static_cast<RescueWellbore*>(
+      FindIndexed(&wellboreIndex_, RescueListGeneration<RescueWellbore>(), id,
+                  [this](RescueIdTable& table) { table.InsertAll(Wellbores); }));
+}
 RescueLookup* RescueModel::FindLookup(int64_t id) const { return Lookups->FindById(id); }
 RescueHistory* RescueModel::FindHistory(int64_t id) {
   return relinkHistories_ != nullptr ? static_cast<RescueHistory*>(relinkHistories_->FindById(id))
@@ -419,20 +451,23 @@ RescueBlockUnitHorizonSurface* RescueModel::FindBlockUnitHorizonSurface(int64_t 
 }
 
 RescueReferenceSurface* RescueModel::FindReferenceSurface(int64_t id) const {
-  RescueReferenceSurface* found = ReferenceSurfaces->FindById(id);
+  RescueReferenceSurface* found = static_cast<RescueReferenceSurface*>(
+      FindIndexed(&referenceSurfaceIndex_, RescueListGeneration<RescueReferenceSurface>(), id,
+                  [this](RescueIdTable& table) { table.InsertAll(ReferenceSurfaces); }));
   return found != nullptr ? found : FindBlockUnitHorizonSurface(id);
 }
 
+// The IJ surfaces of the horizons' surfaces, then those of the sections, in order.
 RescueIJSurface* RescueModel::FindIJSurface(int64_t id) const {
-  for (int64_t h = 0; h < Horizons->count; ++h) {
-    RescueIJSurface* found = Horizons->items[h]->FindIJSurface(id);
-    if (found != nullptr) return found;
-  }
-  for (int64_t s = 0; s < Sections->count; ++s) {
-    RescueIJSurface* found = Sections->items[s]->FindIJSurface(id);
-    if (found != nullptr) return found;
-  }
-  return nullptr;
+  const int64_t stamp = RescueListGeneration<RescueHorizon>() + RescueListGeneration<RescueBlockUnitHorizonSurface>() +
+                        RescueListGeneration<RescueSection>() + RescueListGeneration<RescueIJSurface>();
+  return static_cast<RescueIJSurface*>(FindIndexed(&ijSurfaceIndex_, stamp, id, [this](RescueIdTable& table) {
+    for (int64_t h = 0; h < Horizons->count; ++h) {
+      const RescuePointerList<RescueBlockUnitHorizonSurface>* surfaces = Horizons->items[h]->BlockUnitHorizonSurfaces;
+      for (int64_t i = 0; i < surfaces->count; ++i) table.InsertAll(surfaces->items[i]->IJSurfaces);
+    }
+    for (int64_t s = 0; s < Sections->count; ++s) table.InsertAll(Sections->items[s]->IJSurfaces);
+  }));
 }
 
 RescueIJSurface* RescueModel::FindReferencedIJSurface(int64_t storedId) const {
@@ -446,26 +481,24 @@ RescueSurface* RescueModel::FindSurface(int64_t id) const {
   return found != nullptr ? found : FindSection(id);
 }
 
+// The geometries of every block's block units, of every geobody's parts, then the global ones, in order.
 RescueGeometry* RescueModel::FindGeometry(int64_t id) const {
-  for (int64_t b = 0; b < Blocks->count; ++b) {
-    RescuePointerList<RescueBlockUnit>* blockUnits = Blocks->items[b]->BlockUnits;
-    if (blockUnits == nullptr) continue;
-    for (int64_t u = 0; u < blockUnits->count; ++u) {
-      RescuePointerList<RescueGeometry>* geometries = blockUnits->items[u]->Geometries;
-      RescueGeometry* found = geometries != nullptr ? geometries->FindById(id) : nullptr;
-      if (found != nullptr) return found;
+  const int64_t stamp = RescueListGeneration<RescueBlock>() + RescueListGeneration<RescueBlockUnit>() +
+                        RescueListGeneration<RescueGeobody>() + RescueListGeneration<RescueGeobodyPart>() +
+                        RescueListGeneration<RescueGeometry>();
+  return static_cast<RescueGeometry*>(FindIndexed(&geometryIndex_, stamp, id, [this](RescueIdTable& table) {
+    for (int64_t b = 0; b < Blocks->count; ++b) {
+      const RescuePointerList<RescueBlockUnit>* blockUnits = Blocks->items[b]->BlockUnits;
+      for (int64_t u = 0; blockUnits != nullptr && u < blockUnits->count; ++u)
+        if (blockUnits->items[u]->Geometries != nullptr) table.InsertAll(blockUnits->items[u]->Geometries);
     }
-  }
-  for (int64_t g = 0; g < Geobodies->count; ++g) {
-    RescuePointerList<RescueGeobodyPart>* parts = Geobodies->items[g]->Parts;
-    if (parts == nullptr) continue;
-    for (int64_t p = 0; p < parts->count; ++p) {
-      RescuePointerList<RescueGeometry>* geometries = parts->items[p]->Geometries;
-      RescueGeometry* found = geometries != nullptr ? geometries->FindById(id) : nullptr;
-      if (found != nullptr) return found;
+    for (int64_t g = 0; g < Geobodies->count; ++g) {
+      const RescuePointerList<RescueGeobodyPart>* parts = Geobodies->items[g]->Parts;
+      for (int64_t p = 0; parts != nullptr && p < parts->count; ++p)
+        if (parts->items[p]->Geometries != nullptr) table.InsertAll(parts->items[p]->Geometries);
     }
-  }
-  return GlobalGeometries->FindById(id);
+    table.InsertAll(GlobalGeometries);
+  }));
 }
 
 RescueProperty* RescueModel::FindGeometryProperty(int64_t id) const {

@@ -29,6 +29,7 @@ class RescueGeobody;
 class RescueGeometry;
 class RescueHorizon;
 class RescueIdIndex;
+class RescueIdTable;
 class RescueIJSurface;
 class RescueLogicalOrder;
 class RescueLookup;
@@ -189,11 +190,22 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   RescueIdIndex* relinkHorizons_;
   RescueIdIndex* relinkEvents_;
   RescueIdIndex* relinkHistories_;
+  // First matches of the finders over nested lists, made on first use and
+  // again once a list of a kind they cover has gained or lost elements.
+  struct FinderIndex {
+    RescueIdTable* table = nullptr;
+    int64_t stamp = -1;
+  };
+  mutable FinderIndex ijSurfaceIndex_;
+  mutable FinderIndex referenceSurfaceIndex_;
+  mutable FinderIndex geometryIndex_;
+  mutable FinderIndex wellboreIndex_;
 
   // Sets the fields and registers the model's finder; reads nothing.
   explicit RescueModel(RescueContext* context);
   void ReadBody(FILE* stream);
   void DropRelinkIndexes();
+  void DropGeometryFinderIndexes();
   void ReadTaggedItems(FILE* stream);
   void Teardown();
 };

@@ -166,7 +166,7 @@ int16_t RescueWellboreCell::IsA(int32_t code) const { return code == R_WELLBORE_
 
 void RescueWellboreCell::Relink(RescueGeometry* geometry, RescueModel* model) {
   Geometry = geometry;
-  RescueWellbore* found = model != nullptr ? model->Wellbores->FindById(StoredWellboreId) : nullptr;
+  RescueWellbore* found = model != nullptr ? model->FindWellbore(StoredWellboreId) : nullptr;
   if (found == nullptr || found == Wellbore) return;
   if (Wellbore != nullptr) Wellbore->WellboreCells->Remove(this);
   Wellbore = found;
