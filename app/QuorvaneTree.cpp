@@ -10,7 +10,9 @@
 #include "RescueArray.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeometryMembers.h"
 #include "RescueGrid.h"
 #include "RescueLookup.h"
 #include "RescueModel.h"
@@ -235,8 +237,12 @@ void QuorvaneTree::OnItemExpanding(wxTreeEvent& event) {
   const wxTreeItemId item = event.GetItem();
   if (!item.IsOk() || GetChildrenCount(item, false) > 0) return;
   const QuorvaneTreeItemData* data = dynamic_cast<QuorvaneTreeItemData*>(GetItemData(item));
-  if (data == nullptr || data->object == nullptr || data->object->isA != R_WIREFRAME) return;
-  if (RescueWireframe* wireframe = dynamic_cast<RescueWireframe*>(data->object)) AddWireframeElementNodes(item, wireframe);
+  if (data == nullptr || data->object == nullptr) return;
+  if (data->object->isA == R_WIREFRAME) {
+    if (RescueWireframe* wireframe = dynamic_cast<RescueWireframe*>(data->object)) AddWireframeElementNodes(item, wireframe);
+  } else if (data->object->isA == R_STAIR_STEPPED_FAULT) {
+    if (RescueStairSteppedFault* fault = dynamic_cast<RescueStairSteppedFault*>(data->object)) AddCellPairNodes(item, fault);
+  }
 }
 
 void QuorvaneTree::ShowItem(const wxTreeItemId& item) {
@@ -251,9 +257,10 @@ void QuorvaneTree::ShowItem(const wxTreeItemId& item) {
       ShowObject(data->object, label);
     } else if (data->context != nullptr) {
       ShowContext(data->context);
-    } else if (data->radialGrid != nullptr || data->cellPair != nullptr) {
-      // Their views come with the geometry and stair-stepped fault readers.
-      ShowNothing(label);
+    } else if (data->radialGrid != nullptr) {
+      ShowRadialGrid(data->radialGrid);
+    } else if (data->cellPair != nullptr) {
+      ShowIJKCellPair(data->cellPair);
     } else {
       ShowMessage(wxString::Format("No object found for this %s", label));
     }
@@ -394,6 +401,12 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_MODEL_PROPERTY_GROUP:
       shown = ShowAs(this, object, &QuorvaneTree::ShowModelPropertyGroup);
+      break;
+    case R_GEOMETRY_UNIT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowGeometryUnit);
+      break;
+    case R_STAIR_STEPPED_FAULT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowStairSteppedFault);
       break;
     // A code without a view of its own shows "No properties for <label>".
     default:

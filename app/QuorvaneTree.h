@@ -32,6 +32,8 @@ class RescueDocument;
 class RescueDocumentList;
 class RescueEdgeSet;
 class RescueEventDescr;
+class RescueGeometry;
+class RescueGeometryUnit;
 class RescueGrid;
 class RescueGridAxis;
 class RescueHistory;
@@ -52,6 +54,7 @@ class RescueRadialGrid;
 class RescueReferenceSurface;
 class RescueReservoir;
 class RescueSection;
+class RescueStairSteppedFault;
 class RescueString;
 class RescueSurface;
 class RescueTimeStepGroup;
@@ -141,7 +144,8 @@ class QuorvaneTree : public wxTreeCtrl {
                                      RescueObject* object);
 
   void OnSelectionChanged(wxTreeEvent& event);
-  // A Wireframe node makes its element nodes when it is first expanded.
+  // A Wireframe node makes its element nodes, a StairSteppedFault node its
+  // IJKCellPair nodes, when it is first expanded.
   void OnItemExpanding(wxTreeEvent& event);
   void ShowItem(const wxTreeItemId& item);
   void ShowProperties(const PropertySet& set);
@@ -173,6 +177,14 @@ class QuorvaneTree : public wxTreeCtrl {
   // A surface's Property, PropertyGroup and IJSurface nodes.
   void AddSurfaceChildNodes(const wxTreeItemId& node, RescueSurface* surface);
   void AddIJSurfaceNode(const wxTreeItemId& parent, RescueIJSurface* ij);
+  // After its node array: the model's global geometries are loaded, then the IJ surface's faults get nodes.
+  void AddIJSurfaceGeometryNodes(const wxTreeItemId& node, RescueIJSurface* ij);
+  void AddGeometryNode(const wxTreeItemId& parent, RescueGeometry* geometry);
+  void AddRadialGridNode(const wxTreeItemId& parent, RescueRadialGrid* radialGrid);
+  void AddGeometryUnitNode(const wxTreeItemId& parent, RescueGeometryUnit* unit);
+  void AddStairSteppedFaultNode(const wxTreeItemId& parent, RescueStairSteppedFault* fault);
+  void AddCellPairNodes(const wxTreeItemId& node, RescueStairSteppedFault* fault);
+  void AddIJKCellPairNode(const wxTreeItemId& parent, RescueIJKCellPair* pair);
   void AddTripletArrayNode(const wxTreeItemId& parent, RescueTripletArray* array);
   void AddHistoryNode(const wxTreeItemId& parent, RescueHistory* history);
   void AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr);
@@ -224,6 +236,10 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowReferenceSurface(RescueReferenceSurface* surface);
   void ShowBlockUnitHorizonSurface(RescueBlockUnitHorizonSurface* surface);
   void ShowIJSurface(RescueIJSurface* ij);
+  void ShowRadialGrid(RescueRadialGrid* radialGrid);
+  void ShowGeometryUnit(RescueGeometryUnit* unit);
+  void ShowStairSteppedFault(RescueStairSteppedFault* fault);
+  void ShowIJKCellPair(RescueIJKCellPair* pair);
   void ShowTripletArray(RescueTripletArray* array);
   void ShowHistory(RescueHistory* history);
   void ShowEventDescr(RescueEventDescr* eventDescr);

@@ -6,6 +6,7 @@
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFramework.h"
+#include "RescueGeometry.h"
 #include "RescueLookup.h"
 #include "RescueModel.h"
 #include "RescuePropertyGroup.h"
@@ -14,9 +15,8 @@
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-// Blocks, global geometries, geobodies and fault intersections take their
-// places in this order once the library reads their records; until then
-// their lists are always empty.
+// Blocks, geobodies and fault intersections take their places in this order
+// once the library reads their records; until then their lists are always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
@@ -24,6 +24,7 @@ void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) 
   QuorvaneForEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
   QuorvaneForEach(model->Wellbores, [&](RescueWellbore* wellbore) { AddWellboreNode(node, wellbore); });
   QuorvaneForEach(model->Sections, [&](RescueSection* section) { AddSectionNode(node, section); });
+  QuorvaneForEach(model->GlobalGeometries, [&](RescueGeometry* geometry) { AddGeometryNode(node, geometry); });
   QuorvaneForEach(model->ModelPropertyGroups,
                   [&](RescueModelPropertyGroup* group) { AddModelPropertyGroupNode(node, group); });
   QuorvaneForEach(model->GlobalGeometryPropertyGroups,

@@ -53,7 +53,9 @@ void QuorvaneTree::AddBlockUnitHorizonSurfaceNode(const wxTreeItemId& parent, Re
 void QuorvaneTree::AddIJSurfaceNode(const wxTreeItemId& parent, RescueIJSurface* ij) {
   const wxTreeItemId node = AppendObjectItem(parent, "IJSurface", wxString(), ij);
   if (ij->Grid != nullptr) AddGridNode(node, ij->Grid);
-  if (ij->Nodes != nullptr) AddTripletArrayNode(node, ij->Nodes);
+  if (ij->Nodes == nullptr) return;
+  AddTripletArrayNode(node, ij->Nodes);
+  AddIJSurfaceGeometryNodes(node, ij);
 }
 
 void QuorvaneTree::AddTripletArrayNode(const wxTreeItemId& parent, RescueTripletArray* array) {

@@ -45,6 +45,7 @@ class SurfaceTree : public TreeTest {
     contact.name = "Contact B";
     files.model.sections.push_back(contact);
     files.model.referenceSurfaces[0].surface.surfaceType = 9;
+    files.model.globalGeometries.clear();  // the geometry tree's tests show what it adds under IJ surfaces
     files.wireframeFile = modelfile::ModelWireframeFile{};
     files.wireframeFile.ints = modelfile::StoredIntEncoding(files.model.trailer);
     AddEmptySurfaceParts(files.model, &files.wireframeFile);

@@ -1,0 +1,146 @@
+// Geometries in the tree: their nodes with children in order and refinements
+// nested under their parents, the faults that IJ surfaces list, the cell
+// pairs made when a fault's node opens, and the rows of radial grids,
+// geometry units, faults and cell pairs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ModelTestKit.h"
+#include "RescueFaultIntersection.h"
+#include "RescueGeometry.h"
+#include "TreeTestKit.h"
+
+namespace {
+
+using modelfile::Form;
+
+const std::string kModel = "Model (Sample field)";
+
+// The sample model at version 37 with its side files; the refinement 135
+// holds a refinement of its own, "Inner", and the JFlag given.
+class GeometryTree : public TreeTest {
+ protected:
+  std::string Write(int16_t jFlag = 1) {
+    modelfile::Model m = SampleModel(37, Form::Binary);
+    modelfile::Geometry& lgr = m.globalGeometries[0].lgrs[0];
+    modelfile::Geometry inner = lgr;
+    inner.id = 145;
+    inner.grid.id = 146;
+    inner.referenceId = 8;
+    inner.items.push_back({"referenceName", {modelfile::ItemValue::String("Inner")}});
+    lgr.lgrs = {inner};
+    if (jFlag != 1) {
+      modelfile::RadialGrid& radial = lgr.data.radial[0];
+      radial.jFlag = jFlag;
+      radial.x.resize(24, 1);
+      radial.y.resize(24, 2);
+      radial.z.resize(24, 3);
+    }
+    const std::string path = dir.File("m.bin");
+    modelfile::WriteModelFile(m, path);
+    WriteSampleSideFiles(dir, m);
+    for (const modelfile::Geometry& g : {lgr, inner})
+      modelfile::WriteBytes(modelfile::WriteGeometryFile(m, {3, 4, g.data, true}), path + "." + std::to_string(g.id));
+    return path;
+  }
+
+  TempDir dir;
+};
+
+// The node and everything under it.
+Lines Subtree(const Lines& nodes, const std::string& text) {
+  Lines lines;
+  const auto at = std::find(nodes.begin(), nodes.end(), text);
+  if (at == nodes.end()) return lines;
+  const size_t indent = text.find_first_not_of(' ');
+  lines.push_back(*at);
+  for (auto k = at + 1; k != nodes.end() && k->find_first_not_of(' ') > indent; ++k) lines.push_back(*k);
+  return lines;
+}
+
+TEST_F(GeometryTree, GeometryNodesShowTheirChildrenInOrderAndRefinementsUnderTheirParents) {
+  QuorvaneFrame* frame = Open(Write());
+  const Lines nodes = Nodes(frame->GetTree());
+  const Lines refinementGrid = {"Grid", "  GridAxis (I_AXIS)", "  GridAxis (J_AXIS)", "  GridAxis (K_AXIS)", "RadialGrid"};
+  Lines expected = {"  Geometry (Main)",
+                    "    Grid",
+                    "      GridAxis (I_AXIS)",
+                    "        CoordinateSystemAxis (East)",
+                    "      GridAxis (J_AXIS)",
+                    "        CoordinateSystemAxis (North)",
+                    "      GridAxis (K_AXIS)",
+                    "        CoordinateSystemAxis (Depth)",
+                    "    GeometryUnit",
+                    "    StairSteppedFault",
+                    "    Property (Poro)",
+                    "      ArrayFloat",
+                    "    Geometry (LGR)"};
+  for (const std::string& line : refinementGrid) expected.push_back("      " + line);
+  expected.push_back("      Geometry (LGR) (Inner)");
+  for (const std::string& line : refinementGrid) expected.push_back("        " + line);
+  EXPECT_EQ(Subtree(nodes, "  Geometry (Main)"), expected);
+  // After the sections, before the groups of the model.
+  const auto at = [&](const std::string& text) { return std::find(nodes.begin(), nodes.end(), text) - nodes.begin(); };
+  EXPECT_LT(at("  Section (Fault A)"), at("  Geometry (Main)"));
+  EXPECT_LT(at("  Geometry (Main)"), at("  History"));
+}
+
+// The IJ surface lists the faults the global geometries' data ties to it.
+TEST_F(GeometryTree, IJSurfaceNodesListTheirFaults) {
+  QuorvaneFrame* frame = Open(Write());
+  const Lines nodes = Nodes(frame->GetTree());
+  const Lines ij = Subtree(nodes, "    IJSurface");
+  ASSERT_FALSE(ij.empty());
+  EXPECT_EQ(ij.back(), "      StairSteppedFault");
+  EXPECT_EQ(ij[ij.size() - 2], "      TripletArray");
+  EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "IJSurface"}),
+            (Lines{"SurfaceCellCount=1", "SurfaceGridCount=0", "StairSteppedFaultCount=1"}));
+  EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "IJSurface", "StairSteppedFault"}), Lines{"CellPairCount=2"});
+}
+
+TEST_F(GeometryTree, CellPairNodesAreMadeWhenTheFaultOpensAndShowTheirRows) {
+  QuorvaneFrame* frame = Open(Write());
+  QuorvaneTree* tree = frame->GetTree();
+  const wxTreeItemId fault = FindNode(tree, {kModel, "Geometry (Main)", "StairSteppedFault"});
+  ASSERT_TRUE(fault.IsOk());
+  EXPECT_EQ(tree->GetChildrenCount(fault, false), 0u);
+  EXPECT_TRUE(tree->ItemHasChildren(fault));
+  tree->Expand(fault);
+  EXPECT_EQ(tree->GetChildrenCount(fault, false), 2u);
+  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "StairSteppedFault"}), Lines{"CellPairCount=2"});
+  tree->SelectItem(NthChild(tree, fault, "IJKCellPair", 1));
+  EXPECT_EQ(Rows(frame->GetPropertyList()), (Lines{"i1=0", "j1=1", "k1=1", "face1=3", "lgrid1=7", "i2=0", "j2=1",
+                                                     "k2=0", "face2=4", "lgrid2=0"}));
+  tree->Collapse(fault);
+  tree->Expand(fault);
+  EXPECT_EQ(tree->GetChildrenCount(fault, false), 2u);
+}
+
+TEST_F(GeometryTree, RadialGridsAndGeometryUnitsShowTheirRows) {
+  for (int16_t jFlag : {1, 0}) {
+    SCOPED_TRACE(jFlag);
+    QuorvaneFrame* frame = Open(Write(jFlag));
+    const std::string nodes = jFlag == 1 ? "18" : "24";
+    EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "Geometry (LGR)", "RadialGrid"}),
+              (Lines{"MaxI=3", std::string("MaxJ=") + (jFlag == 1 ? "3" : "4"), "MaxK=2", "Nodes=" + nodes,
+                     "VertexXLength=" + nodes, "VertexX=<float array>", "VertexYLength=" + nodes,
+                     "VertexY=<float array>", "VertexZLength=" + nodes, "VertexZ=<float array>"}));
+    if (jFlag == 1) {
+      EXPECT_EQ(OpenRow(frame->GetPropertyList(), "VertexY").at(17), "17=34");
+    }
+    EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "GeometryUnit"}), (Lines{"TopLayerNdx=0", "BottomLayerNdx=1"}));
+    DestroyAllTopLevelWindows();
+  }
+}
+
+// Geometries have no view of their own yet.
+TEST_F(GeometryTree, GeometryNodesShowNoPropertiesYet) {
+  QuorvaneFrame* frame = Open(Write());
+  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)"}), Lines{});
+  EXPECT_EQ(StatusOf(frame), "No properties for Geometry");
+  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "Geometry (LGR)"}), Lines{});
+  EXPECT_EQ(StatusOf(frame), "No properties for Geometry (LGR)");
+}
+
+}  // namespace
