@@ -1,0 +1,107 @@
+// A model with global geometries and their side files (see SideFilePack.h: tag
+// 0 the main file, tag 1 each "<main>.<id>"), unpacked into a temporary
+// directory and opened. Every geometry on a small grid, with its refinements,
+// is loaded, its pillar table walked slot by slot, its cell-tied records and
+// refinement members looked at, and its record written to nowhere at several
+// versions (13 and below write the data itself); then unloaded and loaded
+// again. The IJ surfaces' fault sets are walked.
+//
+// The mode byte: bit 0 delays property loads, bit 1 geometry loads; with bit
+// 4 (SideFilePack::kRewrite) each loaded geometry also rewrites its side file
+// and loads it once more.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "RescueBitArray.h"
+#include "RescueContext.h"
+#include "RescueFaultIntersection.h"
+#include "RescueFramework.h"
+#include "RescueGeometry.h"
+#include "RescueGeometryMembers.h"
+#include "RescueGeometryObject.h"
+#include "RescueModel.h"
+#include "RescueReferenceSet.h"
+#include "RescueSurface.h"
+#include "RescueWellbore.h"
+#include "SideFilePack.h"
+
+namespace {
+
+constexpr uint8_t kDelayProperties = 1, kDelayGeometry = 2;
+
+void Walk(RescueGeometry* g) {
+  if (!g->Loaded || g->LoadFailed) return;
+  int64_t held = 0;
+  for (int64_t i = 0; i < g->NI; ++i)
+    for (int64_t j = 0; j < g->NJ; ++j) {
+      const int64_t slot = g->PillarSlot(i, j);
+      if (slot < 0) continue;
+      if (RescueGeometryObject* object = g->Pillars[slot]) held += object->Kind();
+    }
+  for (int64_t i = 0; i < g->StairSteppedFaults->count; ++i) {
+    RescueStairSteppedFault* fault = g->StairSteppedFaults->items[i];
+    for (int64_t p = 0; p < fault->CellPairCount; ++p) held += fault->GetCellPair(p)->lgrid1;
+    if (fault->Geometry != g) abort();
+  }
+  for (int64_t i = 0; i < g->SurfaceCells->count; ++i)
+    if (g->SurfaceCells->items[i]->Geometry != g) abort();
+  if (g->RadialGrid != nullptr && g->RadialGrid->VertexCount > 0) held += static_cast<int64_t>(g->RadialGrid->VertexX[0]);
+  if (g->StatusBits != nullptr) held += g->StatusBits->Get(g->StatusBits->Count - 1);
+  (void)held;
+}
+
+// The geometry and its refinements, to the depth the reader allows.
+void Visit(RescueModel* model, RescueGeometry* g, FILE* sink, bool rewrite) {
+  if (g->Grid != nullptr && RescueFuzzGridIsSmall(g->Grid)) {
+    RescueFuzzRun([&] { g->EnsureLoaded(); });
+    Walk(g);
+    for (int w : {37, 33, 30, 20, 13, 9, 4}) {
+      model->Context->FileVersion = w;
+      RescueFuzzRun([&] { g->Write(sink); });
+    }
+    model->Context->FileVersion = 37;
+    if (rewrite && g->Loaded && !g->LoadFailed) {
+      RescueFuzzRun([&] { g->WriteSideFile(); });
+      RescueFuzzRun([&] { g->Load(); });
+      Walk(g);
+    }
+    g->Unload();
+    RescueFuzzRun([&] { g->Load(); });
+    Walk(g);
+  }
+  g->FindLGRByReferenceID(7);
+  g->FindProperty(114);
+  if (model->FindGeometry(g->RootGeometry()->Id) == nullptr) abort();
+  for (int i = 0; i < g->LGRCountAsInt(); ++i) Visit(model, g->GetLGR(i), sink, rewrite);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SideFilePack pack;
+  const std::string main = RescueFuzzUnpack(&pack, data, size, "m.bin");
+  if (main.empty()) return 0;
+  RescueContext c;
+  c.KeepBackups = 0;
+  c.DelayPropertyLoad = pack.mode & kDelayProperties ? 1 : 0;
+  c.DelayGeometryLoad = pack.mode & kDelayGeometry ? 1 : 0;
+  std::unique_ptr<RescueModel> model;
+  RescueFuzzRun([&] { model.reset(RescueOpenModel(&c, main.c_str())); });
+  if (!model) return 0;
+  FILE* sink = fopen("/dev/null", "wb");
+  if (sink == nullptr) return 0;
+  const bool rewrite = pack.mode & SideFilePack::kRewrite;
+  for (int64_t g = 0; g < model->GlobalGeometries->count; ++g) Visit(model.get(), model->GlobalGeometries->At(g), sink, rewrite);
+  for (int64_t s = 0; s < model->Sections->count; ++s) {
+    RescuePointerList<RescueIJSurface>* ijs = model->Sections->At(s)->IJSurfaces;
+    for (int64_t i = 0; i < ijs->count; ++i) {
+      RescueObjectSet* faults = ijs->At(i)->StairSteppedFaults;
+      for (int64_t f = 0; f < faults->set->count; ++f)
+        if (static_cast<RescueStairSteppedFault*>(faults->At(f))->IJSurface != ijs->At(i)) abort();
+    }
+  }
+  fclose(sink);
+  return 0;
+}
