@@ -2,12 +2,14 @@
 // directory of its own (<dir>/Example/Example.bin, <dir>/ExampleText/ExampleText.txt),
 // so that either directory can be opened by name, with the side files their
 // records name: the wellbore's trajectory and property values, the colour
-// table's entries and the document list. Its units and the model hold
-// property groups with time steps.
+// table's entries, the document list and the global geometries' data. Its
+// units and the model hold property groups with time steps.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "ModelFileWriter.h"
 
@@ -112,9 +114,10 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
 }
 
 // Groups of the two units and one of the model's global geometries, with
-// time steps, and two model property groups over them. Their steps name
-// properties of block units and global geometries, which the example does
-// not hold, so the steps list none.
+// time steps, and two model property groups over them. The units' steps name
+// properties of block units, which the example does not hold, so they list
+// none; the step of the global geometries lists the field grid's property
+// and, through its pair (130, 0), the field grid itself.
 void AddPropertyGroups(Model& m) {
   PropertyGroup porosity;
   porosity.id = 100;
@@ -133,6 +136,152 @@ void AddPropertyGroups(Model& m) {
                          {{"lgrBag", {ItemValue::Int64(1), ItemValue::Int64(130), ItemValue::Int64(0)}}}}};
   m.globalGeometryPropertyGroups = {averages};
   m.modelPropertyGroups = {{140, "All runs", 0, {100, 103, 120}, {}}, {141, "Upper only", 0, {100}, {}}};
+}
+
+// ---- geometries ----
+
+// The field grid 130 (referenced to the reference surface 620): 3 x 2
+// positions of 3 layers, z-stacks in the west, coordinate lines in the
+// middle, pillars in the east; two geometry units; the net-to-gross property
+// 114 that the step "Field averages" names; surface cells on the sections'
+// IJ surfaces (601, 611), wellbore cells of "Well 1", a link to the
+// reference surface's IJ surface (621) and a fault of two cell pairs on the
+// fault's; a rule-based refinement 135 and a radial one 138. And a coarse
+// overburden 150 of z-stacks.
+Geometry ExampleGeometry(int64_t id, const std::string& name, int64_t ni, int64_t nj, int64_t nk) {
+  Geometry g;
+  g.id = id;
+  g.grid.id = id + 1;
+  g.grid.axes = {{2, 0, ni, 452000, 100, {}}, {3, 0, nj, 6780000, 300, {}}, {4, 0, nk, 1800, 25, {}}};
+  g.items = {{"dirtyMinMax", {ItemValue::Short(1)}},
+             {"minMax", {ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0),
+                         ItemValue::Float(0), ItemValue::Float(0)}}};
+  if (!name.empty()) g.items.push_back({"referenceName", {ItemValue::String(name)}});
+  GeometryData& d = g.data;
+  d.missingValue = -999;
+  d.ni = ni;
+  d.nj = nj;
+  d.nk = nk;
+  d.columns.resize(static_cast<size_t>(ni * nj));
+  d.kLayerValues.resize(static_cast<size_t>(nk));
+  for (int64_t k = 0; k < nk; ++k) d.kLayerValues[static_cast<size_t>(k)] = k;
+  d.statusCount = ni * nj * nk;
+  d.statusWords.assign(static_cast<size_t>(d.statusCount / 16 + 1), 0);
+  return g;
+}
+
+Column ZStack(float top, int64_t nk) {
+  Column column;
+  column.kind = 1;
+  for (int64_t k = 0; k < nk; ++k) column.values.push_back(top + 25 * static_cast<float>(k));
+  return column;
+}
+
+Column CoordinateLine(float x, float y, float top) {
+  Column column;
+  column.kind = 2;
+  column.top[0] = column.bottom[0] = x;
+  column.top[1] = column.bottom[1] = y;
+  column.top[2] = top;
+  column.bottom[2] = top + 50;
+  column.innerZ = {top + 25};
+  return column;
+}
+
+Column Pillar(float x, float y, float top) {
+  Column column;
+  column.kind = 5;
+  column.controlPoints = {{x, y, 1800}, {x + 10, y, 1900}};
+  column.coefficients = {{0, 0, 0}, {0, 0, 0}};
+  column.levelCount = 3;
+  column.zArrays = {{top, top + 25, top + 50}};
+  return column;
+}
+
+void AddGeometries(Model& m) {
+  Geometry field = ExampleGeometry(130, "Field grid", 3, 2, 3);
+  GeometryData& d = field.data;
+  d.columns = {ZStack(1800, 3),
+               ZStack(1805, 3),
+               CoordinateLine(452100, 6780000, 1810),
+               CoordinateLine(452100, 6780300, 1815),
+               Pillar(452200, 6780000, 1820),
+               Pillar(452200, 6780300, 1825)};
+  d.statusWords[1] = 1u << 2;  // the last node inactive
+  d.surfaceCells = {{601, 0, 0, 0, 8, {1800, 1805, 1810, 1815, 1825, 1830, 1835, 1840}, {}},
+                    {611, 1, 0, 0, 0, {}, {}}};
+  d.wellboreCells = {{70, 0, {}}, {70, 1, {}}};
+  d.topSurfaceId = 620;
+  d.topOffset = 5;
+  d.kLayerThickness = 25;
+  d.surfaceToGrids = {{144, 621, {0, 1}, {0, 0}, {}}};
+  StairSteppedFault fault;
+  fault.id = 145;
+  fault.ijSurfaceId = 601;
+  fault.pairs = {{1, 0, 0, 2, 0, 0, 1, 3}, {1, 0, 1, 2, 0, 1, 1, 3}};
+  fault.items = {{"lgrIDs", {ItemValue::Int64(-1), ItemValue::Int64(-1), ItemValue::Int64(-1), ItemValue::Int64(-1)}}};
+  d.faults = {fault};
+  field.units = {{132, 0, 0, 1, {}}, {133, 0, 1, 2, {}}};
+  Property ntg;
+  ntg.id = 114;
+  ntg.ownerKind = 2;
+  ntg.array.propertyName = "Net to gross";
+  ntg.array.propertyType = "NET_TO_GROSS";
+  ntg.array.unitOfMeasure = "frac";
+  ntg.array.cellCentered = 1;
+  ntg.array.id = 115;
+  ntg.array.nullValue = -1;
+  ntg.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0.6f), ItemValue::Float(0.8f)}}};
+  ntg.ownerGeometryId = 130;
+  field.properties = {ntg};
+  Geometry north = ExampleGeometry(135, "North refinement", 3, 3, 3);
+  north.referenceId = 1;
+  north.lgrType = 1;
+  north.parent[1] = north.parent[3] = 1;
+  north.parent[5] = 2;
+  north.xWeights = {0.5, 0.5};
+  Geometry well = ExampleGeometry(138, "Well refinement", 3, 3, 2);
+  well.referenceId = 2;
+  well.lgrType = 3;
+  well.lgrGridType = 1;
+  well.data.structured = false;
+  RadialGrid radial;
+  radial.maxK = 1;
+  radial.maxJ = 3;
+  radial.maxI = 2;
+  radial.jFlag = 1;
+  for (int n = 0; n < 18; ++n) {
+    radial.x.push_back(452100 + 10 * static_cast<float>(n % 3));
+    radial.y.push_back(6780000 + 10 * static_cast<float>(n / 3 % 3));
+    radial.z.push_back(n < 9 ? 1810 : 1835);
+  }
+  well.data.radial = {radial};
+  field.lgrs = {north, well};
+  Geometry overburden = ExampleGeometry(150, "", 2, 2, 2);
+  overburden.data.columns = {ZStack(1500, 2), ZStack(1510, 2), ZStack(1520, 2), ZStack(1530, 2)};
+  m.globalGeometries = {field, overburden};
+}
+
+// The data of every geometry and refinement, and the property's values.
+bool WriteGeometryFiles(const Model& m, const std::string& main) {
+  std::vector<const Geometry*> geometries;
+  for (const Geometry& g : m.globalGeometries) {
+    geometries.push_back(&g);
+    for (const Geometry& lgr : g.lgrs) geometries.push_back(&lgr);
+  }
+  std::vector<std::pair<int64_t, std::string>> files;
+  for (const Geometry* g : geometries) files.push_back({g->id, WriteGeometryFile(m, {3, 1, g->data, true})});
+  PropertyFile ntg;
+  ntg.values = {0.6, 0.7, 0.65, 0.8};
+  files.push_back({115, WritePropertyFile(m, ntg)});
+  for (const auto& file : files) {
+    const std::string path = main + "." + std::to_string(file.first);
+    if (!WriteBytes(file.second, path)) {
+      fprintf(stderr, "cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 Model ExampleModel(Form form) {
@@ -215,6 +364,7 @@ Model ExampleModel(Form form) {
 
   m.wellbores = {ExampleWellbore()};
   AddPropertyGroups(m);
+  AddGeometries(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
   m.rotation = 12.5f;
@@ -268,7 +418,7 @@ bool WriteInModelDirectory(const std::string& dir, const std::string& name, cons
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;
   }
-  if (!WriteSideFiles(model, path)) return false;
+  if (!WriteSideFiles(model, path) || !WriteGeometryFiles(model, path)) return false;
   printf("%s\n", path.c_str());
   return true;
 }

@@ -9,6 +9,9 @@
 #include "ModelTestKit.h"
 #include "RescueFaultIntersection.h"
 #include "RescueGeometry.h"
+#include "RescueModel.h"
+#include "RescuePropertyGroup.h"
+#include "RescueReferenceSet.h"
 #include "TreeTestKit.h"
 
 namespace {
@@ -141,6 +144,28 @@ TEST_F(GeometryTree, GeometryNodesShowNoPropertiesYet) {
   EXPECT_EQ(StatusOf(frame), "No properties for Geometry");
   EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "Geometry (LGR)"}), Lines{});
   EXPECT_EQ(StatusOf(frame), "No properties for Geometry (LGR)");
+}
+
+// The example's step "Field averages" names the field grid's property and, by the pair (130, 0), the field grid.
+TEST_F(GeometryTree, TheExampleModelsFieldAveragesNameTheFieldGrid) {
+  for (const std::string& path : {Example(), ExampleText()}) {
+    SCOPED_TRACE(path);
+    QuorvaneFrame* frame = Open(path);
+    RescueModel* model = frame->GetTree()->GetModel();
+    ASSERT_NE(model, nullptr);
+    RescueGeometry* field = model->GlobalGeometries->At(0);
+    RescueTimeStepGroup* step = model->GlobalGeometryPropertyGroups->At(0)->TimeStepGroups->At(0);
+    ASSERT_EQ(step->PropertyCount(), 1);
+    EXPECT_EQ(step->GetProperty(0), field->FindProperty(114));
+    ASSERT_EQ(step->LGRs->set->count, 1);
+    EXPECT_EQ(step->LGRs->At(0), field);
+    const std::string modelNode = path == Example() ? "Model (Example)" : "Model (Example Text)";
+    EXPECT_EQ(Select(frame, {modelNode, "Geometry (Field grid)", "Geometry (LGR) (Well refinement)", "RadialGrid"})[3],
+              "Nodes=18");
+    EXPECT_EQ(field->WellboreCells->count, 2);
+    EXPECT_EQ(field->GeometryLevel, 5);
+    DestroyAllTopLevelWindows();
+  }
 }
 
 }  // namespace

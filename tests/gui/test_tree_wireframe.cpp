@@ -31,7 +31,7 @@ TEST_F(TreeTest, WireframeNodesListTheirElementsByTheStoredCountsWhenExpanded) {
   // themselves stay unloaded, so no element is in memory.
   QuorvaneFrame* frame = Open(Example(), false);
   QuorvaneTree* tree = frame->GetTree();
-  EXPECT_EQ(Nodes(tree).size(), 57u);  // the example's nodes and its two Wireframe nodes, no element nodes
+  EXPECT_EQ(Nodes(tree).size(), ExampleNodes().size() + 2);  // the example's nodes and its two Wireframe nodes, no element nodes
   const wxTreeItemId first = FindNode(tree, {"Model (Example)", "Wireframe"});
   ASSERT_TRUE(first.IsOk());
   EXPECT_TRUE(tree->ItemHasChildren(first));
