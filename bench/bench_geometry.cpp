@@ -1,0 +1,719 @@
+// Geometries, each figure beside its bound (BenchBesideBound: ms, bound_ms, ratio):
+//
+// - Opening a model of one global geometry of z-stacks with three float and
+//   one int cell property (main file, geometry file, property files), by
+//   RescueOpenModel, loading everything at the relink; beside a plain read of
+//   the same bytes (a floor). Three sizes up to 200 x 250 x 200 nodes (9.9
+//   million cells), both forms. model_MB is what the open model holds in the
+//   heap, values_MB the values themselves (aim: at most 1.3 of them). Aims:
+//   under 1 s binary, 3 s text at the largest size. With the delays on the
+//   open reads the main file only (delayed_ms).
+// - Loading the side file of 200 x 200 x 50 z-stacks and of pillars, both
+//   forms, fresh and reused memory, beside a careful loader that builds the
+//   same objects from the same bytes (checked by a checksum of every value);
+//   read_ms is a plain read of the file, the floor (aim: binary within 1.5x
+//   of it); data_MB and held_MB the values and what the load holds (aim for
+//   z-stacks: 1.3). Saving the file, beside writing and syncing the same bytes.
+// - Relinking 10^4, 10^5 and 10^6 surface cells against 10^2, 10^3 and 10^4
+//   IJ surfaces (the load of the file that holds them), beside a careful
+//   loader reading the same records and joining each cell to its IJ surface
+//   through a hash map. Aim: linear (ns_per_cell flat).
+// - The model tree of a geometry whose fault holds 10^3 to 10^6 cell pairs,
+//   beside the same build of a fault of one pair. Aim: flat in the pair
+//   count. Needs a display (run under xvfb-run); without one it skips.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "BenchBounds.h"
+#include "BenchScratch.h"
+#include "ModelFileWriter.h"
+#include "QuorvaneFrame.h"
+#include "QuorvaneTree.h"
+#include "RescueBitArray.h"
+#include "RescueContext.h"
+#include "RescueFaultIntersection.h"
+#include "RescueFramework.h"
+#include "RescueGeometry.h"
+#include "RescueGeometryObject.h"
+#include "RescueModel.h"
+#include "RescuePlatform.h"
+#include "RescueReferenceSet.h"
+#include "RescueSurface.h"
+
+namespace {
+
+using modelfile::Form;
+
+bool gui = false;
+
+double HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+modelfile::Model BareModel(int64_t version, Form form) {
+  modelfile::Model m;
+  m.version = static_cast<int>(version);
+  m.form = form;
+  m.name = "Bench";
+  m.coordinateSystem.axes[0] = {1, "X", "m", {}};
+  m.coordinateSystem.axes[1] = {2, "Y", "m", {}};
+  m.coordinateSystem.axes[2] = {3, "Z", "m", {}};
+  m.trailer.codeVersion = "37.6";
+  return m;
+}
+
+// A geometry of NI x NJ x NK nodes; its data is written by the caller.
+modelfile::Geometry GeometryOn(int64_t id, int64_t ni, int64_t nj, int64_t nk) {
+  modelfile::Geometry g;
+  g.id = id;
+  g.grid.id = id + 1;
+  g.grid.axes = {{1, 0, ni, 0, 10, {}}, {2, 0, nj, 0, 10, {}}, {3, 0, nk, 1000, 2, {}}};
+  modelfile::GeometryData& d = g.data;
+  d.missingValue = -999;
+  d.ni = ni;
+  d.nj = nj;
+  d.nk = nk;
+  d.kLayerValues.assign(static_cast<size_t>(nk), 0);
+  d.statusCount = ni * nj * nk;
+  d.statusWords.assign(static_cast<size_t>(d.statusCount / 16 + 1), 0);
+  return g;
+}
+
+// Depths that vary from node to node, so the coded bodies are literal groups.
+float Depth(int64_t column, int64_t k) { return 1000 + 2.5f * static_cast<float>(k) + 0.001f * static_cast<float>(column % 997); }
+
+modelfile::Column ZStackColumn(int64_t column, int64_t nk) {
+  modelfile::Column c;
+  c.kind = 1;
+  c.values.resize(static_cast<size_t>(nk));
+  for (int64_t k = 0; k < nk; ++k) c.values[static_cast<size_t>(k)] = Depth(column, k);
+  return c;
+}
+
+modelfile::Column PillarColumn(int64_t column, int64_t nk) {
+  modelfile::Column c;
+  c.kind = 5;
+  const float x = static_cast<float>(column % 200) * 10, y = static_cast<float>(column / 200) * 10;
+  c.controlPoints = {{x, y, 1000}, {x + 1, y, 1200}};
+  c.coefficients = {{0.5f, 0, 0}, {0.25f, 0, 0}};
+  c.levelCount = nk;
+  c.zArrays.resize(1);
+  for (int64_t k = 0; k < nk; ++k) c.zArrays[0].push_back(Depth(column, k));
+  return c;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  if (!modelfile::WriteBytes(bytes, path)) BenchScratch::Fail(path.c_str());
+  return true;
+}
+
+// ---- opening a whole model -------------------------------------------------------------------------
+
+struct FieldModel {
+  std::string main;
+  std::vector<std::string> files;  // every file of the set
+  double valueBytes = 0;
+};
+
+// One geometry 130 of z-stacks; properties 114 to 117 (three float, one int) of one value a cell.
+const FieldModel& Field(int64_t ni, int64_t nj, int64_t nk, Form form) {
+  static std::vector<std::pair<std::string, FieldModel>> made;
+  const std::string key = std::to_string(ni) + "x" + std::to_string(nj) + "x" + std::to_string(nk) +
+                          (form == Form::Binary ? ".bin" : ".txt");
+  for (const auto& entry : made)
+    if (entry.first == key) return entry.second;
+  modelfile::Model m = BareModel(37, form);
+  modelfile::Geometry g = GeometryOn(130, ni, nj, nk);
+  for (int64_t column = 0; column < ni * nj; ++column) g.data.columns.push_back(ZStackColumn(column, nk));
+  const int64_t cells = (ni - 1) * (nj - 1) * (nk - 1);
+  for (int p = 0; p < 4; ++p) {
+    modelfile::Property property;
+    property.id = 114 + p;
+    property.ownerKind = 2;
+    property.storedTypeCode = p == 3 ? 75 : 43;
+    property.array.typeCode = property.storedTypeCode;
+    property.array.propertyName = "p" + std::to_string(p);
+    property.array.cellCentered = 1;
+    property.array.id = 120 + p;
+    property.array.nullValue = -1;
+    property.ownerGeometryId = 130;
+    g.properties.push_back(property);
+  }
+  FieldModel field;
+  field.main = BenchScratch::File("field-" + key);
+  m.globalGeometries = {g};
+  WriteFile(field.main, modelfile::WriteModelFile(m));
+  field.files.push_back(field.main);
+  const std::string geometry = field.main + ".130";
+  WriteFile(geometry, modelfile::WriteGeometryFile(m, {3, 1, g.data, true}));
+  field.files.push_back(geometry);
+  m.globalGeometries.clear();  // the data is on disk; the values below take its place in memory
+  for (int p = 0; p < 4; ++p) {
+    modelfile::PropertyFile values;
+    values.typeCode = p == 3 ? 75 : 43;
+    values.values.resize(static_cast<size_t>(cells));
+    for (int64_t i = 0; i < cells; ++i) values.values[static_cast<size_t>(i)] = p == 3 ? i % 7 : 0.25 + 1e-6 * static_cast<double>(i % 100003);
+    const std::string path = field.main + "." + std::to_string(120 + p);
+    WriteFile(path, modelfile::WritePropertyFile(m, values));
+    field.files.push_back(path);
+  }
+  field.valueBytes = 4.0 * static_cast<double>(ni * nj * nk + 4 * cells);
+  made.push_back({key, field});
+  return made.back().second;
+}
+
+struct HeapProbe {
+  double before = 0;
+  void Start() { before = HeapBytes(); }
+  double Stop() { return HeapBytes() - before; }
+};
+
+void BM_OpenFieldModel(benchmark::State& state) {
+  const int64_t ni = state.range(0), nj = state.range(1), nk = state.range(2);
+  const Form form = state.range(3) ? Form::Binary : Form::Text;
+  const FieldModel& field = Field(ni, nj, nk, form);
+  std::unique_ptr<RescueContext> context;
+  std::unique_ptr<RescueModel> model;
+  std::vector<unsigned char> bytes;
+  auto open = [&](int16_t delays) {
+    model.reset();
+    context.reset(new RescueContext);
+    context->KeepBackups = 0;
+    context->DelayGeometryLoad = context->DelayPropertyLoad = delays;
+    model.reset(RescueOpenModel(context.get(), field.main.c_str()));
+    return model != nullptr && model->GlobalGeometries->count == 1 &&
+           model->GlobalGeometries->At(0)->Loaded == (delays ? 0 : 1);
+  };
+  const BenchPeaks peaks = BenchBesideBound(
+      state, [&] { return open(0); },
+      [&] {
+        for (const std::string& path : field.files)
+          if (!BenchReadFile(path, &bytes)) return false;
+        return true;
+      },
+      HeapProbe(),
+      [&] {
+        model.reset();
+        context.reset();
+        malloc_trim(0);
+        return true;
+      });
+  // The delayed open reads the main file alone.
+  double delayed = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    model.reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!open(1)) state.SkipWithError("the delayed open failed");
+    delayed = std::min(delayed, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  model.reset();
+  state.counters["delayed_ms"] = delayed * 1e3;
+  state.counters["model_MB"] = peaks.operation / 1e6;
+  state.counters["values_MB"] = field.valueBytes / 1e6;
+  state.counters["memory_ratio"] = peaks.operation / field.valueBytes;
+  state.SetLabel(form == Form::Binary ? "binary" : "text");
+}
+BENCHMARK(BM_OpenFieldModel)
+    ->ArgNames({"ni", "nj", "nk", "binary"})
+    ->Args({100, 125, 100, 1})
+    ->Args({150, 200, 150, 1})
+    ->Args({200, 250, 200, 1})
+    ->Args({100, 125, 100, 0})
+    ->Args({150, 200, 150, 0})
+    ->Args({200, 250, 200, 0})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- loading and saving a geometry file ----------------------------------------------------------
+
+constexpr int64_t kNI = 200, kNJ = 200, kNK = 50;
+
+struct GeometryFileSet {
+  std::string main;
+  std::vector<unsigned char> bytes;  // the geometry file
+};
+
+const GeometryFileSet& ColumnsFile(bool pillars, Form form) {
+  static std::vector<std::pair<int, GeometryFileSet>> made;
+  const int key = (pillars ? 2 : 0) + (form == Form::Binary ? 1 : 0);
+  for (const auto& entry : made)
+    if (entry.first == key) return entry.second;
+  modelfile::Model m = BareModel(37, form);
+  modelfile::Geometry g = GeometryOn(130, kNI, kNJ, kNK);
+  for (int64_t column = 0; column < kNI * kNJ; ++column)
+    g.data.columns.push_back(pillars ? PillarColumn(column, kNK) : ZStackColumn(column, kNK));
+  GeometryFileSet set;
+  set.main = BenchScratch::File(std::string(pillars ? "pillars" : "zstacks") + (form == Form::Binary ? ".bin" : ".txt"));
+  m.globalGeometries = {g};
+  WriteFile(set.main, modelfile::WriteModelFile(m));
+  const std::string file = modelfile::WriteGeometryFile(m, {3, 1, g.data, true});
+  WriteFile(set.main + ".130", file);
+  set.bytes.assign(file.begin(), file.end());
+  made.push_back({key, set});
+  return made.back().second;
+}
+
+// The careful loader's objects, each of the size of the library's.
+struct BoundColumn {
+  virtual ~BoundColumn() = default;
+  int kind = 0;
+};
+struct BoundZStack : BoundColumn, BenchSized<RescueZStack> {
+  float* z = nullptr;
+  int64_t n = 0;
+  ~BoundZStack() override { free(z); }
+};
+struct BoundPoint : BenchSized<RescuePoint3> {
+  float x, y, z;
+};
+struct BoundPillar : BoundColumn, BenchSized<RescuePillar> {
+  RescuePointerList<BoundPoint>* points = new RescuePointerList<BoundPoint>;
+  RescuePillarCoefficients* coefficients = nullptr;
+  int64_t coefficientCount = 0;
+  int16_t vertical = 0;
+  int64_t levels = 0, arrays = 0;
+  float** z = nullptr;
+  ~BoundPillar() override {
+    delete points;
+    free(coefficients);
+    for (int64_t a = 0; a < arrays && z != nullptr; ++a) free(z[a]);
+    free(z);
+  }
+};
+struct BoundStatus : BenchSized<RescueBitArray> {
+  uint32_t* words = nullptr;
+  int64_t count = 0, wordCount = 0;
+  ~BoundStatus() { free(words); }
+};
+struct BoundGeometry {
+  int64_t ni = 0, nj = 0, nk = 0;
+  float missing = 0;
+  BoundColumn** table = nullptr;
+  int64_t* kLayers = nullptr;
+  BoundStatus* status = nullptr;
+  void Clear() {
+    for (int64_t s = 0; table != nullptr && s < ni * nj; ++s) delete table[s];
+    free(table);
+    table = nullptr;
+    free(kLayers);
+    kLayers = nullptr;
+    delete status;
+    status = nullptr;
+  }
+  ~BoundGeometry() { Clear(); }
+};
+
+// The record protocol over the file's bytes, with the coded bodies decoded in place.
+struct GeometryCursor : BenchRecordCursor {
+  using BenchRecordCursor::BenchRecordCursor;
+  void SkipCommentLine() {
+    if (binary || p >= end || *p != ';') return;
+    const void* lf = memchr(p, '\n', static_cast<size_t>(end - p));
+    p = lf != nullptr ? static_cast<const unsigned char*>(lf) + 1 : end;
+  }
+  float* Floats(int64_t n) {
+    float* out = static_cast<float*>(malloc(static_cast<size_t>(n) * sizeof(float)));
+    BenchCursor c{p, end, binary};
+    if (out == nullptr || !BenchDecodeRuns(c, out, n)) ok = false;
+    p = c.p;
+    return out;
+  }
+};
+
+bool LoadBound(const std::vector<unsigned char>& bytes, bool binary, BoundGeometry* g) {
+  g->Clear();
+  GeometryCursor c(bytes, binary);
+  c.SkipHeader(20);
+  c.Int32();
+  c.SkipCommentLine();
+  g->missing = c.Float();
+  g->ni = c.Int64();
+  g->nj = c.Int64();
+  g->nk = c.Int64();
+  const int64_t positions = g->ni * g->nj;
+  g->table = static_cast<BoundColumn**>(calloc(static_cast<size_t>(positions), sizeof(BoundColumn*)));
+  for (int64_t s = 0; s < positions && c.ok; ++s) {
+    const int64_t kind = c.Int64();
+    if (kind == 1) {
+      BoundZStack* stack = new BoundZStack;
+      stack->kind = 1;
+      stack->n = g->nk;
+      stack->z = c.Floats(g->nk);
+      g->table[s] = stack;
+    } else if (kind == 5) {
+      BoundPillar* pillar = new BoundPillar;
+      pillar->kind = 5;
+      const int64_t points = c.Int64();
+      pillar->points->Reserve(points);
+      for (int64_t i = 0; i < points; ++i) {
+        BoundPoint* point = new BoundPoint;
+        point->x = c.Float();
+        point->y = c.Float();
+        point->z = c.Float();
+        pillar->points->Append(point);
+      }
+      pillar->coefficientCount = c.Int64();
+      pillar->coefficients = static_cast<RescuePillarCoefficients*>(
+          malloc(static_cast<size_t>(2 * pillar->coefficientCount) * sizeof(RescuePillarCoefficients)));
+      for (int64_t t = 0; t < 2 * pillar->coefficientCount; ++t) {
+        pillar->coefficients[t].c0 = c.Float();
+        pillar->coefficients[t].c1 = c.Float();
+        pillar->coefficients[t].c2 = c.Float();
+      }
+      c.Int64();
+      c.Int64();
+      pillar->vertical = c.Flag();
+      pillar->levels = c.Int64();
+      pillar->arrays = c.Int64();
+      pillar->z = static_cast<float**>(calloc(static_cast<size_t>(pillar->arrays), sizeof(float*)));
+      for (int64_t a = 0; a < pillar->arrays; ++a) pillar->z[a] = c.Floats(pillar->levels);
+      g->table[s] = pillar;
+    }
+    if (kind == 1 || kind == 5) c.SkipRecordEnd();
+  }
+  c.Int64();
+  c.Int64();
+  g->kLayers = static_cast<int64_t*>(malloc(static_cast<size_t>(g->nk) * sizeof(int64_t)));
+  for (int64_t k = 0; k < g->nk; ++k) g->kLayers[k] = c.Int64();
+  c.Int64();
+  c.Int64();
+  c.Float();
+  c.Float();
+  c.Float();
+  c.Int64();
+  c.SkipCommentLine();
+  g->status = new BoundStatus;
+  g->status->count = c.Int64();
+  c.Int32();
+  g->status->wordCount = g->status->count / 16 + 1;
+  g->status->words = static_cast<uint32_t*>(malloc(static_cast<size_t>(g->status->wordCount) * 4));
+  for (int64_t w = 0; w < g->status->wordCount; ++w) g->status->words[w] = static_cast<uint32_t>(c.Int32());
+  return c.ok;
+}
+
+BenchChecksum SumOf(RescueGeometry* g) {
+  BenchChecksum sum;
+  sum.Add(g->MissingValue);
+  for (int64_t s = 0; s < g->NI * g->NJ; ++s) {
+    RescueGeometryObject* object = g->Pillars[s];
+    sum.Add(static_cast<int64_t>(object != nullptr ? object->Kind() : 0));
+    if (RescueZStack* stack = dynamic_cast<RescueZStack*>(object)) {
+      for (int64_t k = 0; k < stack->ZCount; ++k) sum.Add(stack->Z[k]);
+    } else if (RescuePillar* pillar = dynamic_cast<RescuePillar*>(object)) {
+      for (int64_t i = 0; i < pillar->ControlPoints->count; ++i) sum.Add(pillar->ControlPoints->At(i)->z);
+      for (int64_t t = 0; t < 2 * pillar->CoefficientCount; ++t) sum.Add(pillar->Coefficients[t].c0);
+      for (int64_t a = 0; a < pillar->ZArrayCount; ++a)
+        for (int64_t k = 0; k < pillar->LevelCount; ++k) sum.Add(pillar->ZArrays[a][k]);
+    }
+  }
+  for (int64_t k = 0; k < g->NK; ++k) sum.Add(g->KLayerValues[k]);
+  for (int64_t w = 0; w < g->StatusBits->WordCount; ++w) sum.Add(static_cast<int64_t>(g->StatusBits->Words[w]));
+  return sum;
+}
+
+BenchChecksum SumOf(const BoundGeometry& g) {
+  BenchChecksum sum;
+  sum.Add(g.missing);
+  for (int64_t s = 0; s < g.ni * g.nj; ++s) {
+    const BoundColumn* object = g.table[s];
+    sum.Add(static_cast<int64_t>(object != nullptr ? object->kind : 0));
+    if (const BoundZStack* stack = dynamic_cast<const BoundZStack*>(object)) {
+      for (int64_t k = 0; k < stack->n; ++k) sum.Add(stack->z[k]);
+    } else if (const BoundPillar* pillar = dynamic_cast<const BoundPillar*>(object)) {
+      for (int64_t i = 0; i < pillar->points->count; ++i) sum.Add(pillar->points->At(i)->z);
+      for (int64_t t = 0; t < 2 * pillar->coefficientCount; ++t) sum.Add(pillar->coefficients[t].c0);
+      for (int64_t a = 0; a < pillar->arrays; ++a)
+        for (int64_t k = 0; k < pillar->levels; ++k) sum.Add(pillar->z[a][k]);
+    }
+  }
+  for (int64_t k = 0; k < g.nk; ++k) sum.Add(g.kLayers[k]);
+  for (int64_t w = 0; w < g.status->wordCount; ++w) sum.Add(static_cast<int64_t>(g.status->words[w]));
+  return sum;
+}
+
+struct OpenModel {
+  std::unique_ptr<RescueContext> context;
+  std::unique_ptr<RescueModel> model;
+  explicit OpenModel(const std::string& main) : context(new RescueContext) {
+    context->KeepBackups = 0;
+    model.reset(RescueOpenModel(context.get(), main.c_str()));
+    if (model == nullptr || model->GlobalGeometries->count != 1) BenchScratch::Fail(main.c_str());
+  }
+  ~OpenModel() { model.reset(); }
+  RescueGeometry* Geometry() const { return model->GlobalGeometries->At(0); }
+};
+
+void BM_LoadGeometryFile(benchmark::State& state) {
+  const bool pillars = state.range(0) != 0;
+  const bool binary = state.range(1) != 0;
+  const int memory = static_cast<int>(state.range(2));
+  const GeometryFileSet& set = ColumnsFile(pillars, binary ? Form::Binary : Form::Text);
+  OpenModel open(set.main);
+  RescueGeometry* g = open.Geometry();
+  BoundGeometry bound;
+  std::vector<unsigned char> bytes;
+  const std::string path = set.main + ".130";
+  BenchLoadBesideBound(
+      state, memory, [&] { return g->Load() == 1; },
+      [&] { return BenchReadFile(path, &bytes) && LoadBound(bytes, binary, &bound); },
+      [&] {
+        g->Unload();
+        bound.Clear();
+      },
+      [&] { return SumOf(g); }, [&] { return SumOf(bound); });
+  // What the load holds, and the plain read of the file.
+  g->Unload();
+  malloc_trim(0);
+  const double empty = HeapBytes();
+  g->Load();
+  state.counters["held_MB"] = (HeapBytes() - empty) / 1e6;
+  const double data = 4.0 * static_cast<double>(kNI * kNJ * kNK);
+  state.counters["data_MB"] = data / 1e6;
+  state.counters["held_ratio"] = (HeapBytes() - empty) / data;
+  double read = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    BenchReadFile(path, &bytes);
+    read = std::min(read, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["read_ms"] = read * 1e3;
+  state.counters["read_ratio"] = state.counters["ms"] / state.counters["read_ms"];
+  state.SetLabel(std::string(pillars ? "pillars, " : "z-stacks, ") + (binary ? "binary, " : "text, ") +
+                 BenchMemoryName(memory));
+}
+BENCHMARK(BM_LoadGeometryFile)
+    ->ArgNames({"pillars", "binary", "memory"})
+    ->ArgsProduct({{0, 1}, {1, 0}, {kFreshMemory, kReusedMemory}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_SaveGeometryFile(benchmark::State& state) {
+  const bool pillars = state.range(0) != 0;
+  const bool binary = state.range(1) != 0;
+  const GeometryFileSet& set = ColumnsFile(pillars, binary ? Form::Binary : Form::Text);
+  OpenModel open(set.main);
+  RescueGeometry* g = open.Geometry();
+  if (!g->Load()) BenchScratch::Fail("load");
+  const std::string copy = set.main + ".copy";
+  BenchBesideBound(state, [&] { return g->WriteSideFile() == 1; },
+                   [&] {
+                     FILE* f = fopen(copy.c_str(), "wb");
+                     if (f == nullptr) return false;
+                     const bool written = fwrite(set.bytes.data(), 1, set.bytes.size(), f) == set.bytes.size();
+                     fflush(f);
+                     fsync(fileno(f));
+                     return fclose(f) == 0 && written;
+                   });
+  state.SetLabel(std::string(pillars ? "pillars, " : "z-stacks, ") + (binary ? "binary" : "text") +
+                 "; the bound writes and syncs the same bytes");
+}
+BENCHMARK(BM_SaveGeometryFile)
+    ->ArgNames({"pillars", "binary"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- relinking surface cells -------------------------------------------------------------------
+
+constexpr int64_t kFirstIJ = 1000000;
+
+// m sections of one IJ surface each, and a geometry whose data holds n cells on them in turn.
+std::string WriteCellModel(int64_t n, int64_t m) {
+  modelfile::Model model = BareModel(37, Form::Binary);
+  for (int64_t s = 0; s < m; ++s) {
+    modelfile::Section section;
+    section.id = 500000 + s;
+    section.name = "S";
+    modelfile::IJSurface ij;
+    ij.id = kFirstIJ + 4 * s;
+    ij.grid.id = ij.id + 1;
+    ij.nodes.id = ij.id + 2;
+    section.surface.ijSurfaces = {ij};
+    model.sections.push_back(section);
+  }
+  modelfile::Geometry g = GeometryOn(130, 1, 1, 1);
+  g.data.columns.resize(1);
+  for (int64_t c = 0; c < n; ++c) g.data.surfaceCells.push_back({kFirstIJ + 4 * (c % m), c, c + 1, 0, 0, {}, {}});
+  model.globalGeometries = {g};
+  const std::string main = BenchScratch::File("cells-" + std::to_string(n) + ".bin");
+  WriteFile(main, modelfile::WriteModelFile(model));
+  WriteFile(main + ".130", modelfile::WriteGeometryFile(model, {3, 1, g.data, true}));
+  return main;
+}
+
+struct BoundCell : BenchSized<RescueSurfaceCell> {
+  int64_t ij = 0, first = 0, second = 0;
+  int32_t value = 0;
+  std::vector<BoundCell*>* set = nullptr;
+};
+
+void BM_RelinkSurfaceCells(benchmark::State& state) {
+  const int64_t n = state.range(0), m = state.range(1);
+  const std::string main = WriteCellModel(n, m);
+  OpenModel open(main);
+  RescueGeometry* g = open.Geometry();
+  std::vector<unsigned char> bytes;
+  std::unordered_map<int64_t, std::vector<BoundCell*>> sets;
+  for (int64_t s = 0; s < m; ++s) sets[kFirstIJ + 4 * s];
+  std::vector<BoundCell*> cells;
+  auto clear = [&] {
+    for (BoundCell* cell : cells) delete cell;
+    cells.clear();
+    for (auto& entry : sets) entry.second.clear();
+  };
+  BenchBesideBound(
+      state,
+      [&] {
+        if (g->Load() != 1 || g->SurfaceCells->count != n) return false;
+        return g->SurfaceCells->At(n - 1)->IJSurface != nullptr;
+      },
+      [&] {
+        if (!BenchReadFile(main + ".130", &bytes)) return false;
+        GeometryCursor c(bytes, true);
+        c.SkipHeader(20);
+        c.Int32();
+        c.Float();
+        c.Int64();
+        c.Int64();
+        c.Int64();
+        c.Int64();  // the empty position
+        const int64_t count = c.Int64();
+        cells.reserve(static_cast<size_t>(count));
+        for (int64_t i = 0; i < count && c.ok; ++i) {
+          BoundCell* cell = new BoundCell;
+          cell->ij = c.Int64();
+          cell->first = c.Int64();
+          cell->second = c.Int64();
+          cell->value = static_cast<int32_t>(c.Int64());
+          c.Int64();
+          c.SkipRecordEnd();
+          const auto found = sets.find(cell->ij);
+          if (found != sets.end()) {
+            cell->set = &found->second;
+            found->second.push_back(cell);
+          }
+          cells.push_back(cell);
+        }
+        return c.ok && static_cast<int64_t>(cells.size()) == n;
+      },
+      BenchNoProbe(),
+      [&] {
+        g->Unload();
+        clear();
+        return true;
+      });
+  g->Unload();
+  clear();
+  state.counters["ns_per_cell"] = state.counters["ms"] * 1e6 / static_cast<double>(n);
+}
+BENCHMARK(BM_RelinkSurfaceCells)
+    ->ArgNames({"cells", "ij_surfaces"})
+    ->Args({10000, 100})
+    ->Args({100000, 1000})
+    ->Args({1000000, 10000})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- the tree of a large fault -----------------------------------------------------------------
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->Yield(true);
+  }
+}
+
+std::string WriteFaultModel(int64_t pairs) {
+  modelfile::Model model = BareModel(37, Form::Binary);
+  modelfile::Geometry g = GeometryOn(130, 2, 2, 2);
+  g.data.columns.resize(4);
+  modelfile::StairSteppedFault fault;
+  fault.id = 140;
+  fault.ijSurfaceId = 9;
+  fault.pairs.resize(static_cast<size_t>(pairs));
+  g.data.faults = {fault};
+  model.globalGeometries = {g};
+  const std::string main = BenchScratch::File("fault-" + std::to_string(pairs) + ".bin");
+  WriteFile(main, modelfile::WriteModelFile(model));
+  WriteFile(main + ".130", modelfile::WriteGeometryFile(model, {3, 1, g.data, true}));
+  return main;
+}
+
+QuorvaneFrame* OpenFrame(const std::string& path) {
+  QuorvaneFrame* frame = new QuorvaneFrame(nullptr, wxString::FromUTF8(path.c_str()), true, true, "bench");
+  frame->Show(true);
+  Pump();
+  if (frame->GetTree()->GetModel() == nullptr) std::abort();
+  return frame;
+}
+
+void BM_TreeOfAFault(benchmark::State& state) {
+  if (!gui) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const int64_t pairs = state.range(0);
+  QuorvaneFrame* large = OpenFrame(WriteFaultModel(pairs));
+  QuorvaneFrame* small = OpenFrame(WriteFaultModel(1));
+  QuorvaneTree* tree = large->GetTree();
+  QuorvaneTree* boundTree = small->GetTree();
+  const size_t nodes = boundTree->GetCount();
+  BenchBesideBound(
+      state,
+      [&] {
+        tree->RebuildTree();
+        return tree->GetCount() == nodes &&
+               tree->GetModel()->GlobalGeometries->At(0)->StairSteppedFaults->At(0)->CellPairCount == pairs;
+      },
+      [&] {
+        boundTree->RebuildTree();
+        return boundTree->GetCount() == nodes;
+      });
+  state.counters["pairs"] = static_cast<double>(pairs);
+  large->Destroy();
+  small->Destroy();
+  Pump();
+}
+BENCHMARK(BM_TreeOfAFault)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  BenchScratch::Dir();
+  if (getenv("DISPLAY") != nullptr) {
+    wxApp::SetInstance(new wxApp);
+    int toolkitArgc = 1;
+    gui = wxEntryStart(toolkitArgc, argv);
+    if (gui) wxTheApp->CallOnInit();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gui) {
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+  }
+  return 0;
+}
