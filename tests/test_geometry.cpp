@@ -599,3 +599,36 @@ TEST(Geometry, FindersAnswerFirstMatchesAndFollowTheirLists) {
   model->Wellbores->DeleteAll();
   EXPECT_EQ(model->FindWellbore(71), nullptr);
 }
+
+// A model written to a new place copies its side files from where it was read (its source path).
+TEST(Geometry, ACopyReadsTheSideFileFromTheSourcePath) {
+  GeometryFiles files;
+  ASSERT_NE(OpenSample(files), nullptr);
+  RescueModel* model = files.model();
+  const std::string before = FileBytes(files.Side(130));
+  TempDir target;
+  const std::string moved = target.File("m.bin");
+  model->SetSourcePath(files.Main().c_str());
+  model->SetMainPath(moved.c_str());
+  model->LoadAllGeometry = 1;
+  RescueGeometry* g = files.Global(0);
+  Written(files.context(), true, 37, [&](FILE* f) { g->Write(f); });
+  EXPECT_EQ(g->Loaded, 0);
+  EXPECT_EQ(g->SaveCounter, 5);
+  modelfile::GeometryFile expected{3, 5, SampleGeometryData(37), true};
+  EXPECT_EQ(FileBytes(moved + ".130"), modelfile::WriteGeometryFile(files.m, expected));
+  EXPECT_EQ(FileBytes(files.Side(130)), before);
+}
+
+TEST(Geometry, AFailedWireframeFileWriteAnswersFailureNamingTheFile) {
+  GeometryFiles files;
+  ASSERT_NE(OpenSample(files), nullptr);
+  RescueSetSideFileReplaceHookForTesting([](const char*, const char*) { return EACCES; });
+  const int16_t written = files.Global(0)->WriteWireframeSideFile();
+  RescueSetSideFileReplaceHookForTesting(nullptr);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(files.ErrorText().rfind("Error writing Rescue Geometry Wireframe File:" + files.Side(130) + ".wireframe (13)", 0),
+            0u)
+      << files.ErrorText();
+  EXPECT_FALSE(RescueStatPath((files.Side(130) + ".wireframe").c_str()).exists);
+}
