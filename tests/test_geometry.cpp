@@ -39,14 +39,13 @@
 #include "ScratchMount.h"
 
 using namespace recordtest;
+using geometrytest::FileBytes;
 using geometrytest::GeometryFiles;
 using geometrytest::GeometryOn;
 using geometrytest::ModelWith;
 using modelfile::Form;
 
 namespace {
-
-std::string FileBytes(const std::string& path) { return arraytest::FileText(path); }
 
 // The sample model of version 37 with its side files, opened with the delays given.
 RescueModel* OpenSample(GeometryFiles& files, Form form = Form::Binary, int16_t delayGeometry = 1) {

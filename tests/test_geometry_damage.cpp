@@ -13,14 +13,13 @@
 #include "RescueSideFile.h"
 
 using namespace recordtest;
+using geometrytest::FileBytes;
 using geometrytest::GeometryFiles;
 using geometrytest::GeometryOn;
 using geometrytest::ModelWith;
 using modelfile::Form;
 
 namespace {
-
-std::string FileBytes(const std::string& path) { return arraytest::FileText(path); }
 
 // The sample model's geometry file in the model's form, with the counter 4.
 std::string SampleFile(const modelfile::Model& m) {

@@ -30,6 +30,7 @@
 #include "RescueWellbore.h"
 
 using namespace recordtest;
+using geometrytest::FileBytes;
 using geometrytest::GeometryFiles;
 using geometrytest::GeometryOn;
 using geometrytest::ModelWith;
@@ -72,8 +73,6 @@ modelfile::GeometryData SmallGeometryData() {
   d.statusWords = {2u << 2};
   return d;
 }
-
-std::string FileBytes(const std::string& path) { return arraytest::FileText(path); }
 
 const char* Text(const RescueString* s) { return s != nullptr && s->text != nullptr ? s->text : "(null)"; }
 

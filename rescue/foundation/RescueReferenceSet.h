@@ -88,4 +88,15 @@ class RescueObjectSet {
   void Reset();
 };
 
+// A member that names one target and belongs to the set of the target it
+// names moves to the set of the target found; nothing changes when none was
+// found or the target is the one it names already.
+template <typename Target, typename Member>
+void RescueRejoin(Member* member, Target** current, Target* found, RescueObjectSet* Target::*set) {
+  if (found == nullptr || found == *current) return;
+  if (*current != nullptr) ((*current)->*set)->Remove(member);
+  *current = found;
+  (found->*set)->Add(member);
+}
+
 #endif

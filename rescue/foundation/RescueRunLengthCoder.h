@@ -297,9 +297,11 @@ class RescueRunLengthDecoder {
 template <typename T>
 T* RescueReadValueBody(RescueContext* c, FILE* f, int64_t n, int16_t runLength, const char* body,
                        const char* values) {
-  const int64_t left = RescueBytesLeft(f);
   // Every kind takes at least 4 bytes a value in a binary file, a line in a text file.
-  const int64_t plain = c->BinaryFlag ? left / 4 : left;
+  const int64_t unit = c->BinaryFlag ? 4 : 1;
+  // A body whose values plainly fit the bytes read ahead needs no look at the file's size.
+  const int64_t left = n >= 0 && n <= RescueBufferedBytes(f) / unit ? n * unit : RescueBytesLeft(f);
+  const int64_t plain = left / unit;
   if (n < 0)
     RescueThrowf("Damaged %s at byte %" PRId64 ": the value count is negative (%" PRId64 ").", body, RescueTell(f), n);
   if (n > plain && !runLength)

@@ -119,10 +119,7 @@ int16_t RescueStairSteppedFault::IsA(int32_t code) const {
 void RescueStairSteppedFault::Relink(RescueGeometry* geometry, RescueModel* model) {
   Geometry = geometry;
   RescueIJSurface* found = model != nullptr ? model->FindIJSurface(IJSurfaceId) : nullptr;
-  if (found == nullptr || found == IJSurface) return;
-  if (IJSurface != nullptr) IJSurface->StairSteppedFaults->Remove(this);
-  IJSurface = found;
-  found->StairSteppedFaults->Add(this);
+  RescueRejoin(this, &IJSurface, found, &RescueIJSurface::StairSteppedFaults);
 }
 
 RescueIJKCellPair* RescueStairSteppedFault::GetCellPair(int64_t i) const {

@@ -42,10 +42,7 @@ bool ReadPresence(RescueContext* context, FILE* stream) {
 template <typename Link>
 void BindIJSurface(Link* link, RescueModel* model, RescueObjectSet* RescueIJSurface::*set) {
   RescueIJSurface* found = model != nullptr ? model->FindReferencedIJSurface(link->IJSurfaceId) : nullptr;
-  if (found == nullptr || found == link->IJSurface) return;
-  if (link->IJSurface != nullptr) (link->IJSurface->*set)->Remove(link);
-  link->IJSurface = found;
-  (found->*set)->Add(link);
+  RescueRejoin(link, &link->IJSurface, found, set);
 }
 
 }  // namespace

@@ -167,10 +167,7 @@ int16_t RescueWellboreCell::IsA(int32_t code) const { return code == R_WELLBORE_
 void RescueWellboreCell::Relink(RescueGeometry* geometry, RescueModel* model) {
   Geometry = geometry;
   RescueWellbore* found = model != nullptr ? model->FindWellbore(StoredWellboreId) : nullptr;
-  if (found == nullptr || found == Wellbore) return;
-  if (Wellbore != nullptr) Wellbore->WellboreCells->Remove(this);
-  Wellbore = found;
-  Wellbore->WellboreCells->Add(this);
+  RescueRejoin(this, &Wellbore, found, &RescueWellbore::WellboreCells);
 }
 
 void RescueWellboreCell::Write(RescueContext* context, FILE* stream) {

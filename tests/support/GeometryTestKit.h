@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ArrayTestKit.h"
 #include "ModelFileWriter.h"
 #include "ModelTestKit.h"
 #include "PropertyTestKit.h"
@@ -14,6 +15,8 @@
 #include "TestFiles.h"
 
 namespace geometrytest {
+
+inline std::string FileBytes(const std::string& path) { return arraytest::FileText(path); }
 
 // A bare model of the version and form holding the geometries, with the
 // stored widths of the trailer given.
