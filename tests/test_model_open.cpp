@@ -495,7 +495,8 @@ TEST_P(ModelDelays, GeometryLoadReadsTheWireframeFileOnlyWhenNotDelayed) {
   const bool read = !d.delayGeometry && d.wireframeFile && !oldFile;
   EXPECT_EQ(model->WireframesLoaded, read || oldFile ? 1 : 0);
   EXPECT_EQ(model->WireframeSaveCounter, read ? 6 : 0);
-  EXPECT_EQ(model->Wireframes->Count, 0);
+  // Before 28 each surface's edge set, empty here, joins a wireframe of the surface's own.
+  EXPECT_EQ(model->Wireframes->Count, read && d.version < 28 ? 3 : 0);
   EXPECT_EQ(model->Wireframes->LegacyPolyLines, nullptr);  // the old file's empty lists went at relink
   EXPECT_EQ(opened->context->ErrorText, nullptr);
   const auto& texts = opened->reporter.texts;
