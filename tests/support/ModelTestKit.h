@@ -4,8 +4,10 @@
 #ifndef RESCUE_MODEL_TEST_KIT_H
 #define RESCUE_MODEL_TEST_KIT_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelFileWriter.h"
@@ -68,31 +70,39 @@ inline std::vector<float> SampleNodeX() { return {0, 10, 20, 0, 10, 20}; }
 inline std::vector<float> SampleNodeY() { return {0, 0, 0, 10, 10, 10}; }
 inline std::vector<float> SampleNodeZ() { return {100, 101, 102, 103, 104, 105}; }
 
-// The side files the sample model names, beside its main file in the
-// directory: the property file of its wellbore property's array (75), the
-// triplet file of its trajectory (72), those of its IJ surfaces' nodes (604,
-// 614, 634) and the property file of its section property's array (606).
-inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
-  const std::string main = dir.File(ModelFileName(m));
+// The side files the sample model names, by the id that ends their names:
+// the property file of its wellbore property's array (75), the triplet file
+// of its trajectory (72), those of its IJ surfaces' nodes (604, 614, 634) and
+// the property file of its section property's array (606).
+inline std::vector<std::pair<int64_t, std::string>> SampleSideFiles(const modelfile::Model& m) {
   modelfile::PropertyFile values;
   values.typeCode = m.version >= 5 ? 40 : 43;
   values.values = {1, 2, 1};
-  modelfile::WriteBytes(modelfile::WritePropertyFile(m, values), main + ".75");
   modelfile::TripletFile trajectory;
   trajectory.x = {1, 2, 3};
   trajectory.y = {4, 5, 6};
   trajectory.z = {7, 8, 9};
   trajectory.quadruplet = true;
   trajectory.md = {0, 10, 20};
-  modelfile::WriteBytes(modelfile::WriteTripletFile(m, trajectory), main + ".72");
   modelfile::TripletFile nodes;
   nodes.x = SampleNodeX();
   nodes.y = SampleNodeY();
   nodes.z = SampleNodeZ();
-  for (const char* id : {".604", ".614", ".634"}) modelfile::WriteBytes(modelfile::WriteTripletFile(m, nodes), main + id);
   modelfile::PropertyFile throws;
   throws.values = {5, 6, 7, 8, 9, 10};
-  modelfile::WriteBytes(modelfile::WritePropertyFile(m, throws), main + ".606");
+  const std::string nodeFile = modelfile::WriteTripletFile(m, nodes);
+  return {{75, modelfile::WritePropertyFile(m, values)},
+          {72, modelfile::WriteTripletFile(m, trajectory)},
+          {604, nodeFile},
+          {614, nodeFile},
+          {634, nodeFile},
+          {606, modelfile::WritePropertyFile(m, throws)}};
+}
+
+// The sample model's side files beside its main file in the directory.
+inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
+  const std::string main = dir.File(ModelFileName(m));
+  for (const auto& file : SampleSideFiles(m)) modelfile::WriteBytes(file.second, main + "." + std::to_string(file.first));
 }
 
 inline modelfile::CoordinateSystemAxis SampleAxis(int64_t id, const char* name, const char* unit) {
