@@ -503,6 +503,27 @@ TEST(ModelWireframeFile, ReadingItTwiceLeavesOneSetOfWireframes) {
   EXPECT_EQ(RescueFindObject(l.model, R_WIREFRAME, 900), l.model->Wireframes->At(0));
 }
 
+// The set answers look-ups by id with the first wireframe of that id, also
+// for wireframes added after the first look-up and none once they are gone.
+TEST(ModelWireframeFile, TheSetFindsTheFirstWireframeOfAnIdAsItGrows) {
+  WireframeModelFiles files = SampleFiles();
+  files.wireframeFile.wireframes.push_back({901, 2, 0, 0, 0, 0, 0, {}, {}});
+  files.wireframeFile.wireframes.push_back({900, 2, 0, 0, 0, 0, 0, {}, {}});
+  Loaded l(files);
+  ASSERT_NE(l.model, nullptr);
+  cSetRescueWireframe* set = l.model->Wireframes;
+  EXPECT_EQ(set->FindById(900), set->At(0));
+  EXPECT_EQ(set->FindById(901), set->At(1));
+  EXPECT_EQ(set->FindById(902), nullptr);
+  RescueWireframe* made = TestWireframeOwner::RegisteredWith(l.model, 4444)->GetWireframe();
+  ASSERT_NE(made, nullptr);
+  const int64_t madeId = made->Id;
+  EXPECT_EQ(set->FindById(madeId), made);
+  set->DeleteAll();
+  EXPECT_EQ(set->FindById(900), nullptr);
+  EXPECT_EQ(set->FindById(madeId), nullptr);
+}
+
 TEST(ModelWireframeFile, TheBodyIsReadUnderTheMainFilesVersionWhateverTheHeaderSays) {
   for (int header : {30, 27}) {
     WireframeModelFiles files = SampleFiles(36, Form::Text);

@@ -95,7 +95,8 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     }
     modelfile::WriteBytes(whole, path);
     ASSERT_EQ(l.model->LoadWireframes(), 1);
-    EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 0);
+    // Before 28 the sample's three surfaces take their edge sets into wireframes of their own.
+    EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 3);
   }
 }
 

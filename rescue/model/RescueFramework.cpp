@@ -217,7 +217,7 @@ RescueEventDescr::~RescueEventDescr() {
 void RescueEventDescr::Relink(RescueModel* model) {
   if (PendingSectionIds == nullptr) return;
   for (int64_t i = 0; i < PendingSectionIds->count; ++i) {
-    RescueSection* section = model != nullptr ? model->Sections->FindById(PendingSectionIds->At(i)) : nullptr;
+    RescueSection* section = model != nullptr ? model->FindSection(PendingSectionIds->At(i)) : nullptr;
     if (section == nullptr) continue;
     if (Sections == nullptr) Sections = new RescueObjectSet;
     Sections->Add(section);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "RescueBlock.h"
 #include "RescueColorTable.h"
@@ -69,7 +70,7 @@ RescueModel::RescueModel(RescueContext* context)
       WireframesModified(1), SideFiles(nullptr), Context(context), Rotation(0), PropertiesId(0),
       DocumentList(nullptr), DocumentsId(0), RunCountWidth(8), RunCountSwap(1), IntWidth(8), IntSwap(1),
       Limit32Bit(1), relinkUnits_(nullptr), relinkHorizons_(nullptr), relinkEvents_(nullptr),
-      relinkHistories_(nullptr) {
+      relinkHistories_(nullptr), horizonSurfaceIndex_(nullptr), indexedHorizons_(-1), indexedHorizonSurfaces_(-1) {
   SideFiles = new RescueSideFileSet;
   RescueRegisterModelFinder(this, this);
 }
@@ -81,6 +82,7 @@ RescueModel::~RescueModel() {
 
 void RescueModel::Teardown() {
   DropRelinkIndexes();
+  DropFinderIndexes();
   DeleteList(GlobalGeometries);
   if (Blocks != nullptr) {
     for (int64_t b = 0; b < Blocks->count; ++b) {
@@ -374,7 +376,7 @@ RescueHorizon* RescueModel::FindHorizon(int64_t id) const {
   return relinkHorizons_ != nullptr ? static_cast<RescueHorizon*>(relinkHorizons_->FindById(id))
                                     : Horizons->FindById(id);
 }
-RescueSection* RescueModel::FindSection(int64_t id) const { return Sections->FindById(id); }
+RescueSection* RescueModel::FindSection(int64_t id) const { return sectionIndex_.Find(Sections, id); }
 RescueWellbore* RescueModel::FindWellbore(int64_t id) const { return Wellbores->FindById(id); }
 RescueLookup* RescueModel::FindLookup(int64_t id) const { return Lookups->FindById(id); }
 RescueHistory* RescueModel::FindHistory(int64_t id) {
@@ -410,12 +412,28 @@ RescueBlockUnit* RescueModel::FindBlockUnit(int64_t id) const {
   return nullptr;
 }
 
+void RescueModel::DropFinderIndexes() {
+  sectionIndex_.Reset();
+  delete horizonSurfaceIndex_;
+  horizonSurfaceIndex_ = nullptr;
+  indexedHorizons_ = indexedHorizonSurfaces_ = -1;
+}
+
+// One table over the surfaces of every horizon in order, made again when the
+// horizons or their surface lists have grown or shrunk since.
 RescueBlockUnitHorizonSurface* RescueModel::FindBlockUnitHorizonSurface(int64_t id) const {
-  for (int64_t h = 0; h < Horizons->count; ++h) {
-    RescueBlockUnitHorizonSurface* found = Horizons->items[h]->BlockUnitHorizonSurfaces->FindById(id);
-    if (found != nullptr) return found;
+  int64_t surfaces = 0;
+  for (int64_t h = 0; h < Horizons->count; ++h) surfaces += Horizons->items[h]->BlockUnitHorizonSurfaces->count;
+  if (horizonSurfaceIndex_ == nullptr || indexedHorizons_ != Horizons->count || indexedHorizonSurfaces_ != surfaces) {
+    delete horizonSurfaceIndex_;
+    horizonSurfaceIndex_ = nullptr;
+    std::unique_ptr<RescueIdTable> index(new RescueIdTable);
+    for (int64_t h = 0; h < Horizons->count; ++h) index->InsertAll(Horizons->items[h]->BlockUnitHorizonSurfaces);
+    horizonSurfaceIndex_ = index.release();
+    indexedHorizons_ = Horizons->count;
+    indexedHorizonSurfaces_ = surfaces;
   }
-  return nullptr;
+  return static_cast<RescueBlockUnitHorizonSurface*>(horizonSurfaceIndex_->FindById(id));
 }
 
 RescueReferenceSurface* RescueModel::FindReferenceSurface(int64_t id) const {

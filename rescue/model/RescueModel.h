@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "RescueIdIndex.h"
 #include "RescueObject.h"
 #include "RescuePointerList.h"
 #include "RescueSideFile.h"
@@ -189,11 +190,18 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   RescueIdIndex* relinkHorizons_;
   RescueIdIndex* relinkEvents_;
   RescueIdIndex* relinkHistories_;
+  // First matches of the finders that the relinks and the browser call most,
+  // made on the first look-up and again when their lists have changed.
+  mutable RescueListIndex sectionIndex_;
+  mutable RescueIdTable* horizonSurfaceIndex_;
+  mutable int64_t indexedHorizons_;
+  mutable int64_t indexedHorizonSurfaces_;
 
   // Sets the fields and registers the model's finder; reads nothing.
   explicit RescueModel(RescueContext* context);
   void ReadBody(FILE* stream);
   void DropRelinkIndexes();
+  void DropFinderIndexes();
   void ReadTaggedItems(FILE* stream);
   void Teardown();
 };

@@ -1,7 +1,7 @@
 // Sections, reference surfaces, horizon surfaces and IJ surfaces in the tree:
 // their nodes in order, their rows, the triplet items with the vertex option,
-// and the edge sets of two sections, which stay valid through the build that
-// reads the wireframe data once.
+// the edge sets of two sections, which stay valid through the build that
+// reads the wireframe data once, and the line work of a version-12 file.
 #include <gtest/gtest.h>
 
 #include "ModelTestKit.h"
@@ -186,6 +186,52 @@ TEST_F(SurfaceTree, BothSectionsEdgeSetsStaySelectableAfterTheBuild) {
   EXPECT_EQ(Rows(frame->GetPropertyList()), (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
   tree->SelectItem(NthChild(tree, wireframe, "TrimLoop", 0));
   EXPECT_EQ(Rows(frame->GetPropertyList()), (Lines{"LoopClass=Loose", "FaceHint=-1", "CountOfLoopEdge=1"}));
+}
+
+// A version-12 model holds its line work in the main file and its sections'
+// edge sets inline: what the relink gave to the surfaces' wireframes is what
+// the build shows, and a reload of the wireframe data keeps it.
+TEST_F(TreeTest, Version12LineWorkSurvivesTheBuild) {
+  TempDir dir;
+  WireframeModelFiles files(12, Form::Binary);
+  AddSampleLegacyLineWork(files);
+  const std::string path = files.Write(dir);
+  WriteSampleSideFiles(dir, files.model);
+  QuorvaneFrame* frame = Open(path);
+  QuorvaneTree* tree = frame->GetTree();
+  RescueModel* model = tree->GetModel();
+  ASSERT_NE(model, nullptr);
+  RescueSection* section = model->Sections->At(0);
+  ASSERT_NE(section->Wireframe, nullptr);
+  const wxTreeItemId edges = FindNode(tree, {kModel, "Section (Fault A)", "EdgeSet"});
+  ASSERT_TRUE(edges.IsOk());
+  const auto* data = dynamic_cast<QuorvaneTreeItemData*>(tree->GetItemData(edges));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->object, section->Wireframe->EdgeSets->At(0));
+  EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "EdgeSet"}),
+            (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
+  // The horizon surface's wireframe took the line its edge set names, with
+  // both vertexes; the section's the other line; the reference surface's none.
+  ASSERT_EQ(model->Wireframes->Count, 3);
+  const auto rowsOf = [&](int wireframe, const std::string& kind, int n) {
+    const wxTreeItemId node = NthChild(tree, FindNode(tree, {kModel}), "Wireframe", wireframe);
+    EXPECT_TRUE(node.IsOk());
+    if (!node.IsOk()) return Lines{"no wireframe"};
+    tree->Expand(node);
+    const wxTreeItemId element = NthChild(tree, node, kind, n);
+    if (!element.IsOk()) return Lines{"no element"};
+    tree->SelectItem(element);
+    return Rows(frame->GetPropertyList());
+  };
+  EXPECT_EQ(rowsOf(0, "PolyLine", 0), Lines{"InnerNodeCount=1"});
+  EXPECT_EQ(rowsOf(0, "TrimVertex", 1), Lines{});
+  EXPECT_EQ(rowsOf(1, "PolyLine", 0), Lines{"InnerNodeCount=2"});
+  EXPECT_EQ(rowsOf(1, "PolyLine", 1), Lines{"no element"});
+  EXPECT_EQ(rowsOf(2, "PolyLine", 0), Lines{"no element"});
+  ASSERT_EQ(model->LoadWireframes(), 1);
+  EXPECT_EQ(section->GetEdgeSet(), data->object);
+  EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "EdgeSet"}),
+            (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
 }
 
 }  // namespace

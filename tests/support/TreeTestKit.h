@@ -147,9 +147,18 @@ inline void SendMenu(QuorvaneFrame* frame, int id) {
   frame->HandleWindowEvent(event);
 }
 
+// An IJ surface of the example model, at the depth of its parent's children.
+inline Lines ExampleIJSurfaceNodes(int depth) {
+  Lines lines;
+  for (const char* line : {"IJSurface", "  Grid", "    GridAxis (I_AXIS)", "      CoordinateSystemAxis (Easting)",
+                           "    GridAxis (J_AXIS)", "      CoordinateSystemAxis (Northing)", "  TripletArray"})
+    lines.push_back(std::string(2 * depth, ' ') + line);
+  return lines;
+}
+
 // The example model's tree under "Context", its model node second.
 inline Lines ExampleNodes() {
-  return {"Context",
+  Lines lines = {"Context",
           "Model (Example) +",
           "  CoordinateSystem (ED50 UTM 31N)",
           "    Vertex (Origin)",
@@ -164,8 +173,12 @@ inline Lines ExampleNodes() {
           "    PropertyGroup (Saturation)",
           "      TimeStepGroup (Initial)",
           "  Horizon (Top Reservoir)",
+          "    BlockUnitHorizonSurface",
+          "@3",
           "  Horizon (Intra Shale)",
           "  Horizon (Base Reservoir)",
+          "    BlockUnitHorizonSurface",
+          "@3",
           "  Wellbore (Well 1)",
           "    Grid",
           "      GridAxis (I_AXIS)",
@@ -179,6 +192,18 @@ inline Lines ExampleNodes() {
           "    WellboreSampling",
           "      WellboreProperty (Facies)",
           "        ArrayByte",
+          "  Section (Main Fault)",
+          "    Property (Throw)",
+          "      ArrayFloat",
+          "    PropertyGroup (Fault throws)",
+          "      TimeStepGroup (2026)",
+          "        Property (Throw)",
+          "          ArrayFloat",
+          "@2",
+          "    EdgeSet",
+          "  Section (East Boundary)",
+          "@2",
+          "    EdgeSet",
           "  ModelPropertyGroup (All runs)",
           "    PropertyGroup (Porosity runs)",
           "      TimeStepGroup (2025)",
@@ -194,6 +219,8 @@ inline Lines ExampleNodes() {
           "  PropertyGroup (Field averages)",
           "    TimeStepGroup (2025)",
           "  History",
+          "  ReferenceSurface",
+          "@2",
           "  Lookup (Facies codes)",
           "    LookupString",
           "    LookupTable",
@@ -201,9 +228,23 @@ inline Lines ExampleNodes() {
           "  EventDescr (Channel Erosion)",
           "  EventDescr (Late Faulting)",
           "  Reservoir (Main Reservoir)",
+          "  Wireframe",
+          "  Wireframe",
+          "  Wireframe",
+          "  Wireframe",
           "  DocumentList",
           "    Document (Well report)",
           "    Document (Core photos)"};
+  // "@n" stands for an IJ surface's nodes at depth n.
+  Lines nodes;
+  for (const std::string& line : lines) {
+    if (line[0] != '@') {
+      nodes.push_back(line);
+      continue;
+    }
+    for (const std::string& ij : ExampleIJSurfaceNodes(line[1] - '0')) nodes.push_back(ij);
+  }
+  return nodes;
 }
 
 inline const Lines kExampleModelRows = {"ModelName=Example",
