@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,77 @@ TEST(WireframeLoad, AnAddWhoseLoadFailsKeepsTheElementThroughLaterResolutions) {
   RescueEdgeSetStub stub(c, ids.get());
   EXPECT_EQ(stub.GetEdgeSet(l.model, 1), edgeSet);
   EXPECT_EQ(w->EdgeSets->items[0], edgeSet);
+}
+
+// The element of a record written by the test-side writer, read as a wireframe's side file holds it.
+template <typename T>
+T* ReadElement(RescueContext* c, const std::string& bytes) {
+  TempStream in(bytes);
+  c->BinaryFlag = 1;
+  c->ReadFileVersion = 37;
+  return new T(c, in.get());
+}
+
+// Each kind's index, once a search has built it, takes an element added after
+// it at once; an unload drops it with the elements, so no search answers a
+// freed one (under the sanitizers a stale index would be read after its free).
+TEST(WireframeLoad, AnAddedElementIsFoundAtOnceAndNoIndexOutlivesAnUnload) {
+  struct Case {
+    const char* kind;
+    int64_t stored;  // an element of the side file
+    std::function<RescueObject*(RescueWireframe*, RescueContext*)> add;
+    std::function<RescueObject*(RescueWireframe*, int64_t)> find;
+  };
+  const Case cases[] = {
+      {"poly line", 101,
+       [](RescueWireframe* w, RescueContext* c) {
+         modelfile::PolyLine record;
+         record.id = 150;
+         auto* added = ReadElement<RescuePolyLine>(c, modelfile::WritePolyLineRecord(record, Form::Binary, 37));
+         w->AddPolyLine(added);
+         return static_cast<RescueObject*>(added);
+       },
+       [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindPolyLine(id)); }},
+      {"trim vertex", 201,
+       [](RescueWireframe* w, RescueContext* c) {
+         modelfile::TrimVertex record;
+         record.id = 250;
+         auto* added = ReadElement<RescueTrimVertex>(c, modelfile::WriteTrimVertexRecord(record, Form::Binary, 37));
+         w->AddTrimVertex(added);
+         return static_cast<RescueObject*>(added);
+       },
+       [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindTrimVertex(id)); }},
+      {"edge set", 301,
+       [](RescueWireframe* w, RescueContext* c) {
+         modelfile::EdgeSet record;
+         record.id = 350;
+         auto* added = ReadElement<RescueEdgeSet>(c, modelfile::WriteEdgeSetRecord(record, Form::Binary, 37));
+         w->AddEdgeSet(added);
+         return static_cast<RescueObject*>(added);
+       },
+       [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindEdgeSet(id)); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    Loaded l(SampleFiles());
+    RescueWireframe* w = l.wireframe;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Load(), 1);
+    RescueObject* stored = k.find(w, k.stored);
+    ASSERT_NE(stored, nullptr);
+    RescueObject* added = k.add(w, l.opened->context.get());
+    const int64_t addedId = added->Id;
+    EXPECT_EQ(k.find(w, addedId), added);
+    EXPECT_EQ(k.find(w, k.stored), stored);
+    w->Unload();
+    EXPECT_EQ(k.find(w, k.stored), nullptr);
+    EXPECT_EQ(k.find(w, addedId), nullptr);
+    // Loaded again, the file's element is found and the added one, never saved, is gone.
+    ASSERT_EQ(w->Load(), 1);
+    ASSERT_NE(k.find(w, k.stored), nullptr);
+    EXPECT_EQ(k.find(w, k.stored)->Id, k.stored);
+    EXPECT_EQ(k.find(w, addedId), nullptr);
+  }
 }
 
 // ---- stubs -------------------------------------------------------------------------------------
