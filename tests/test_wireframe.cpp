@@ -193,13 +193,24 @@ TEST(WireframeLoad, AnAddWhoseLoadFailsKeepsTheElementThroughLaterResolutions) {
   EXPECT_EQ(w->EdgeSets->items[0], edgeSet);
 }
 
-// The element of a record written by the test-side writer, read as a wireframe's side file holds it.
+// The element of a record written by the test-side writer, read as a
+// wireframe's side file holds it, then added with the wireframe's Add.
 template <typename T>
-T* ReadElement(RescueContext* c, const std::string& bytes) {
+RescueObject* AddRead(RescueWireframe* w, RescueContext* c, const std::string& bytes,
+                      void (RescueWireframe::*add)(T*)) {
   TempStream in(bytes);
   c->BinaryFlag = 1;
   c->ReadFileVersion = 37;
-  return new T(c, in.get());
+  T* element = new T(c, in.get());
+  (w->*add)(element);
+  return element;
+}
+
+template <typename Record>
+Record WithId(int64_t id) {
+  Record record;
+  record.id = id;
+  return record;
 }
 
 // Each kind's index, once a search has built it, takes an element added after
@@ -208,36 +219,25 @@ T* ReadElement(RescueContext* c, const std::string& bytes) {
 TEST(WireframeLoad, AnAddedElementIsFoundAtOnceAndNoIndexOutlivesAnUnload) {
   struct Case {
     const char* kind;
-    int64_t stored;  // an element of the side file
-    std::function<RescueObject*(RescueWireframe*, RescueContext*)> add;
+    int64_t stored;      // an element of the side file
+    std::string record;  // of the element added
+    std::function<RescueObject*(RescueWireframe*, RescueContext*, const std::string&)> add;
     std::function<RescueObject*(RescueWireframe*, int64_t)> find;
   };
   const Case cases[] = {
-      {"poly line", 101,
-       [](RescueWireframe* w, RescueContext* c) {
-         modelfile::PolyLine record;
-         record.id = 150;
-         auto* added = ReadElement<RescuePolyLine>(c, modelfile::WritePolyLineRecord(record, Form::Binary, 37));
-         w->AddPolyLine(added);
-         return static_cast<RescueObject*>(added);
+      {"poly line", 101, modelfile::WritePolyLineRecord(WithId<modelfile::PolyLine>(150), Form::Binary, 37),
+       [](RescueWireframe* w, RescueContext* c, const std::string& bytes) {
+         return AddRead<RescuePolyLine>(w, c, bytes, &RescueWireframe::AddPolyLine);
        },
        [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindPolyLine(id)); }},
-      {"trim vertex", 201,
-       [](RescueWireframe* w, RescueContext* c) {
-         modelfile::TrimVertex record;
-         record.id = 250;
-         auto* added = ReadElement<RescueTrimVertex>(c, modelfile::WriteTrimVertexRecord(record, Form::Binary, 37));
-         w->AddTrimVertex(added);
-         return static_cast<RescueObject*>(added);
+      {"trim vertex", 201, modelfile::WriteTrimVertexRecord(WithId<modelfile::TrimVertex>(250), Form::Binary, 37),
+       [](RescueWireframe* w, RescueContext* c, const std::string& bytes) {
+         return AddRead<RescueTrimVertex>(w, c, bytes, &RescueWireframe::AddTrimVertex);
        },
        [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindTrimVertex(id)); }},
-      {"edge set", 301,
-       [](RescueWireframe* w, RescueContext* c) {
-         modelfile::EdgeSet record;
-         record.id = 350;
-         auto* added = ReadElement<RescueEdgeSet>(c, modelfile::WriteEdgeSetRecord(record, Form::Binary, 37));
-         w->AddEdgeSet(added);
-         return static_cast<RescueObject*>(added);
+      {"edge set", 301, modelfile::WriteEdgeSetRecord(WithId<modelfile::EdgeSet>(350), Form::Binary, 37),
+       [](RescueWireframe* w, RescueContext* c, const std::string& bytes) {
+         return AddRead<RescueEdgeSet>(w, c, bytes, &RescueWireframe::AddEdgeSet);
        },
        [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindEdgeSet(id)); }},
   };
@@ -249,7 +249,7 @@ TEST(WireframeLoad, AnAddedElementIsFoundAtOnceAndNoIndexOutlivesAnUnload) {
     ASSERT_EQ(w->Load(), 1);
     RescueObject* stored = k.find(w, k.stored);
     ASSERT_NE(stored, nullptr);
-    RescueObject* added = k.add(w, l.opened->context.get());
+    RescueObject* added = k.add(w, l.opened->context.get(), k.record);
     const int64_t addedId = added->Id;
     EXPECT_EQ(k.find(w, addedId), added);
     EXPECT_EQ(k.find(w, k.stored), stored);
