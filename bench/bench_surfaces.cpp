@@ -13,8 +13,9 @@
 // gives the queued edge sets and the legacy lines and vertexes to the
 // sections' wireframes; bound_ms is the library's read of the same file
 // before it (the header, the sections' parts and the legacy lists), whose
-// objects the relink takes. Aim: linear, within the time of the read. Every
-// relink is checked to have given each line and vertex to its section.
+// objects the relink takes; both in fresh and in reused memory. Aim: linear,
+// within the time of the read. Every relink is checked to have given each
+// line and vertex to its section.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -251,18 +252,28 @@ struct AdoptionFixture {
   }
 };
 
+// In fresh memory (freed memory goes back to the system before each
+// iteration) and in reused memory, for both the relink and the read.
 void BM_AdoptLegacyLineWork(benchmark::State& state) {
   AdoptionFixture fixture(state.range(0));
+  const int memory = static_cast<int>(state.range(1));
+  BenchUseMemory(memory);
   BenchBesideBound(
       state, [&] { return fixture.Relink(); }, [&] { return fixture.Read(); }, BenchNoProbe(),
       [&] {
         fixture.opened->model->UnloadWireframes();
+        BenchReleaseMemory(memory);
         return true;
       });
   state.counters["lines"] = static_cast<double>(kRing * fixture.sections);
   fixture.opened->model->UnloadWireframes();
+  BenchUseMemory(kFreshMemory);
+  state.SetLabel(BenchMemoryName(memory));
 }
-BENCHMARK(BM_AdoptLegacyLineWork)->Arg(1000)->Arg(3000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdoptLegacyLineWork)
+    ->ArgsProduct({{1000, 3000, 10000}, {kFreshMemory, kReusedMemory}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
