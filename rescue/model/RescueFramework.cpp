@@ -35,7 +35,7 @@ int16_t RescueLogicalOrderEntry::IsA(int32_t code) const {
 
 RescueString* RescueLogicalOrderEntry::ReadIdAndName(RescueContext* context, FILE* stream) {
   ReadId(context, stream);
-  RescueString* name = RescueReadName(context, stream);
+  RescueString* name = RescueReadName(context, stream, RescueNameLimit::Bytes255);
   context->Report(name->text);
   return name;
 }
@@ -304,7 +304,7 @@ RescueSection::RescueSection(RescueContext* context, FILE* stream)
   const int32_t version = context->ReadFileVersion;
   ReadId(context, stream);
   // Held until the record is whole: a throw after the surface part does not run this class's destructor.
-  std::unique_ptr<RescueString> name(RescueReadName(context, stream));
+  std::unique_ptr<RescueString> name(RescueReadName(context, stream, RescueNameLimit::Bytes255));
   context->Report(name->text);
   if (version < 6) {
     int16_t fault = 0;

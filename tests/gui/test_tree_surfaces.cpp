@@ -4,6 +4,12 @@
 // reads the wireframe data once, and the line work of a version-12 file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "ModelTestKit.h"
 #include "RescueFramework.h"
 #include "RescueSurface.h"
@@ -232,6 +238,70 @@ TEST_F(TreeTest, Version12LineWorkSurvivesTheBuild) {
   EXPECT_EQ(section->GetEdgeSet(), data->object);
   EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "EdgeSet"}),
             (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
+}
+
+// The wireframe data is read while the tree is built, at the first section:
+// a cut model wireframe file, or a cut side file of the wireframe the
+// section's stub names, is named in the box; the sections then have no edge
+// set and every other node is made.
+TEST_F(SurfaceTree, ACutWireframeFileWhileTheTreeIsBuiltIsNamedAndEveryOtherNodeIsMade) {
+  const Lines whole = Nodes(Open(path)->GetTree());
+  DestroyAllTopLevelWindows();
+  // The whole tree without the first node of each text given, in turn.
+  const auto without = [&](const Lines& gone) {
+    Lines nodes = whole;
+    for (const std::string& line : gone) {
+      const auto at = std::find(nodes.begin(), nodes.end(), line);
+      EXPECT_NE(at, nodes.end()) << line;
+      if (at != nodes.end()) nodes.erase(at);
+    }
+    return nodes;
+  };
+  struct Case {
+    const char* suffix;
+    std::function<void(RescueModel*)> read;  // what the build reads first from that file
+    Lines gone;
+  };
+  const Case cases[] = {
+      // Neither section's edge set, nor any wireframe.
+      {".wireframe", [](RescueModel* m) { m->LoadWireframes(); },
+       {"    EdgeSet", "    EdgeSet", "  Wireframe", "  Wireframe"}},
+      // The edge set of "Fault A", the first; "Contact B" makes its own.
+      {".900",
+       [](RescueModel* m) {
+         m->LoadWireframes();
+         m->Sections->At(0)->GetEdgeSet();
+       },
+       {"    EdgeSet"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.suffix);
+    const Bytes bytes = ReadFileBytes(path + k.suffix);
+    dir.Write(std::filesystem::path(path).filename().string() + k.suffix,
+              Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    wxString thrown;
+    {
+      RescueContext context;
+      std::unique_ptr<RescueModel> model(RescueOpenModel(&context, path.c_str()));
+      ASSERT_NE(model, nullptr);
+      try {
+        k.read(model.get());
+      } catch (const char* message) {
+        thrown = message;
+      }
+    }
+    ASSERT_TRUE(thrown.EndsWith(" in " + path + k.suffix)) << thrown;
+    QuorvaneFrame* frame = nullptr;
+    const ModalAnswer::Shown box = BoxShownBy([&] { frame = Open(path); });
+    EXPECT_EQ(box.message, "Unable to read the wireframe data of RESCUE model " + wxString(path));
+    EXPECT_EQ(box.extended, thrown);
+    EXPECT_EQ(box.parent, frame);
+    EXPECT_EQ(Nodes(frame->GetTree()), without(k.gone));
+    // The section itself still shows its rows.
+    EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)"}), (Lines{"SectionName=Fault A", "SurfaceType=FAULT"}));
+    DestroyAllTopLevelWindows();
+    dir.Write(std::filesystem::path(path).filename().string() + k.suffix, bytes);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,17 @@ inline bool AnyProgressDialog() {
   for (wxTopLevelWindow* window : TopLevelWindows())
     if (dynamic_cast<wxGenericProgressDialog*>(window) != nullptr) return true;
   return false;
+}
+
+// The box of one failure, answered once it is shown.
+inline ModalAnswer::Shown BoxShownBy(const std::function<void()>& work) {
+  FlushLog();
+  ModalAnswer answer(wxID_OK);
+  work();
+  EXPECT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+  Pump();
+  EXPECT_EQ(answer.shown.size(), 1u);
+  return answer.shown.empty() ? ModalAnswer::Shown() : answer.shown[0];
 }
 
 // An object of any type code, for the selection messages.
