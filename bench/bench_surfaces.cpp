@@ -52,6 +52,18 @@ void Pump() {
   }
 }
 
+// A binary model of the version with no content but its name, and the wireframe file's header for it.
+modelfile::Model EmptyModel(int version, const char* name, modelfile::ModelWireframeFile* file) {
+  modelfile::Model m;
+  m.version = version;
+  m.form = modelfile::Form::Binary;
+  m.name = name;
+  m.trailer.codeVersion = version >= 37 ? "37.6" : "36.9";
+  file->version = file->headerVersion = version;
+  file->ints = modelfile::StoredIntEncoding(m.trailer);
+  return m;
+}
+
 modelfile::Section BareSection(int64_t id) {
   modelfile::Section section;
   section.id = id;
@@ -78,13 +90,8 @@ class ReadCounter : public RescueProgressReporter {
 // A version-37 model of n sections; the first section's wireframe holds an
 // empty edge set for every section, which its part of the model wireframe file names.
 std::string WriteTreeModel(int64_t n) {
-  modelfile::Model m;
-  m.version = 37;
-  m.form = modelfile::Form::Binary;
-  m.name = "Sections";
-  m.trailer.codeVersion = "37.6";
   modelfile::ModelWireframeFile file;
-  file.ints = modelfile::StoredIntEncoding(m.trailer);
+  modelfile::Model m = EmptyModel(37, "Sections", &file);
   file.wireframes = {{kTreeWireframe, R_SECTION, kFirstSection, 0, 0, n, 0, {}, {}}};
   modelfile::WireframeSideFile side;
   side.ints = file.ints;
@@ -181,14 +188,8 @@ struct AdoptionFixture {
   int64_t sections = 0;
 
   explicit AdoptionFixture(int64_t n) : sections(n) {
-    modelfile::Model m;
-    m.version = 27;
-    m.form = modelfile::Form::Binary;
-    m.name = "Legacy";
-    m.trailer.codeVersion = "36.9";
     modelfile::ModelWireframeFile file;
-    file.version = file.headerVersion = 27;
-    file.ints = modelfile::StoredIntEncoding(m.trailer);
+    modelfile::Model m = EmptyModel(27, "Legacy", &file);
     for (int64_t s = 0; s < n; ++s) {
       m.sections.push_back(BareSection(kFirstSection + s));
       const int64_t line = kFirstLine + kRing * s, vertex = kFirstVertex + kRing * s;
