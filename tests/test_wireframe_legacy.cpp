@@ -18,6 +18,7 @@
 #include "RescueWireframe.h"
 #include "RescueWireframeSet.h"
 #include "RescueWireframeStub.h"
+#include "ObjectTestKit.h"
 #include "TestFiles.h"
 #include "WireframeTestKit.h"
 
@@ -345,6 +346,27 @@ TEST(LegacyLineWork, ThirtyThousandChainedLinesJoinThroughOneTrimEdge) {
     if (line->GetStartTrimVertex() != nullptr && line->GetEndTrimVertex() != nullptr) ++resolved;
   }
   EXPECT_EQ(resolved, n);
+}
+
+// A read of the model wireframe file that stops part way leaves queued links
+// whose stubs the next read replaces: the next read starts from nothing, so
+// the whole file then gives its line work as if it were the first read.
+TEST(LegacyLineWork, AReadThatStopsPartWayLeavesNothingToTheNext) {
+  WireframeModelFiles files(27, Form::Binary);
+  AddSampleLegacyLineWork(files);
+  LoadedWireframeModel l(files);
+  ASSERT_NE(l.model, nullptr);
+  const std::vector<std::string> layout = Layout(l.model);
+  const std::string path = std::string(l.model->MainPath) + ".wireframe";
+  const std::string whole = modelfile::WriteModelWireframeFile(files.wireframeFile);
+  // Cut inside the legacy lists, after every surface's part but the reference surface's.
+  modelfile::WriteBytes(whole.substr(0, whole.size() - 40), path);
+  EXPECT_NE(ThrownText([&] { l.model->LoadWireframes(); }), "");
+  EXPECT_GT(l.model->Wireframes->PendingCount, 0);
+  modelfile::WriteBytes(whole, path);
+  ASSERT_EQ(l.model->LoadWireframes(), 1);
+  EXPECT_EQ(Layout(l.model), layout);
+  EXPECT_EQ(l.model->Wireframes->PendingCount, 0);
 }
 
 // ---- line work of the main file ----------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "RescueBTree.h"
 #include "RescueBlock.h"
 #include "RescueContext.h"
 #include "RescueFaultIntersection.h"
@@ -178,92 +177,121 @@ RescueWireframe* ReceivingWireframe(RescueObject* owner) {
   return nullptr;
 }
 
-// The poly-line ends that name each trim vertex, by the vertex's id: the ends
-// of one id chained in list order, each end numbered 2 x line + (0 start, 1 end).
-// A vertex's chain is walked once in all: its cursor stays where the last walk left it.
-struct EndChain {
-  int64_t first;
-  int64_t last;
-  int64_t cursor;
+// Positions in a legacy list by element id, the first element of an id
+// winning; made once for the list, which does not change while it is used.
+class IdPositions {
+ public:
+  template <typename T>
+  explicit IdPositions(const RescuePointerList<T>* list) : slots_(nullptr), mask_(0) {
+    const int64_t n = list != nullptr ? list->count : 0;
+    int64_t capacity = 16;
+    while (capacity < 2 * n) capacity <<= 1;
+    slots_ = RescueAllocateValues<Slot>(capacity, "legacy line work ids");
+    mask_ = capacity - 1;
+    for (int64_t i = 0; i < capacity; ++i) slots_[i].position = -1;
+    for (int64_t i = 0; i < n; ++i) {
+      if (list->items[i] == nullptr) continue;
+      Slot& slot = slots_[Probe(list->items[i]->Id)];
+      if (slot.position < 0) slot = Slot{list->items[i]->Id, i};
+    }
+  }
+  ~IdPositions() { free(slots_); }
+  IdPositions(const IdPositions&) = delete;
+  IdPositions& operator=(const IdPositions&) = delete;
+
+  // The position of the first element with the id, or -1.
+  int64_t Find(int64_t id) const { return slots_[Probe(id)].position; }
+
+ private:
+  struct Slot {
+    int64_t id;
+    int64_t position;  // -1 for a free slot
+  };
+  // The slot holding the id, or the free one where it would go.
+  int64_t Probe(int64_t id) const {
+    int64_t i = static_cast<int64_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    while (slots_[i].position >= 0 && slots_[i].id != id) i = (i + 1) & mask_;
+    return i;
+  }
+  Slot* slots_;
+  int64_t mask_;
 };
 
+// The adoption works on positions in the legacy lists, found once: each
+// line end's vertex, and for each vertex the ends that name it, chained in
+// list order (an end is 2 x line + 0 for the start, 1 for the end). A
+// vertex's chain is walked once in all: its cursor stays where the last walk left it.
 class LegacyAdoption {
  public:
   LegacyAdoption(RescuePointerList<RescuePolyLine>* lines, RescuePointerList<RescueTrimVertex>* vertexes)
-      : lines_(lines), vertexes_(vertexes), nextEnd_(nullptr), stack_(nullptr), stackCount_(0), stackCapacity_(0) {
-    if (lines_ != nullptr) lineIndex_.InsertAll(lines_);
-    if (vertexes_ != nullptr) vertexIndex_.InsertAll(vertexes_);
+      : lines_(lines), vertexes_(vertexes), linePositions_(lines), endVertex_(nullptr), nextEnd_(nullptr),
+        chains_(nullptr), stack_(nullptr), stackCount_(0), stackCapacity_(0) {
     const int64_t n = lines_ != nullptr ? lines_->count : 0;
-    if (n == 0) return;
-    nextEnd_ = RescueAllocateValues<int64_t>(2 * n, "poly line ends");
+    const int64_t m = vertexes_ != nullptr ? vertexes_->count : 0;
+    chains_ = RescueAllocateValues<Chain>(m > 0 ? m : 1, "legacy trim vertex chains");
+    for (int64_t v = 0; v < m; ++v) chains_[v] = Chain{-1, -1, -1};
+    endVertex_ = RescueAllocateValues<int64_t>(n > 0 ? 2 * n : 1, "poly line ends");
+    nextEnd_ = RescueAllocateValues<int64_t>(n > 0 ? 2 * n : 1, "poly line ends");
+    const IdPositions vertexPositions(vertexes_);
     for (int64_t end = 0; end < 2 * n; ++end) {
-      nextEnd_[end] = -1;
       RescueTrimVertexStub* stub = EndStub(end);
-      if (stub == nullptr) continue;
-      EndChain* chain = ends_.Find(stub->TargetId);
-      if (chain == nullptr) {
-        ends_.Insert(stub->TargetId, EndChain{end, end, end});
-      } else {
-        nextEnd_[chain->last] = end;
-        chain->last = end;
-      }
+      const int64_t v = stub != nullptr ? vertexPositions.Find(stub->TargetId) : -1;
+      endVertex_[end] = v;
+      nextEnd_[end] = -1;
+      if (v < 0) continue;
+      Chain& chain = chains_[v];
+      if (chain.first < 0) chain.first = chain.cursor = end;
+      else nextEnd_[chain.last] = end;
+      chain.last = end;
     }
   }
   ~LegacyAdoption() {
+    free(endVertex_);
     free(nextEnd_);
+    free(chains_);
     free(stack_);
   }
   LegacyAdoption(const LegacyAdoption&) = delete;
   LegacyAdoption& operator=(const LegacyAdoption&) = delete;
 
-  void AdoptLegacyTrimVertex(RescueWireframe* wireframe, RescueTrimVertexStub* stub) {
-    RescueTrimVertex* vertex = VertexOf(stub);
-    if (vertex == nullptr) return;
-    if (vertex->Wireframe == nullptr) {
-      vertex->Relink(wireframe);
-      wireframe->AddTrimVertex(vertex);
-    }
-    stub->SetWireframe(vertex->Wireframe);
-  }
-
   // Joins the line to the wireframe of the first of its end vertexes that has
   // one, then follows the network from its ends: each legacy line that ends at
   // a vertex reached joins in turn. The depth-first order of a recursion over
   // the network, kept on a work list.
-  void AdoptLegacyPolyLine(RescuePolyLine* polyLine) {
-    if (!Join(polyLine)) return;
-    PushEnds(polyLine);
+  void AdoptLegacyPolyLine(int64_t line) {
+    if (!Join(line)) return;
+    PushEnds(line);
     while (stackCount_ > 0) {
-      EndChain* chain = stack_[stackCount_ - 1];
-      if (chain->cursor < 0) {
+      Chain& chain = chains_[stack_[stackCount_ - 1]];
+      if (chain.cursor < 0) {
         --stackCount_;
         continue;
       }
-      const int64_t end = chain->cursor;
-      chain->cursor = nextEnd_[end];
-      RescuePolyLine* next = lines_->items[end / 2];
-      if (Join(next)) PushEnds(next);
+      const int64_t end = chain.cursor;
+      chain.cursor = nextEnd_[end];
+      if (Join(end / 2)) PushEnds(end / 2);
     }
   }
 
-  // Both end vertexes join the wireframe (unless in one already), their stubs
-  // name it, and each vertex is told of the line.
-  void AdoptLegacyPolyLineInto(RescueWireframe* wireframe, RescuePolyLine* polyLine) {
-    AdoptLegacyTrimVertex(wireframe, polyLine->StartStub);
-    AdoptLegacyTrimVertex(wireframe, polyLine->EndStub);
+  // Both end vertexes join the wireframe (unless in one already), the line's
+  // end stubs name theirs, and each vertex is told of the line.
+  void AdoptLegacyPolyLineInto(RescueWireframe* wireframe, int64_t line) {
+    RescuePolyLine* polyLine = lines_->items[line];
+    AdoptLegacyTrimVertex(wireframe, polyLine->StartStub, endVertex_[2 * line]);
+    AdoptLegacyTrimVertex(wireframe, polyLine->EndStub, endVertex_[2 * line + 1]);
     RescueContext* context = RescueWireframeContext(polyLine->Wireframe);
     if (context == nullptr) return;
     // A vertex that is not there has no list to tell.
-    for (RescueTrimVertexStub* stub : {polyLine->StartStub, polyLine->EndStub})
-      if (RescueTrimVertex* vertex = VertexOf(stub)) vertex->PolyLineStubs->Append(new RescuePolyLineStub(context, polyLine));
+    for (int64_t end : {2 * line, 2 * line + 1})
+      if (endVertex_[end] >= 0)
+        vertexes_->items[endVertex_[end]]->PolyLineStubs->Append(new RescuePolyLineStub(context, polyLine));
   }
 
   void AdoptLegacyTrimEdge(RescueWireframe* wireframe, RescueTrimEdge* edge) {
-    RescuePolyLine* polyLine =
-        edge->PolyLineStub != nullptr ? static_cast<RescuePolyLine*>(lineIndex_.FindById(edge->PolyLineStub->TargetId))
-                                      : nullptr;
-    if (polyLine == nullptr) return;
-    if (polyLine->Wireframe == nullptr) Take(wireframe, polyLine);
+    const int64_t line = edge->PolyLineStub != nullptr ? linePositions_.Find(edge->PolyLineStub->TargetId) : -1;
+    if (line < 0) return;
+    RescuePolyLine* polyLine = lines_->items[line];
+    if (polyLine->Wireframe == nullptr) Take(wireframe, line);
     edge->PolyLineStub->SetWireframe(polyLine->Wireframe);
     RescueContext* context = RescueWireframeContext(polyLine->Wireframe);
     if (context == nullptr) return;
@@ -280,31 +308,43 @@ class LegacyAdoption {
   }
 
   // A line no vertex brought in joins the wireframe as it is.
-  void Take(RescueWireframe* wireframe, RescuePolyLine* polyLine) {
+  void Take(RescueWireframe* wireframe, int64_t line) {
+    RescuePolyLine* polyLine = lines_->items[line];
     polyLine->Relink(wireframe);
     wireframe->AddPolyLine(polyLine);
-    AdoptLegacyPolyLineInto(wireframe, polyLine);
+    AdoptLegacyPolyLineInto(wireframe, line);
   }
 
  private:
+  struct Chain {
+    int64_t first, last, cursor;
+  };
+
   RescueTrimVertexStub* EndStub(int64_t end) const {
     RescuePolyLine* line = lines_->items[end / 2];
     return line == nullptr ? nullptr : end % 2 == 0 ? line->StartStub : line->EndStub;
   }
 
-  // Legacy stubs name their vertex by id alone; the first legacy vertex with it.
-  RescueTrimVertex* VertexOf(const RescueTrimVertexStub* stub) const {
-    return stub != nullptr ? static_cast<RescueTrimVertex*>(vertexIndex_.FindById(stub->TargetId)) : nullptr;
+  // The vertex (at its position; -1 for none) joins the wireframe unless it is in one, and the stub names its wireframe.
+  void AdoptLegacyTrimVertex(RescueWireframe* wireframe, RescueTrimVertexStub* stub, int64_t position) {
+    if (stub == nullptr || position < 0) return;
+    RescueTrimVertex* vertex = vertexes_->items[position];
+    if (vertex->Wireframe == nullptr) {
+      vertex->Relink(wireframe);
+      wireframe->AddTrimVertex(vertex);
+    }
+    stub->SetWireframe(vertex->Wireframe);
   }
 
   // The line joins the wireframe of its start vertex, else of its end vertex,
   // when that vertex is in one; false when it is in a wireframe already or cannot join.
-  bool Join(RescuePolyLine* polyLine) {
+  bool Join(int64_t line) {
+    RescuePolyLine* polyLine = lines_->items[line];
     if (polyLine == nullptr || polyLine->Wireframe != nullptr) return false;
-    for (RescueTrimVertexStub* stub : {polyLine->StartStub, polyLine->EndStub}) {
-      RescueTrimVertex* vertex = VertexOf(stub);
-      if (vertex == nullptr || vertex->Wireframe == nullptr) continue;
-      Take(vertex->Wireframe, polyLine);
+    for (int64_t end : {2 * line, 2 * line + 1}) {
+      const int64_t v = endVertex_[end];
+      if (v < 0 || vertexes_->items[v]->Wireframe == nullptr) continue;
+      Take(vertexes_->items[v]->Wireframe, line);
       return true;
     }
     return false;
@@ -313,19 +353,18 @@ class LegacyAdoption {
   // The walks of the line's start vertex, then of its end vertex. The poly-line
   // stubs a legacy vertex holds name lines adopted already, so only the ends
   // that name the vertex lead anywhere.
-  void PushEnds(RescuePolyLine* polyLine) {
-    for (RescueTrimVertexStub* stub : {polyLine->EndStub, polyLine->StartStub}) {
-      RescueTrimVertex* vertex = VertexOf(stub);
-      EndChain* chain = vertex != nullptr ? ends_.Find(vertex->Id) : nullptr;
-      if (chain == nullptr || chain->cursor < 0) continue;
+  void PushEnds(int64_t line) {
+    for (int64_t end : {2 * line + 1, 2 * line}) {
+      const int64_t v = endVertex_[end];
+      if (v < 0 || chains_[v].cursor < 0) continue;
       if (stackCount_ == stackCapacity_) {
         const int64_t grown = stackCapacity_ == 0 ? 64 : 2 * stackCapacity_;
         void* slots = realloc(stack_, static_cast<size_t>(grown) * sizeof *stack_);
         if (slots == nullptr) RescueThrow("Out of memory for the line work being adopted.");
-        stack_ = static_cast<EndChain**>(slots);
+        stack_ = static_cast<int64_t*>(slots);
         stackCapacity_ = grown;
       }
-      stack_[stackCount_++] = chain;
+      stack_[stackCount_++] = v;
     }
   }
 
@@ -341,11 +380,11 @@ class LegacyAdoption {
 
   RescuePointerList<RescuePolyLine>* lines_;
   RescuePointerList<RescueTrimVertex>* vertexes_;
-  RescueIdTable lineIndex_;
-  RescueIdTable vertexIndex_;
-  RescueBTree<int64_t, EndChain> ends_;
-  int64_t* nextEnd_;
-  EndChain** stack_;
+  IdPositions linePositions_;
+  int64_t* endVertex_;  // per end, the position of its vertex, or -1
+  int64_t* nextEnd_;    // per end, the next end naming the same vertex, or -1
+  Chain* chains_;       // per vertex
+  int64_t* stack_;      // vertexes whose chains are being walked
   int64_t stackCount_;
   int64_t stackCapacity_;
 };
@@ -424,6 +463,8 @@ void cSetRescueWireframe::ResolvePendingLinks() {
   LegacyPolyLines = nullptr;
   LegacyTrimVertexes = nullptr;
   LegacyAdoption adoption(work.lines.get(), work.vertexes.get());
+  // Each link makes at most one wireframe: room for them all at once.
+  Reserve(Count + work.linkCount);
 
   // Queued line work goes to its owner's wireframe; what has none, to the first wireframe.
   for (int64_t i = 0; i < work.linkCount; ++i)
@@ -433,13 +474,13 @@ void cSetRescueWireframe::ResolvePendingLinks() {
 
   RescuePointerList<RescuePolyLine>* lines = work.lines.get();
   if (lines != nullptr)
-    for (int64_t i = 0; i < lines->count; ++i) adoption.AdoptLegacyPolyLine(lines->items[i]);
+    for (int64_t i = 0; i < lines->count; ++i) adoption.AdoptLegacyPolyLine(i);
   // Line work no owner or vertex took goes to the first wireframe, or with the lists when there is none.
   RescueWireframe* first = At(0);
   if (first == nullptr) return;
   if (lines != nullptr)
     for (int64_t i = 0; i < lines->count; ++i)
-      if (lines->items[i] != nullptr && lines->items[i]->Wireframe == nullptr) adoption.Take(first, lines->items[i]);
+      if (lines->items[i] != nullptr && lines->items[i]->Wireframe == nullptr) adoption.Take(first, i);
   RescuePointerList<RescueTrimVertex>* vertexes = work.vertexes.get();
   if (vertexes != nullptr) {
     for (int64_t i = 0; i < vertexes->count; ++i) {
