@@ -37,9 +37,13 @@ void QuorvaneTree::AddSectionNode(const wxTreeItemId& parent, RescueSection* sec
   RescueModel* sectionModel = section->GetModel();
   if (!wireframesAsked && sectionModel != nullptr) {
     wireframesAsked = true;
-    if (!sectionModel->WireframesLoaded) sectionModel->LoadWireframes();
+    if (!sectionModel->WireframesLoaded)
+      ReadWhileBuilding("the wireframe data", [&] { sectionModel->LoadWireframes(); });
   }
-  if (RescueEdgeSet* edgeSet = section->GetEdgeSet()) AddEdgeSetNode(node, edgeSet);
+  // The edge set's stub may load its wireframe's side file.
+  RescueEdgeSet* edgeSet = nullptr;
+  if (ReadWhileBuilding("the wireframe data", [&] { edgeSet = section->GetEdgeSet(); }) && edgeSet != nullptr)
+    AddEdgeSetNode(node, edgeSet);
 }
 
 void QuorvaneTree::AddReferenceSurfaceNode(const wxTreeItemId& parent, RescueReferenceSurface* surface) {

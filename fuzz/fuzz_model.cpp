@@ -5,13 +5,15 @@
 //
 // The mode byte: bit 0 delays property loads, bit 1 geometry loads; bit 2
 // names the main file "m.txt" instead of "m.bin"; bits 3 to 5 pick the name
-// opened (see kOpenNames). The version byte is not used.
+// opened (see kOpenNames). The version byte is not used. The browse reads the
+// wireframe data and asks a bounded number of sections for their edge sets.
 #include <cstdlib>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "RescueContext.h"
 #include "RescueDocument.h"
+#include "RescueFramework.h"
 #include "RescueModel.h"
 #include "RescueString.h"
 #include "SideFilePack.h"
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr uint8_t kDelayProperties = 1, kDelayGeometry = 2, kTextName = 4;
+// Enough sections to reach every path without the harness's own walk growing with hostile counts.
+constexpr int64_t kMaxSections = 16;
 
 // What is appended to the model directory "<scratch>/m" to make the name opened.
 struct OpenName {
@@ -50,8 +54,10 @@ void Browse(RescueModel* model) {
     for (int32_t code = 0; code < 90; ++code) RescueFindObject(model, code, 1);
   });
   RescueFuzzRun([&] { model->GetDocumentList()->GetDocument(0); });
+  // The tree build asks each section for its edge set once the wireframe data is read.
   RescueFuzzRun([&] {
     model->LoadWireframes();
+    for (int64_t i = 0; i < model->Sections->count && i < kMaxSections; ++i) model->Sections->items[i]->GetEdgeSet();
     model->UnloadWireframes();
   });
 }

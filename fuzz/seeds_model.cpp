@@ -1,12 +1,15 @@
 // Seeds for fuzz_model: small models of several versions in both forms,
 // written by the test-side writer of main model files and opened under every
-// name the harness knows, some with a wireframe file or a document file.
+// name the harness knows, some with a wireframe file or a document file, and
+// the sample model with every surface kind and, before version 28, line work
+// outside wireframes.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
 #include "RescueContext.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
 #include "SideFilePack.h"
+#include "WireframeTestKit.h"
 
 namespace {
 
@@ -106,6 +109,29 @@ int WriteModelSeeds(const std::string& dir) {
   written += RescueWriteSeedFile(
       dir, "binary-20-wireframe",
       WithOptions(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
+  // The sample model's sections, reference and horizon surfaces with their IJ
+  // surfaces, properties, groups, triangulated surface and side files; before
+  // version 28 with line work outside wireframes that their edge sets name.
+  for (int version : {5, 8, 12, 13, 20, 22, 23, 27, 28, 37}) {
+    for (modelfile::Form form : {modelfile::Form::Binary, modelfile::Form::Text}) {
+      const bool binary = form == modelfile::Form::Binary;
+      WireframeModelFiles files(version, form);
+      if (version < 28) AddSampleLegacyLineWork(files);
+      SideFilePack pack;
+      pack.mode = static_cast<uint8_t>((version % 2 == 0 ? kDelayBoth : 0) | (binary ? 0 : kTextName));
+      const std::string model = modelfile::WriteModelFile(files.model);
+      pack.main.assign(model.begin(), model.end());
+      if (files.hasWireframeFile) {
+        pack.hasWireframe = true;
+        const std::string wireframe = modelfile::WriteModelWireframeFile(files.wireframeFile);
+        pack.wireframe.assign(wireframe.begin(), wireframe.end());
+      }
+      for (const auto& file : SampleSideFiles(files.model))
+        pack.sideFiles.emplace_back(file.first, std::vector<uint8_t>(file.second.begin(), file.second.end()));
+      written += RescueWriteSeedFile(dir, std::string(binary ? "binary-" : "text-") + std::to_string(version) + "-surfaces",
+                                     pack.Pack());
+    }
+  }
   // The document file the version-37 seeds name (id 77): empty, and holding a document.
   for (bool binary : {false, true}) {
     for (int64_t count : {0, 1}) {

@@ -118,15 +118,34 @@ TEST_P(DocumentTest, TwelveDocumentsGrowTheArrayToTwenty) {
   EXPECT_STREQ(Text(list->GetDocument(11)->DocumentName()), "Doc 11");
 }
 
-// Whatever form a side file read before left in the context, the list is read in the model's.
+// Whatever form a side file read before left in the context, the list is read
+// in the model's; whatever version, every document ends in its tagged items.
 TEST_P(DocumentTest, TheListIsReadInTheModelsFormAndLeavesTheContextsAlone) {
-  RescueModel* model = Open();
-  WriteSide(DocumentFile(Binary()));
-  RescueContext* c = opened->context.get();
-  c->BinaryFlag = Binary() ? 0 : 1;
-  RescueDocumentList* list = model->GetDocumentList();
-  EXPECT_EQ(list->Count, 3);
-  EXPECT_EQ(c->BinaryFlag, Binary() ? 0 : 1);
+  struct Case {
+    const char* name;
+    bool otherForm;
+    int32_t version;
+  };
+  const Case cases[] = {{"the other form", true, 37}, {"version 36", false, 36}, {"version 20", false, 20}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RescueModel* model = Open();
+    WriteSide(DocumentFile(Binary()));
+    RescueContext* c = opened->context.get();
+    const int16_t form = k.otherForm ? !Binary() : Binary();
+    c->BinaryFlag = form;
+    c->ReadFileVersion = k.version;
+    RescueDocumentList* list = model->GetDocumentList();
+    ASSERT_EQ(list->Count, 3);
+    // Each document is read in step after the items of the one before.
+    EXPECT_EQ(list->GetDocument(1)->Id, 202);
+    ASSERT_NE(list->GetDocument(1)->Strings, nullptr);
+    EXPECT_STREQ(Text(list->GetDocument(1)->Strings->At(0)), "beta / 1");
+    EXPECT_EQ(list->GetDocument(2)->Id, 203);
+    EXPECT_EQ(list->GetDocument(2)->StoredValue, -3);
+    EXPECT_EQ(c->BinaryFlag, form);
+    EXPECT_EQ(c->ReadFileVersion, k.version);
+  }
 }
 
 TEST_P(DocumentTest, TheSourcePathIsReadBeforeTheMainPath) {

@@ -495,7 +495,8 @@ TEST_P(ModelDelays, GeometryLoadReadsTheWireframeFileOnlyWhenNotDelayed) {
   const bool read = !d.delayGeometry && d.wireframeFile && !oldFile;
   EXPECT_EQ(model->WireframesLoaded, read || oldFile ? 1 : 0);
   EXPECT_EQ(model->WireframeSaveCounter, read ? 6 : 0);
-  EXPECT_EQ(model->Wireframes->Count, 0);
+  // Before 28 each surface's edge set, empty here, joins a wireframe of the surface's own.
+  EXPECT_EQ(model->Wireframes->Count, read && d.version < 28 ? 3 : 0);
   EXPECT_EQ(model->Wireframes->LegacyPolyLines, nullptr);  // the old file's empty lists went at relink
   EXPECT_EQ(opened->context->ErrorText, nullptr);
   const auto& texts = opened->reporter.texts;
@@ -647,6 +648,14 @@ TEST(ModelDamage, EveryPrefixOfAnOldBinaryModelFailsCleanly) { CheckEveryPrefix(
 
 TEST(ModelDamage, EveryPrefixOfAnOldTextModelFailsCleanly) { CheckEveryPrefix(SampleModel(13, Form::Text)); }
 
+// A "faceStatus" item of the count, width and word count given, holding one word.
+modelfile::TaggedItem FaceStatus(int64_t count, int32_t bits, int64_t words) {
+  using modelfile::ItemValue;
+  return {"faceStatus",
+          {ItemValue::Int64(count), ItemValue::Int(bits), ItemValue::Int64(words), ItemValue::UInt(5),
+           ItemValue::String("EOD")}};
+}
+
 // Counts of the lists that the reader now reads, larger than the records that follow.
 TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
   struct Case {
@@ -664,6 +673,21 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
       {[](modelfile::Model& m) { m.counts.modelPropertyGroups = 1000000; }, "model property group count"},
       {[](modelfile::Model& m) { m.counts.globalGeometryPropertyGroups = 1000000; },
        "global geometry property group count"},
+      {[](modelfile::Model& m) { m.counts.sections = 1000000; }, "section count"},
+      {[](modelfile::Model& m) { m.counts.referenceSurfaces = 1000000; }, "reference surface count"},
+      {[](modelfile::Model& m) { m.horizons[1].surfaceCount = 1000000; }, "horizon surface count"},
+      {[](modelfile::Model& m) { m.sections[0].surface.propertyCount = 1000000; }, "surface property count"},
+      {[](modelfile::Model& m) { m.sections[0].surface.groupCount = 1000000; }, "surface property group count"},
+      {[](modelfile::Model& m) { m.referenceSurfaces[0].surface.ijSurfaceCount = 1000000; }, "IJ surface count"},
+      // Face status widths and word counts no bit array can have.
+      {[](modelfile::Model& m) { m.sections[0].surface.ijSurfaces[0].items = {FaceStatus(4, 0, 1)}; },
+       "0 bits per value"},
+      {[](modelfile::Model& m) { m.referenceSurfaces[0].surface.triangulated.items = {FaceStatus(4, 33, 1)}; },
+       "33 bits per value"},
+      {[](modelfile::Model& m) { m.sections[0].surface.ijSurfaces[0].items = {FaceStatus(40, 2, 1000000)}; },
+       "words stored where the item holds"},
+      {[](modelfile::Model& m) { m.sections[0].surface.ijSurfaces[0].items = {FaceStatus(-1, 2, 1)}; },
+       "value count of -1"},
   };
   for (Form form : {Form::Binary, Form::Text}) {
     for (const Case& c : cases) {

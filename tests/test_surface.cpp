@@ -640,6 +640,48 @@ TEST_F(SurfaceRecords, GetEdgeSetAnswersNullUnloadedThenMakesOneEdgeSetOnce) {
   EXPECT_EQ(section->EdgeSetStub, nullptr);
 }
 
+// ---- finders -------------------------------------------------------------------------------
+
+// Sections and horizon surfaces are found by id as a search of their lists in
+// order finds them, the first of two with one id, also after the lists change.
+TEST(SurfaceFinders, SectionsAndHorizonSurfacesAnswerTheFirstMatchAsTheirListsChange) {
+  modelfile::Model m = SampleModel(37, Form::Binary);
+  m.sections.push_back(m.sections[0]);
+  m.sections[1].name = "Fault A again";
+  m.horizons[2].surfaces = {SampleHorizonSurface(37), SampleHorizonSurface(37)};
+  m.horizons[2].surfaces[1].id = 639;
+  TempDir dir;
+  auto opened = WriteAndOpen(dir, m);
+  RescueModel* model = opened->model.get();
+  ASSERT_NE(model, nullptr) << opened->thrown;
+  RescueSection* first = model->Sections->At(0);
+  RescueSection* second = model->Sections->At(1);
+  EXPECT_EQ(model->FindSection(601), first);
+  EXPECT_EQ(model->FindSection(602), nullptr);
+  // The event description names the first.
+  EXPECT_EQ(model->EventDescriptions->At(0)->SectionAt(0), first);
+  EXPECT_EQ(model->EventDescriptions->At(0)->SectionCount(), 1);
+  model->Sections->Remove(first);
+  EXPECT_EQ(model->FindSection(601), second);
+  model->Sections->Append(first);
+  EXPECT_EQ(model->FindSection(601), second);
+
+  RescueBlockUnitHorizonSurface* middle = model->Horizons->At(1)->BlockUnitHorizonSurfaces->At(0);
+  RescuePointerList<RescueBlockUnitHorizonSurface>* base = model->Horizons->At(2)->BlockUnitHorizonSurfaces;
+  RescueBlockUnitHorizonSurface* later = base->At(0);
+  EXPECT_EQ(model->FindBlockUnitHorizonSurface(631), middle);
+  EXPECT_EQ(model->FindBlockUnitHorizonSurface(639), base->At(1));
+  EXPECT_EQ(model->FindReferenceSurface(631), middle);
+  EXPECT_EQ(RescueFindObject(model, R_BLOCK_UNIT_HORIZON_SURFACE, 639), base->At(1));
+  model->Horizons->At(1)->BlockUnitHorizonSurfaces->Remove(middle);
+  EXPECT_EQ(model->FindBlockUnitHorizonSurface(631), later);
+  base->Append(middle);
+  EXPECT_EQ(model->FindBlockUnitHorizonSurface(631), later);
+  base->Remove(later);
+  EXPECT_EQ(model->FindBlockUnitHorizonSurface(631), middle);
+  base->Append(later);
+}
+
 // ---- references to IJ surfaces ------------------------------------------------------------
 
 TEST(IJSurfaceReferences, WellboreSurfacesAndUVAttachmentsOf22And23ResolveAndWriteBack) {

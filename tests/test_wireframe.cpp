@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,77 @@ TEST(WireframeLoad, AnAddWhoseLoadFailsKeepsTheElementThroughLaterResolutions) {
   RescueEdgeSetStub stub(c, ids.get());
   EXPECT_EQ(stub.GetEdgeSet(l.model, 1), edgeSet);
   EXPECT_EQ(w->EdgeSets->items[0], edgeSet);
+}
+
+// The element of a record written by the test-side writer, read as a
+// wireframe's side file holds it, then added with the wireframe's Add.
+template <typename T>
+RescueObject* AddRead(RescueWireframe* w, RescueContext* c, const std::string& bytes,
+                      void (RescueWireframe::*add)(T*)) {
+  TempStream in(bytes);
+  c->BinaryFlag = 1;
+  c->ReadFileVersion = 37;
+  T* element = new T(c, in.get());
+  (w->*add)(element);
+  return element;
+}
+
+template <typename Record>
+Record WithId(int64_t id) {
+  Record record;
+  record.id = id;
+  return record;
+}
+
+// Each kind's index, once a search has built it, takes an element added after
+// it at once; an unload drops it with the elements, so no search answers a
+// freed one (under the sanitizers a stale index would be read after its free).
+TEST(WireframeLoad, AnAddedElementIsFoundAtOnceAndNoIndexOutlivesAnUnload) {
+  struct Case {
+    const char* kind;
+    int64_t stored;      // an element of the side file
+    std::string record;  // of the element added
+    std::function<RescueObject*(RescueWireframe*, RescueContext*, const std::string&)> add;
+    std::function<RescueObject*(RescueWireframe*, int64_t)> find;
+  };
+  const Case cases[] = {
+      {"poly line", 101, modelfile::WritePolyLineRecord(WithId<modelfile::PolyLine>(150), Form::Binary, 37),
+       [](RescueWireframe* w, RescueContext* c, const std::string& bytes) {
+         return AddRead<RescuePolyLine>(w, c, bytes, &RescueWireframe::AddPolyLine);
+       },
+       [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindPolyLine(id)); }},
+      {"trim vertex", 201, modelfile::WriteTrimVertexRecord(WithId<modelfile::TrimVertex>(250), Form::Binary, 37),
+       [](RescueWireframe* w, RescueContext* c, const std::string& bytes) {
+         return AddRead<RescueTrimVertex>(w, c, bytes, &RescueWireframe::AddTrimVertex);
+       },
+       [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindTrimVertex(id)); }},
+      {"edge set", 301, modelfile::WriteEdgeSetRecord(WithId<modelfile::EdgeSet>(350), Form::Binary, 37),
+       [](RescueWireframe* w, RescueContext* c, const std::string& bytes) {
+         return AddRead<RescueEdgeSet>(w, c, bytes, &RescueWireframe::AddEdgeSet);
+       },
+       [](RescueWireframe* w, int64_t id) { return static_cast<RescueObject*>(w->FindEdgeSet(id)); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    Loaded l(SampleFiles());
+    RescueWireframe* w = l.wireframe;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Load(), 1);
+    RescueObject* stored = k.find(w, k.stored);
+    ASSERT_NE(stored, nullptr);
+    RescueObject* added = k.add(w, l.opened->context.get(), k.record);
+    const int64_t addedId = added->Id;
+    EXPECT_EQ(k.find(w, addedId), added);
+    EXPECT_EQ(k.find(w, k.stored), stored);
+    w->Unload();
+    EXPECT_EQ(k.find(w, k.stored), nullptr);
+    EXPECT_EQ(k.find(w, addedId), nullptr);
+    // Loaded again, the file's element is found and the added one, never saved, is gone.
+    ASSERT_EQ(w->Load(), 1);
+    ASSERT_NE(k.find(w, k.stored), nullptr);
+    EXPECT_EQ(k.find(w, k.stored)->Id, k.stored);
+    EXPECT_EQ(k.find(w, addedId), nullptr);
+  }
 }
 
 // ---- stubs -------------------------------------------------------------------------------------
@@ -501,6 +573,27 @@ TEST(ModelWireframeFile, ReadingItTwiceLeavesOneSetOfWireframes) {
   EXPECT_EQ(l.model->Wireframes->Count, 2);
   EXPECT_EQ(l.model->FindWireframe(901), l.model->Wireframes->At(1));
   EXPECT_EQ(RescueFindObject(l.model, R_WIREFRAME, 900), l.model->Wireframes->At(0));
+}
+
+// The set answers look-ups by id with the first wireframe of that id, also
+// for wireframes added after the first look-up and none once they are gone.
+TEST(ModelWireframeFile, TheSetFindsTheFirstWireframeOfAnIdAsItGrows) {
+  WireframeModelFiles files = SampleFiles();
+  files.wireframeFile.wireframes.push_back({901, 2, 0, 0, 0, 0, 0, {}, {}});
+  files.wireframeFile.wireframes.push_back({900, 2, 0, 0, 0, 0, 0, {}, {}});
+  Loaded l(files);
+  ASSERT_NE(l.model, nullptr);
+  cSetRescueWireframe* set = l.model->Wireframes;
+  EXPECT_EQ(set->FindById(900), set->At(0));
+  EXPECT_EQ(set->FindById(901), set->At(1));
+  EXPECT_EQ(set->FindById(902), nullptr);
+  RescueWireframe* made = TestWireframeOwner::RegisteredWith(l.model, 4444)->GetWireframe();
+  ASSERT_NE(made, nullptr);
+  const int64_t madeId = made->Id;
+  EXPECT_EQ(set->FindById(madeId), made);
+  set->DeleteAll();
+  EXPECT_EQ(set->FindById(900), nullptr);
+  EXPECT_EQ(set->FindById(madeId), nullptr);
 }
 
 TEST(ModelWireframeFile, TheBodyIsReadUnderTheMainFilesVersionWhateverTheHeaderSays) {

@@ -95,7 +95,8 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     }
     modelfile::WriteBytes(whole, path);
     ASSERT_EQ(l.model->LoadWireframes(), 1);
-    EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 0);
+    // Before 28 the sample's three surfaces take their edge sets into wireframes of their own.
+    EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 3);
   }
 }
 
@@ -107,23 +108,28 @@ TEST(WireframeDamage, HostileCountsAndLengthsAreRefusedByTheBytesLeft) {
   struct Case {
     const char* name;
     std::string body;  // after the save counter
-    bool refused;
+    const char* refused;  // the message's text; null when the file loads
   };
   const Case cases[] = {
-      {"poly lines", I(huge), true},
-      {"negative poly lines", I(-5) + I(0) + I(0) + I(0) + Eod(), false},
-      {"nodes", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(huge), true},
-      {"UV attachments", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(1) + I(27) + node + I(huge), true},
-      {"BUG attachments", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(1) + I(27) + node + I(0) + I(huge), true},
+      {"poly lines", I(huge), "Damaged file"},
+      {"negative poly lines", I(-5) + I(0) + I(0) + I(0) + Eod(), nullptr},
+      {"nodes", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(huge), "Damaged file"},
+      // Room for 40 bytes, not for 40 nodes: refused before the first node is read.
+      {"nodes past their least size", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(40) + std::string(100, '\0'),
+       "the poly line node count of 40 needs more than the 100 bytes left"},
+      {"UV attachments", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(1) + I(27) + node + I(huge),
+       "Damaged file"},
+      {"BUG attachments", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(1) + I(27) + node + I(0) + I(huge),
+       "Damaged file"},
       {"UVT attachments", I(1) + I(1) + I(0) + I(0) + I(0) + I(0) + Eod() + I(1) + I(27) + node + I(0) + I(0) + I(huge),
-       true},
-      {"trim vertexes", I(0) + I(huge), true},
-      {"poly line stubs", I(0) + I(1) + node + I(0) + I(0) + I(0) + Eod() + I(1) + I(huge), true},
-      {"edge sets", I(0) + I(0) + I(huge), true},
-      {"boundary loops", I(0) + I(0) + I(1) + I(1) + I(0) + I(0) + I(huge), true},
-      {"loop class", I(0) + I(0) + I(0) + I(1) + I(1) + I(huge), true},
-      {"trim edges", I(0) + I(0) + I(0) + I(1) + I(1) + I(0) + I(0) + I(0) + I(huge), true},
-      {"trim loops", I(0) + I(0) + I(0) + I(huge), true},
+       "Damaged file"},
+      {"trim vertexes", I(0) + I(huge), "Damaged file"},
+      {"poly line stubs", I(0) + I(1) + node + I(0) + I(0) + I(0) + Eod() + I(1) + I(huge), "Damaged file"},
+      {"edge sets", I(0) + I(0) + I(huge), "Damaged file"},
+      {"boundary loops", I(0) + I(0) + I(1) + I(1) + I(0) + I(0) + I(huge), "Damaged file"},
+      {"loop class", I(0) + I(0) + I(0) + I(1) + I(1) + I(huge), "Damaged file"},
+      {"trim edges", I(0) + I(0) + I(0) + I(1) + I(1) + I(0) + I(0) + I(0) + I(huge), "Damaged file"},
+      {"trim loops", I(0) + I(0) + I(0) + I(huge), "Damaged file"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -131,8 +137,8 @@ TEST(WireframeDamage, HostileCountsAndLengthsAreRefusedByTheBytesLeft) {
     ASSERT_NE(l.wireframe, nullptr);
     l.WriteSideFile(900, std::string("\x25Rescue Wireframe File", 22) + I(0) + k.body);
     const std::string thrown = ThrownText([&] { l.wireframe->Load(); });
-    if (k.refused) {
-      EXPECT_NE(thrown.find("Damaged file"), std::string::npos) << thrown;
+    if (k.refused != nullptr) {
+      EXPECT_NE(thrown.find(k.refused), std::string::npos) << thrown;
       EXPECT_EQ(l.wireframe->Loaded, 0);
     } else {
       EXPECT_EQ(thrown, "");

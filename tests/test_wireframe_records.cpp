@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "RescueContext.h"
 #include "RescuePolyLine.h"
@@ -91,6 +92,9 @@ const PolyLineCase kPolyLineCases[] = {
      "; PolyLine\n5\n11\n12\n1\n" + kNodeText26, 0, true},
     {"Version27", 27, 6, I(5) + I(11) + I(12) + I(0) + I(0) + I(0) + I(0) + I(1) + I(27) + kNodeBinary26,
      "; PolyLine\n5\n11\n12\n0\n0\n0\n0\n1\n27\n" + kNodeText26, 0, true},
+    // Only files of 28 or later have the line those code versions wrote.
+    {"Version27ByCode37_4", 27, 4, I(5) + I(11) + I(12) + I(0) + I(0) + I(0) + I(0) + I(1) + I(27) + kNodeBinary26,
+     "; PolyLine\n5\n11\n12\n0\n0\n0\n0\n1\n27\n" + kNodeText26, 0, true},
     {"Version28", 28, 6, I(5) + I(9) + I(11) + I(9) + I(12) + I(1) + I(27) + kNodeBinary26,
      "; PolyLine\n5\n9\n11\n9\n12\n1\n27\n" + kNodeText26, 9, true},
     {"Version30ByCode37_4", 30, 4, I(5) + I(9) + I(11) + I(9) + I(12) + S("3") + I(1) + I(27) + kNodeBinary30,
@@ -147,9 +151,13 @@ TEST(PolyLineNodeRecords, ANodeOfVersion6IsReadAsFloatsAndWrittenAt37InFull) {
     int version;
     std::string binary, text;
   };
-  // Binary files of version 5 or earlier hold the floats as doubles.
+  // Binary files of version 5 or earlier hold the floats as doubles; from 7
+  // the coordinates are doubles, from 23 a BUG count follows the UV count.
   const Case cases[] = {{5, D(1.5) + D(-2) + D(3.25) + I(0), "; PolyLineNode\n1.5\n-2\n3.25\n0\n"},
-                        {6, F(1.5f) + F(-2) + F(3.25f) + I(0), "; PolyLineNode\n1.5\n-2\n3.25\n0\n"}};
+                        {6, F(1.5f) + F(-2) + F(3.25f) + I(0), "; PolyLineNode\n1.5\n-2\n3.25\n0\n"},
+                        {7, D(1.5) + D(-2) + D(3.25) + I(0), "; PolyLineNode\n1.5\n-2\n3.25\n0\n"},
+                        {22, D(1.5) + D(-2) + D(3.25) + I(0), "; PolyLineNode\n1.5\n-2\n3.25\n0\n"},
+                        {23, D(1.5) + D(-2) + D(3.25) + I(0) + I(0), "; PolyLineNode\n1.5\n-2\n3.25\n0\n0\n"}};
   const std::string at37Binary = D(1.5) + D(-2) + D(3.25) + I(0) + I(0) + I(0) + Eod();
   const std::string at37Text = "; PolyLineNode\n1.5\n-2\n3.25\n0\n0\n0\nEOD\n";
   modelfile::PolyLineNode witness;
@@ -168,7 +176,7 @@ TEST(PolyLineNodeRecords, ANodeOfVersion6IsReadAsFloatsAndWrittenAt37InFull) {
       EXPECT_EQ(node->UVs, nullptr);
       EXPECT_EQ(node->BUGs, nullptr);
       EXPECT_EQ(node->UVTs, nullptr);
-      // Written at its own version it stays floats.
+      // Written at its own version it stays as it was read.
       EXPECT_EQ(Written(node.get(), &rc.context), bytes);
       rc.context.FileVersion = 37;
       EXPECT_EQ(Written(node.get(), &rc.context), binary ? at37Binary : at37Text);
@@ -206,6 +214,16 @@ TEST(PolyLineNodeRecords, AttachmentsOfEachKindKeepTheirValuesAndStoredIds) {
     // Nothing resolves without surfaces and geometries: the stored ids are written.
     node->Relink(static_cast<RescueModel*>(nullptr));
     EXPECT_EQ(Written(node.get(), &rc.context), bytes);
+    // Older versions carry BUG attachments from 23 and UVT attachments from 30 only.
+    const std::string uv = binary ? D(1) + D(0) + D(0) + I(1) + F(0.5f) + F(0.25f) + I(61)
+                                  : "; PolyLineNode\n1\n0\n0\n1\n; PolyLineNodeUV\n0.5\n0.25\n61\n";
+    const std::string bug = binary ? I(1) + I(7) + F(2.5f) + I(29) : "1\n; PolyLineNodeBUG\n7\n2.5\n29\n";
+    const std::string uvt = binary ? I(1) + F(1) + F(2) + I(3) + I(0) : "1\n; PolyLineNodeUVT\n1\n2\n3\n0\n";
+    const std::pair<int, std::string> older[] = {{22, uv}, {23, uv + bug}, {29, uv + bug}, {30, uv + bug + uvt}};
+    for (const auto& [version, written] : older) {
+      rc.context.FileVersion = version;
+      EXPECT_EQ(Written(node.get(), &rc.context), written) << "at " << version;
+    }
   }
 }
 
@@ -455,25 +473,46 @@ TEST(EdgeSetRecords, LaterVersionsStoreIdOwnerAndLoops) {
     std::string binary, text;
     int64_t id, ownerId;
   };
-  const std::string loopBinary28 = I(88) + Str("Outer") + I(2) + I(0);
-  const std::string loopText28 = "; trim loop\n88\n5\nOuter\n2\n0\n";
+  // A boundary loop 88 and an interior loop 89, in the layouts of 28, 29 and 37.
+  const auto loop28 = [](int64_t id, const char* loopClass, int64_t hint) {
+    return I(id) + Str(loopClass) + I(hint) + I(0);
+  };
+  const auto loopText28 = [](int64_t id, const std::string& loopClass, int64_t hint) {
+    return "; trim loop\n" + std::to_string(id) + "\n" + std::to_string(loopClass.size()) + "\n" + loopClass + "\n" +
+           std::to_string(hint) + "\n0\n";
+  };
+  const auto loop29 = [](int64_t id, const char* loopClass, int64_t hint) {
+    return I(id) + Str(loopClass) + I(hint) + I(0) + I(0);
+  };
+  const auto loopText29 = [&](int64_t id, const std::string& loopClass, int64_t hint) {
+    return loopText28(id, loopClass, hint) + "0\n";
+  };
   const Case cases[] = {
-      {6, I(1) + I(0) + I(0), "; edge set\n1\n; trim loop\n0\n0\n", 1000, 0},
-      {28, I(301) + I(1) + loopBinary28 + I(0), "; edge set\n301\n1\n" + loopText28 + "0\n", 301, 0},
-      {29, I(301) + I(6) + I(600) + I(1) + I(88) + Str("Outer") + I(2) + I(0) + I(0) + I(0),
-       "; edge set\n301\n6\n600\n1\n; trim loop\n88\n5\nOuter\n2\n0\n0\n0\n", 301, 600},
-      {37, I(301) + I(6) + I(600) + I(1) + I(88) + Str("Outer") + I(2) + I(0) + I(0) + Eod() + I(0) + Eod(),
-       "; edge set\n301\n6\n600\n1\n; trim loop\n88\n5\nOuter\n2\n0\n0\nEOD\n0\nEOD\n", 301, 600},
+      {6, I(1) + I(0) + I(1) + I(0), "; edge set\n1\n; trim loop\n0\n1\n; trim loop\n0\n", 1000, 0},
+      {28, I(301) + I(1) + loop28(88, "Outer", 2) + I(1) + loop28(89, "Inner", 3),
+       "; edge set\n301\n1\n" + loopText28(88, "Outer", 2) + "1\n" + loopText28(89, "Inner", 3), 301, 0},
+      {29, I(301) + I(6) + I(600) + I(1) + loop29(88, "Outer", 2) + I(1) + loop29(89, "Inner", 3),
+       "; edge set\n301\n6\n600\n1\n" + loopText29(88, "Outer", 2) + "1\n" + loopText29(89, "Inner", 3), 301, 600},
+      {37,
+       I(301) + I(6) + I(600) + I(1) + loop29(88, "Outer", 2) + Eod() + I(1) + loop29(89, "Inner", 3) + Eod() + Eod(),
+       "; edge set\n301\n6\n600\n1\n" + loopText29(88, "Outer", 2) + "EOD\n1\n" + loopText29(89, "Inner", 3) +
+           "EOD\nEOD\n",
+       301, 600},
   };
   modelfile::TrimLoop loop;
   loop.id = 88;
   loop.loopClass = "Outer";
   loop.faceHint = 2;
+  modelfile::TrimLoop inner;
+  inner.id = 89;
+  inner.loopClass = "Inner";
+  inner.faceHint = 3;
   modelfile::EdgeSet witness;
   witness.id = 301;
   witness.ownerTypeCode = 6;
   witness.ownerId = 600;
   witness.boundaryLoops = {loop};
+  witness.interiorLoops = {inner};
   for (const Case& c : cases) {
     for (bool binary : {true, false}) {
       SCOPED_TRACE(std::to_string(c.version) + (binary ? " binary" : " text"));
@@ -485,8 +524,15 @@ TEST(EdgeSetRecords, LaterVersionsStoreIdOwnerAndLoops) {
       EXPECT_EQ(edgeSet->OwnerId, c.ownerId);
       EXPECT_EQ(edgeSet->OwnerTypeCode, c.ownerId != 0 ? 6 : 0);
       ASSERT_EQ(edgeSet->BoundaryLoops->count, 1);
-      EXPECT_STREQ(Text(edgeSet->BoundaryLoops->items[0]->LoopClass), c.version >= 23 ? "Outer" : "");
-      EXPECT_EQ(edgeSet->InteriorLoops->count, 0);
+      ASSERT_EQ(edgeSet->InteriorLoops->count, 1);
+      RescueTrimLoop* boundary = edgeSet->BoundaryLoops->items[0];
+      RescueTrimLoop* interior = edgeSet->InteriorLoops->items[0];
+      EXPECT_STREQ(Text(boundary->LoopClass), c.version >= 23 ? "Outer" : "");
+      EXPECT_STREQ(Text(interior->LoopClass), c.version >= 23 ? "Inner" : "");
+      // Loops of either kind are found by their ids.
+      EXPECT_EQ(edgeSet->FindTrimLoop(boundary->Id), boundary);
+      EXPECT_EQ(edgeSet->FindTrimLoop(interior->Id), interior);
+      EXPECT_EQ(edgeSet->FindTrimLoop(90), nullptr);
       EXPECT_EQ(Written(edgeSet.get(), &rc.context), bytes);
     }
   }

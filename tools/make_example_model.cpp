@@ -2,8 +2,11 @@
 // directory of its own (<dir>/Example/Example.bin, <dir>/ExampleText/ExampleText.txt),
 // so that either directory can be opened by name, with the side files their
 // records name: the wellbore's trajectory and property values, the colour
-// table's entries, the document list and the global geometries' data. Its
-// units and the model hold property groups with time steps.
+// table's entries, the document list, the surfaces' node coordinates and the
+// fault's throw values, the line work of the sections' wireframes and the
+// global geometries' data. Its units and the model hold property groups with
+// time steps; a fault and a boundary section, a reference surface and two
+// horizon surfaces hold IJ surfaces, and the sections their edge sets.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -62,6 +65,114 @@ Wellbore ExampleWellbore() {
   return well;
 }
 
+// ---- surfaces ----
+
+constexpr int64_t kFaultId = 600, kBoundaryId = 610, kReferenceId = 620, kTopSurfaceId = 630, kBaseSurfaceId = 640;
+constexpr int64_t kFaultWireframeId = 650, kBoundaryWireframeId = 660;
+
+// Its grid (id + 1) of 3 x 2 nodes over the easting and northing axes, both
+// counted from 1; its nodes (id + 2) in a triplet file.
+IJSurface ExampleIJSurface(int64_t id) {
+  IJSurface ij;
+  ij.id = id;
+  ij.grid.id = id + 1;
+  ij.grid.axes = {{2, 1, 3, 0, 0, {}}, {3, 1, 2, 0, 0, {}}};
+  ij.nodes.id = id + 2;
+  ij.nodes.missingValue = -999;
+  return ij;
+}
+
+// A surface part of one IJ surface (its id is the surface's + 1).
+SurfacePart ExampleSurfacePart(int64_t surfaceId, int64_t surfaceType) {
+  SurfacePart part;
+  part.surfaceType = surfaceType;
+  part.ijSurfaces = {ExampleIJSurface(surfaceId + 1)};
+  return part;
+}
+
+// "Main Fault" carries the throw (604, of array 605) on its IJ surface, named
+// by the time step 607 of its group 606; "East Boundary" bounds the field.
+void AddSurfaces(Model& m) {
+  Section fault;
+  fault.surface = ExampleSurfacePart(kFaultId, 1);
+  fault.surface.colorFlag = 1;
+  fault.surface.color = {"Red", {1, 0, 0}, {}};
+  Property throwProperty;
+  throwProperty.id = 604;
+  throwProperty.ownerKind = 3;
+  throwProperty.ijSurfaceId = kFaultId + 1;
+  throwProperty.array.propertyName = "Throw";
+  throwProperty.array.propertyType = "LENGTH";
+  throwProperty.array.unitOfMeasure = "m";
+  throwProperty.array.id = 605;
+  throwProperty.array.nullValue = -999;
+  fault.surface.properties = {throwProperty};
+  PropertyGroup throws;
+  throws.id = 606;
+  throws.name = "Fault throws";
+  throws.timeSteps = {{607, "2026", 0, {604}, std::nullopt, {}}};
+  fault.surface.propertyGroups = {throws};
+  fault.id = kFaultId;
+  fault.name = "Main Fault";
+  Section boundary;
+  boundary.surface = ExampleSurfacePart(kBoundaryId, 3);
+  boundary.id = kBoundaryId;
+  boundary.name = "East Boundary";
+  m.sections = {fault, boundary};
+  ReferenceSurface reference;
+  reference.surface = ExampleSurfacePart(kReferenceId, 0);
+  reference.id = kReferenceId;
+  m.referenceSurfaces = {reference};
+  // The block units the horizon surfaces lie between are not in the example.
+  BlockUnitHorizonSurface top;
+  top.surface = ExampleSurfacePart(kTopSurfaceId, 4);
+  top.id = kTopSurfaceId;
+  top.firstBlockUnitId = 700;
+  top.secondBlockUnitId = 701;
+  BlockUnitHorizonSurface base = top;
+  base.surface = ExampleSurfacePart(kBaseSurfaceId, 4);
+  base.id = kBaseSurfaceId;
+  base.firstBlockUnitId = 701;
+  base.secondBlockUnitId = 0;
+  m.horizons[0].surfaces = {top};
+  m.horizons[2].surfaces = {base};
+}
+
+// A section's wireframe (its id W): the poly line W + 1 from trim vertex
+// W + 2 to W + 3, and the edge set W + 4 whose boundary loop W + 5 is the
+// edge W + 6 on that line.
+WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double east) {
+  WireframeSideFile file;
+  file.form = form;
+  file.saveCounter = 1;
+  PolyLineNode inner;
+  inner.x = 452000 + east;
+  inner.y = 6780150;
+  inner.z = 1900;
+  PolyLine line;
+  line.id = w + 1;
+  line.start = {w, w + 2};
+  line.end = {w, w + 3};
+  line.nodes = {inner};
+  file.polyLines = {line};
+  TrimVertex start;
+  start.id = w + 2;
+  start.node = inner;
+  start.node.y = 6780000;
+  start.polyLines = {{w, w + 1}};
+  TrimVertex end = start;
+  end.id = w + 3;
+  end.node.y = 6780300;
+  file.trimVertexes = {start, end};
+  EdgeSet edgeSet;
+  edgeSet.id = w + 4;
+  edgeSet.ownerTypeCode = 6;
+  edgeSet.ownerId = ownerId;
+  edgeSet.boundaryLoops = {{w + 5, "Fault trace", -1, 0, {{w + 6, {w, w + 1}, {w, w + 2}, {w, w + 3}, 1, {}}}, {}}};
+  file.edgeSets = {edgeSet};
+  return file;
+}
+
 // The side files the records name, beside the main file.
 bool WriteSideFiles(const Model& m, const std::string& main) {
   TripletFile trajectory;
@@ -98,11 +209,27 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   photos.nameFlag = 1;
   photos.name = "Core photos";
   documents.documents = {report, photos};
-  const std::pair<int64_t, std::string> files[] = {
+  // Each surface's nodes a little deeper than the last one's.
+  std::vector<std::pair<int64_t, std::string>> files = {
       {72, WriteTripletFile(m, trajectory)},   {75, WritePropertyFile(m, porosity)},
       {77, WritePropertyFile(m, zone)},        {79, WritePropertyFile(m, codes)},
       {65, WriteColorTableFile(m, colors)},    {kDocumentsId, WriteDocumentFile(m, documents)},
   };
+  float depth = 1800;
+  for (int64_t surface : {kFaultId, kBoundaryId, kReferenceId, kTopSurfaceId, kBaseSurfaceId}) {
+    TripletFile nodes;
+    nodes.x = {452000, 452100, 452200, 452000, 452100, 452200};
+    nodes.y = {6780000, 6780000, 6780000, 6780300, 6780300, 6780300};
+    nodes.z = {depth, depth + 5, depth + 10, depth + 2, depth + 7, depth + 12};
+    files.push_back({surface + 3, WriteTripletFile(m, nodes)});
+    depth += 50;
+  }
+  PropertyFile throwValues;
+  throwValues.values = {12.5, 10, 7.5, 15, 11, 8};
+  files.push_back({605, WritePropertyFile(m, throwValues)});
+  files.push_back({kFaultWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kFaultWireframeId, kFaultId, 100))});
+  files.push_back(
+      {kBoundaryWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kBoundaryWireframeId, kBoundaryId, 200))});
   for (const auto& file : files) {
     const std::string path = main + "." + std::to_string(file.first);
     if (!WriteBytes(file.second, path)) {
@@ -140,14 +267,13 @@ void AddPropertyGroups(Model& m) {
 
 // ---- geometries ----
 
-// The field grid 130 (referenced to the reference surface 620): 3 x 2
-// positions of 3 layers, z-stacks in the west, coordinate lines in the
-// middle, pillars in the east; two geometry units; the net-to-gross property
-// 114 that the step "Field averages" names; surface cells on the sections'
-// IJ surfaces (601, 611), wellbore cells of "Well 1", a link to the
-// reference surface's IJ surface (621) and a fault of two cell pairs on the
-// fault's; a rule-based refinement 135 and a radial one 138. And a coarse
-// overburden 150 of z-stacks.
+// The field grid 130 (referenced to the reference surface): 3 x 2 positions
+// of 3 layers, z-stacks in the west, coordinate lines in the middle, pillars
+// in the east; two geometry units; the net-to-gross property 114 that the
+// step "Field averages" names; surface cells on the sections' IJ surfaces,
+// wellbore cells of "Well 1", a link to the top horizon surface's IJ surface
+// and a fault of two cell pairs on the fault's; a rule-based refinement 135
+// and a radial one 138. And a coarse overburden 150 of z-stacks.
 Geometry ExampleGeometry(int64_t id, const std::string& name, int64_t ni, int64_t nj, int64_t nk) {
   Geometry g;
   g.id = id;
@@ -208,16 +334,16 @@ void AddGeometries(Model& m) {
                Pillar(452200, 6780000, 1820),
                Pillar(452200, 6780300, 1825)};
   d.statusWords[1] = 1u << 2;  // the last node inactive
-  d.surfaceCells = {{601, 0, 0, 0, 8, {1800, 1805, 1810, 1815, 1825, 1830, 1835, 1840}, {}},
-                    {611, 1, 0, 0, 0, {}, {}}};
+  d.surfaceCells = {{kFaultId + 1, 0, 0, 0, 8, {1800, 1805, 1810, 1815, 1825, 1830, 1835, 1840}, {}},
+                    {kBoundaryId + 1, 1, 0, 0, 0, {}, {}}};
   d.wellboreCells = {{70, 0, {}}, {70, 1, {}}};
-  d.topSurfaceId = 620;
+  d.topSurfaceId = kReferenceId;
   d.topOffset = 5;
   d.kLayerThickness = 25;
-  d.surfaceToGrids = {{144, 621, {0, 1}, {0, 0}, {}}};
+  d.surfaceToGrids = {{144, kTopSurfaceId + 1, {0, 1}, {0, 0}, {}}};
   StairSteppedFault fault;
   fault.id = 145;
-  fault.ijSurfaceId = 601;
+  fault.ijSurfaceId = kFaultId + 1;
   fault.pairs = {{1, 0, 0, 2, 0, 0, 1, 3}, {1, 0, 1, 2, 0, 1, 1, 3}};
   fault.items = {{"lgrIDs", {ItemValue::Int64(-1), ItemValue::Int64(-1), ItemValue::Int64(-1), ItemValue::Int64(-1)}}};
   d.faults = {fault};
@@ -364,6 +490,7 @@ Model ExampleModel(Form form) {
 
   m.wellbores = {ExampleWellbore()};
   AddPropertyGroups(m);
+  AddSurfaces(m);
   AddGeometries(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
@@ -375,13 +502,29 @@ Model ExampleModel(Form form) {
   return m;
 }
 
-// Two wireframes: 70 with line work of every element kind in its side file,
-// 71 with a record only. Their owners are not among the example's objects.
-ModelWireframeFile ExampleWireframeFile(Form form) {
+// Four wireframes: 70 with line work of every element kind in its side file,
+// 71 with a record only, whose owners are not among the example's objects,
+// and those of the two sections, whose parts name their edge sets.
+ModelWireframeFile ExampleWireframeFile(const Model& m) {
   ModelWireframeFile file;
-  file.form = form;
+  file.form = m.form;
   file.saveCounter = 1;
-  file.wireframes = {{70, 7, 80, 2, 2, 1, 1, {}, {}}, {71, 34, 81, 0, 1, 0, 0, {}, {}}};
+  file.wireframes = {{70, 7, 80, 2, 2, 1, 1, {}, {}},
+                     {71, 34, 81, 0, 1, 0, 0, {}, {}},
+                     {kFaultWireframeId, 6, kFaultId, 2, 1, 1, 0, {}, {}},
+                     {kBoundaryWireframeId, 6, kBoundaryId, 2, 1, 1, 0, {}, {}}};
+  // Every surface has its part, in the order of the main file's lists.
+  for (const Horizon& horizon : m.horizons)
+    for (size_t i = 0; i < horizon.surfaces.size(); ++i) file.horizonSurfaces.emplace_back();
+  for (const Section& section : m.sections) {
+    SurfaceWireframePart part;
+    const int64_t wireframe = section.id == kFaultId ? kFaultWireframeId : kBoundaryWireframeId;
+    part.stubFlag = 1;
+    part.stub = {wireframe, wireframe + 4};
+    part.properties.resize(section.surface.properties.size());
+    file.sections.push_back(part);
+  }
+  file.referenceSurfaces.resize(m.referenceSurfaces.size());
   return file;
 }
 
@@ -413,7 +556,7 @@ bool WriteInModelDirectory(const std::string& dir, const std::string& name, cons
   std::filesystem::create_directories(modelDir, error);
   const std::string path = (modelDir / (name + extension)).string();
   if (error || !WriteModelFile(model, path) ||
-      !WriteBytes(WriteModelWireframeFile(ExampleWireframeFile(model.form)), path + ".wireframe") ||
+      !WriteBytes(WriteModelWireframeFile(ExampleWireframeFile(model)), path + ".wireframe") ||
       !WriteBytes(WriteWireframeSideFile(ExampleLineWork(model.form)), path + ".70")) {
     fprintf(stderr, "cannot write %s\n", path.c_str());
     return false;

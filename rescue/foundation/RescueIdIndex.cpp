@@ -81,3 +81,15 @@ RescueObject* RescueIdTable::FindById(int64_t id) const {
     if (slot.id == id) return slot.object;
   }
 }
+
+// ---- the index of a list --------------------------------------------------------------
+
+RescueListIndex::RescueListIndex() : table_(nullptr), indexedCount_(-1) {}
+
+RescueListIndex::~RescueListIndex() { delete table_; }
+
+void RescueListIndex::Reset() {
+  delete table_;
+  table_ = nullptr;
+  indexedCount_ = -1;
+}

@@ -9,6 +9,8 @@
 #include "RescueBTree.h"
 
 class RescueObject;
+template <typename T>
+class RescuePointerList;
 
 class RescueIdIndex {
  public:
@@ -68,6 +70,36 @@ class RescueIdTable {
 
   int64_t Home(int64_t id) const;
   void Rehash(int64_t capacity);
+};
+
+// First matches by id over a list that grows or shrinks between look-ups (an
+// owner's properties, the model's sections), so that a look-up gives what a
+// search of the list in order gives without a walk per look-up. The table is
+// made on the first look-up and again whenever the list's count differs from
+// the one it was made for; Reset drops it for a list changed in place.
+class RescueListIndex {
+ public:
+  RescueListIndex();
+  ~RescueListIndex();
+  RescueListIndex(const RescueListIndex&) = delete;
+  RescueListIndex& operator=(const RescueListIndex&) = delete;
+
+  template <typename T>
+  T* Find(const RescuePointerList<T>* list, int64_t id) {
+    if (list == nullptr) return nullptr;
+    if (table_ == nullptr || indexedCount_ != list->count) {
+      Reset();
+      table_ = new RescueIdTable;
+      table_->InsertAll(list);
+      indexedCount_ = list->count;
+    }
+    return static_cast<T*>(table_->FindById(id));
+  }
+  void Reset();
+
+ private:
+  RescueIdTable* table_;
+  int64_t indexedCount_;
 };
 
 #endif

@@ -10,9 +10,9 @@ void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
   RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
 }
 
-RescueString* RescueReadName(RescueContext* context, FILE* stream) {
-  char buffer[255];
-  RescueReadLineOrThrow(context, stream, buffer, sizeof buffer);
+RescueString* RescueReadName(RescueContext* context, FILE* stream, RescueNameLimit limit) {
+  char buffer[256];
+  RescueReadLineOrThrow(context, stream, buffer, static_cast<int64_t>(limit) + 1);
   return new RescueString(buffer);
 }
 

@@ -18,8 +18,14 @@ class RescueString;
 // The tagged items that end a record of version 37 or later, up to "EOD", all dropped.
 void RescueSkipRecordEnd(RescueContext* context, FILE* stream);
 
-// A name stored as one string record, read with the 255-byte line limit.
-RescueString* RescueReadName(RescueContext* context, FILE* stream);
+// How many characters a stored name keeps, as its record states it: one read
+// through a 255-byte line buffer keeps 254 and the zero; one of at most 255
+// characters keeps 255. A longer name is cut and the rest of its line or
+// record skipped.
+enum class RescueNameLimit { Bytes255 = 254, Characters255 = 255 };
+
+// A name stored as one string record.
+RescueString* RescueReadName(RescueContext* context, FILE* stream, RescueNameLimit limit);
 // Writes the name as one string record; no name or no text writes "".
 void RescueWriteName(RescueContext* context, FILE* stream, const RescueString* name);
 

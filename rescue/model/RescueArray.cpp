@@ -37,9 +37,9 @@ RescueArray::RescueArray(RescueContext* context)
 // Reads into an empty array, so a throw runs the destructor.
 RescueArray::RescueArray(RescueContext* context, FILE* stream) : RescueArray(context) {
   int32_t v = context->ReadFileVersion;
-  PropertyName = RescueReadName(context, stream);
-  PropertyType = RescueReadName(context, stream);
-  UnitOfMeasure = RescueReadName(context, stream);
+  PropertyName = RescueReadName(context, stream, RescueNameLimit::Bytes255);
+  PropertyType = RescueReadName(context, stream, RescueNameLimit::Bytes255);
+  UnitOfMeasure = RescueReadName(context, stream, RescueNameLimit::Bytes255);
   if (v >= 5) RescueReadFlag(context, stream, &CellCentered);
   if (v >= 12) ReadId(context, stream);
 }

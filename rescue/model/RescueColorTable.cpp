@@ -46,7 +46,7 @@ RescueColor::RescueColor(RescueContext* context)
 // Reads into an empty colour, so a throw runs the destructor.
 RescueColor::RescueColor(RescueContext* context, FILE* stream) : RescueColor(context) {
   if (context->ReadFileVersion >= 15) {
-    Name = RescueReadName(context, stream);
+    Name = RescueReadName(context, stream, RescueNameLimit::Characters255);
     for (float& component : Components) RescueReadFloat(context, stream, &component);
   } else {
     Name = new RescueString("");

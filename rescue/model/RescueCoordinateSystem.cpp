@@ -27,8 +27,8 @@ void CheckDepth(int depth, FILE* stream) {
 RescueCoordinateSystemAxis::RescueCoordinateSystemAxis(RescueContext* context, FILE* stream)
     : RescueCoordinateSystemAxis(context) {
   ReadId(context, stream);
-  Name = RescueReadName(context, stream);
-  UnitOfMeasure = RescueReadName(context, stream);
+  Name = RescueReadName(context, stream, RescueNameLimit::Bytes255);
+  UnitOfMeasure = RescueReadName(context, stream, RescueNameLimit::Bytes255);
   RescueSkipRecordEnd(context, stream);
 }
 
@@ -63,7 +63,7 @@ RescueVertex::RescueVertex(RescueContext* context, FILE* stream) : RescueVertex(
 
 RescueVertex::RescueVertex(RescueContext* context, FILE* stream, int depth) : RescueVertex(context) {
   CheckDepth(depth, stream);
-  VertexName = RescueReadName(context, stream);
+  VertexName = RescueReadName(context, stream, RescueNameLimit::Bytes255);
   RescueReadDouble(context, stream, &X);
   RescueReadDouble(context, stream, &Y);
   RescueReadDouble(context, stream, &Z);
@@ -123,7 +123,7 @@ RescueCoordinateSystem::RescueCoordinateSystem(RescueContext* context, FILE* str
   CheckDepth(depth, stream);
   const int32_t version = context->ReadFileVersion;
   if (version >= 20) ReadId(context, stream);
-  Name = RescueReadName(context, stream);
+  Name = RescueReadName(context, stream, RescueNameLimit::Bytes255);
   Orientation = RescueReadInt64Low32(context, stream);
   for (RescueCoordinateSystemAxis*& axis : Axes) {
     axis = new RescueCoordinateSystemAxis(context, stream);

@@ -35,7 +35,7 @@ int16_t RescueLogicalOrderEntry::IsA(int32_t code) const {
 
 RescueString* RescueLogicalOrderEntry::ReadIdAndName(RescueContext* context, FILE* stream) {
   ReadId(context, stream);
-  RescueString* name = RescueReadName(context, stream);
+  RescueString* name = RescueReadName(context, stream, RescueNameLimit::Bytes255);
   context->Report(name->text);
   return name;
 }
@@ -217,7 +217,7 @@ RescueEventDescr::~RescueEventDescr() {
 void RescueEventDescr::Relink(RescueModel* model) {
   if (PendingSectionIds == nullptr) return;
   for (int64_t i = 0; i < PendingSectionIds->count; ++i) {
-    RescueSection* section = model != nullptr ? model->Sections->FindById(PendingSectionIds->At(i)) : nullptr;
+    RescueSection* section = model != nullptr ? model->FindSection(PendingSectionIds->At(i)) : nullptr;
     if (section == nullptr) continue;
     if (Sections == nullptr) Sections = new RescueObjectSet;
     Sections->Add(section);
@@ -304,7 +304,7 @@ RescueSection::RescueSection(RescueContext* context, FILE* stream)
   const int32_t version = context->ReadFileVersion;
   ReadId(context, stream);
   // Held until the record is whole: a throw after the surface part does not run this class's destructor.
-  std::unique_ptr<RescueString> name(RescueReadName(context, stream));
+  std::unique_ptr<RescueString> name(RescueReadName(context, stream, RescueNameLimit::Bytes255));
   context->Report(name->text);
   if (version < 6) {
     int16_t fault = 0;

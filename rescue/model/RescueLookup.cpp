@@ -23,7 +23,7 @@ RescueLookupString::RescueLookupString(RescueContext* context)
 // Reads into an empty item, so a throw runs the destructor.
 RescueLookupString::RescueLookupString(RescueContext* context, FILE* stream) : RescueLookupString(context) {
   ReadId(context, stream);
-  Translation = RescueReadName(context, stream);
+  Translation = RescueReadName(context, stream, RescueNameLimit::Characters255);
   RescueSkipRecordEnd(context, stream);
 }
 
@@ -78,7 +78,7 @@ RescueLookup::RescueLookup(RescueContext* context)
 
 RescueLookup::RescueLookup(RescueContext* context, FILE* stream) : RescueLookup(context) {
   ReadId(context, stream);
-  LookupName = RescueReadName(context, stream);
+  LookupName = RescueReadName(context, stream, RescueNameLimit::Characters255);
   int64_t count = 0;
   RescueReadInt64(context, stream, &count);
   // An entry takes at least its type code.

@@ -70,7 +70,7 @@ RescueModel::RescueModel(RescueContext* context)
       WireframesModified(1), SideFiles(nullptr), Context(context), Rotation(0), PropertiesId(0),
       DocumentList(nullptr), DocumentsId(0), RunCountWidth(8), RunCountSwap(1), IntWidth(8), IntSwap(1),
       Limit32Bit(1), relinkUnits_(nullptr), relinkHorizons_(nullptr), relinkEvents_(nullptr),
-      relinkHistories_(nullptr) {
+      relinkHistories_(nullptr), horizonSurfaceIndex_(nullptr), indexedHorizons_(-1), indexedHorizonSurfaces_(-1) {
   SideFiles = new RescueSideFileSet;
   RescueRegisterModelFinder(this, this);
 }
@@ -82,7 +82,7 @@ RescueModel::~RescueModel() {
 
 void RescueModel::Teardown() {
   DropRelinkIndexes();
-  DropGeometryFinderIndexes();
+  DropFinderIndexes();
   DeleteList(GlobalGeometries);
   if (Blocks != nullptr) {
     for (int64_t b = 0; b < Blocks->count; ++b) {
@@ -386,14 +386,6 @@ RescueObject* FindIndexed(Index* index, int64_t stamp, int64_t id, Fill fill) {
 
 }  // namespace
 
-void RescueModel::DropGeometryFinderIndexes() {
-  for (FinderIndex* index : {&ijSurfaceIndex_, &referenceSurfaceIndex_, &geometryIndex_, &wellboreIndex_}) {
-    delete index->table;
-    index->table = nullptr;
-    index->stamp = -1;
-  }
-}
-
 RescueBlock* RescueModel::FindBlock(int64_t id) const { return Blocks->FindById(id); }
 RescueUnit* RescueModel::FindUnit(int64_t id) const {
   return relinkUnits_ != nullptr ? static_cast<RescueUnit*>(relinkUnits_->FindById(id)) : Units->FindById(id);
@@ -402,7 +394,7 @@ RescueHorizon* RescueModel::FindHorizon(int64_t id) const {
   return relinkHorizons_ != nullptr ? static_cast<RescueHorizon*>(relinkHorizons_->FindById(id))
                                     : Horizons->FindById(id);
 }
-RescueSection* RescueModel::FindSection(int64_t id) const { return Sections->FindById(id); }
+RescueSection* RescueModel::FindSection(int64_t id) const { return sectionIndex_.Find(Sections, id); }
 RescueWellbore* RescueModel::FindWellbore(int64_t id) const {
   return static_cast<RescueWellbore*>(
       FindIndexed(&wellboreIndex_, RescueListGeneration<RescueWellbore>(), id,
@@ -442,12 +434,33 @@ RescueBlockUnit* RescueModel::FindBlockUnit(int64_t id) const {
   return nullptr;
 }
 
-RescueBlockUnitHorizonSurface* RescueModel::FindBlockUnitHorizonSurface(int64_t id) const {
-  for (int64_t h = 0; h < Horizons->count; ++h) {
-    RescueBlockUnitHorizonSurface* found = Horizons->items[h]->BlockUnitHorizonSurfaces->FindById(id);
-    if (found != nullptr) return found;
+void RescueModel::DropFinderIndexes() {
+  sectionIndex_.Reset();
+  delete horizonSurfaceIndex_;
+  horizonSurfaceIndex_ = nullptr;
+  indexedHorizons_ = indexedHorizonSurfaces_ = -1;
+  for (FinderIndex* index : {&ijSurfaceIndex_, &referenceSurfaceIndex_, &geometryIndex_, &wellboreIndex_}) {
+    delete index->table;
+    index->table = nullptr;
+    index->stamp = -1;
   }
-  return nullptr;
+}
+
+// One table over the surfaces of every horizon in order, made again when the
+// horizons or their surface lists have grown or shrunk since.
+RescueBlockUnitHorizonSurface* RescueModel::FindBlockUnitHorizonSurface(int64_t id) const {
+  int64_t surfaces = 0;
+  for (int64_t h = 0; h < Horizons->count; ++h) surfaces += Horizons->items[h]->BlockUnitHorizonSurfaces->count;
+  if (horizonSurfaceIndex_ == nullptr || indexedHorizons_ != Horizons->count || indexedHorizonSurfaces_ != surfaces) {
+    delete horizonSurfaceIndex_;
+    horizonSurfaceIndex_ = nullptr;
+    std::unique_ptr<RescueIdTable> index(new RescueIdTable);
+    for (int64_t h = 0; h < Horizons->count; ++h) index->InsertAll(Horizons->items[h]->BlockUnitHorizonSurfaces);
+    horizonSurfaceIndex_ = index.release();
+    indexedHorizons_ = Horizons->count;
+    indexedHorizonSurfaces_ = surfaces;
+  }
+  return static_cast<RescueBlockUnitHorizonSurface*>(horizonSurfaceIndex_->FindById(id));
 }
 
 RescueReferenceSurface* RescueModel::FindReferenceSurface(int64_t id) const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "RescueIdIndex.h"
 #include "RescueObject.h"
 #include "RescuePointerList.h"
 #include "RescueSideFile.h"
@@ -190,8 +191,14 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   RescueIdIndex* relinkHorizons_;
   RescueIdIndex* relinkEvents_;
   RescueIdIndex* relinkHistories_;
-  // First matches of the finders over nested lists, made on first use and
-  // again once a list of a kind they cover has gained or lost elements.
+  // First matches of the finders that the relinks and the browser call most,
+  // made on the first look-up and again when their lists have changed.
+  mutable RescueListIndex sectionIndex_;
+  mutable RescueIdTable* horizonSurfaceIndex_;
+  mutable int64_t indexedHorizons_;
+  mutable int64_t indexedHorizonSurfaces_;
+  // The same over nested lists, made again once a list of a kind they cover
+  // has gained or lost elements.
   struct FinderIndex {
     RescueIdTable* table = nullptr;
     int64_t stamp = -1;
@@ -205,7 +212,7 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   explicit RescueModel(RescueContext* context);
   void ReadBody(FILE* stream);
   void DropRelinkIndexes();
-  void DropGeometryFinderIndexes();
+  void DropFinderIndexes();
   void ReadTaggedItems(FILE* stream);
   void Teardown();
 };

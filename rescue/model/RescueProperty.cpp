@@ -218,22 +218,3 @@ void RescueProperty::Write(FILE* stream) {
   if (ColorTable != nullptr) ColorTable->Write(stream);
   RescueWriteEndOfRecord(c, stream);
 }
-
-// ---- the index of an owner's list ---------------------------------------------------------
-
-RescuePropertyIndex::RescuePropertyIndex() : index_(nullptr), indexedCount_(0) {}
-
-RescuePropertyIndex::~RescuePropertyIndex() { delete index_; }
-
-RescueProperty* RescuePropertyIndex::Find(const RescuePointerList<RescueProperty>* list, int64_t id) {
-  if (list == nullptr) return nullptr;
-  if (index_ == nullptr || indexedCount_ != list->count) {
-    delete index_;
-    index_ = nullptr;
-    indexedCount_ = -1;
-    index_ = new RescueIdTable;
-    index_->InsertAll(list);
-    indexedCount_ = list->count;
-  }
-  return static_cast<RescueProperty*>(index_->FindById(id));
-}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "RescueIdIndex.h"
 #include "RescueObject.h"
 #include "RescuePointerList.h"
 
@@ -17,7 +18,6 @@ class RescueContext;
 class RescueDataContainer;
 class RescueGeobodyPart;
 class RescueGeometry;
-class RescueIdTable;
 class RescueIJSurface;
 class RescueModel;
 class RescueSurface;
@@ -81,22 +81,7 @@ class RescueProperty : public RescueHistoryObject {
   void RelinkToGeometry(RescueGeometry* geometry);
 };
 
-// First matches by id over an owner's property list, so that look-ups give
-// what a search of the list in order gives without a walk per look-up. The
-// index is made on the first look-up and again whenever the list has grown
-// or shrunk since.
-class RescuePropertyIndex {
- public:
-  RescuePropertyIndex();
-  ~RescuePropertyIndex();
-  RescuePropertyIndex(const RescuePropertyIndex&) = delete;
-  RescuePropertyIndex& operator=(const RescuePropertyIndex&) = delete;
-
-  RescueProperty* Find(const RescuePointerList<RescueProperty>* list, int64_t id);
-
- private:
-  RescueIdTable* index_;
-  int64_t indexedCount_;
-};
+// An owner's property list answers look-ups by id through a list index.
+using RescuePropertyIndex = RescueListIndex;
 
 #endif

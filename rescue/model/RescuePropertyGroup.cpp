@@ -73,7 +73,7 @@ RescuePropertyGroup::RescuePropertyGroup(RescueContext* context)
 RescuePropertyGroup::RescuePropertyGroup(RescueContext* context, FILE* stream) : RescuePropertyGroup(context) {
   const int32_t v = context->ReadFileVersion;
   ReadId(context, stream);
-  GroupName = RescueReadName(context, stream);
+  GroupName = RescueReadName(context, stream, RescueNameLimit::Characters255);
   if (v >= 21) RescueReadFlag(context, stream, &StoredFlag);
   RescueReadInt64(context, stream, &OwnerId);
   if (v < 11) {
@@ -183,7 +183,7 @@ RescueTimeStepGroup::RescueTimeStepGroup(RescueContext* context)
 // Reads into an empty step, so a throw runs the destructor.
 RescueTimeStepGroup::RescueTimeStepGroup(RescueContext* context, FILE* stream) : RescueTimeStepGroup(context) {
   ReadId(context, stream);
-  TimeStepName = RescueReadName(context, stream);
+  TimeStepName = RescueReadName(context, stream, RescueNameLimit::Characters255);
   if (context->ReadFileVersion >= 21) RescueReadFlag(context, stream, &StoredFlag);
   ReadPendingIds(context, stream, &PendingPropertyIds, "time-step property count");
   RescueReadRecordEnd(context, stream, [this](const char* tag, RescueExtensionBlock& block) {
@@ -343,7 +343,7 @@ RescueModelPropertyGroup::RescueModelPropertyGroup(RescueContext* context)
 RescueModelPropertyGroup::RescueModelPropertyGroup(RescueContext* context, FILE* stream)
     : RescueModelPropertyGroup(context) {
   ReadId(context, stream);
-  GroupName = RescueReadName(context, stream);
+  GroupName = RescueReadName(context, stream, RescueNameLimit::Characters255);
   context->Report(GroupName->text);
   if (context->ReadFileVersion >= 21) RescueReadFlag(context, stream, &StoredFlag);
   ReadPendingIds(context, stream, &PendingMemberIds, "model property group member count");

@@ -193,7 +193,7 @@ RescueWellbore::RescueWellbore(RescueContext* context, FILE* stream) : RescueWel
   Grid = new RescueGrid(context, stream);
   ReadId(context, stream);
   Trajectory = new RescueQuadrupletArray(context, stream);
-  Name = RescueReadName(context, stream);
+  Name = RescueReadName(context, stream, RescueNameLimit::Characters255);
   context->Report(Name->text);
   Samplings->Read(context, stream, "wellbore sampling count", SamplingRecordBytes(context));
   WellboreSurfaces->Read(context, stream, "wellbore surface count", SurfaceRecordBytes(context));

@@ -10,18 +10,20 @@
 #include "RescuePointerList.h"
 
 class RescueContext;
+class RescueIdTable;
 class RescueModel;
 class RescueObject;
 class RescuePolyLine;
 class RescueTrimVertex;
 class RescueWireframe;
+class RescueWireframeStub;
 
 // An edge set or trim loop that an old file held inside its owner, the owner
 // whose wireframe must receive it, and the stub through which the owner names it.
 struct RescuePendingWireframeLink {
   RescueObject* Object;
   RescueObject* Owner;
-  RescueObject* Stub;
+  RescueWireframeStub* Stub;
 };
 
 class cSetRescueWireframe {
@@ -43,6 +45,7 @@ class cSetRescueWireframe {
   void Add(RescueWireframe* wireframe);
   // Deletes every wireframe; each owner that holds one of them forgets it.
   void DeleteAll();
+  // The first wireframe with the id, through an index kept in step with the array.
   RescueWireframe* FindById(int64_t id) const;
   RescueWireframe* At(int64_t index) const;
   int CountAsInt() const { return static_cast<int>(Count); }
@@ -52,15 +55,24 @@ class cSetRescueWireframe {
   void ReadLegacyPolyLines(RescueContext* context, FILE* stream);
   void ReadLegacyTrimVertexes(RescueContext* context, FILE* stream);
 
-  void AddPendingLink(RescueObject* object, RescueObject* owner, RescueObject* stub);
+  void AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub);
   // Relinks every wireframe, then gives queued and legacy line work to wireframes.
   void Relink(RescueModel* model);
+  // Each queued edge set and trim loop goes to the wireframe of its owner's
+  // kind; then the legacy poly lines join the wireframes their vertexes are
+  // in, whole connected networks at a time; what no owner or vertex takes
+  // goes to the first wireframe, or is deleted when there is none. Afterwards
+  // the queue is empty and the legacy lists are gone.
   void ResolvePendingLinks();
+  // True while nothing is read into the set: no wireframe, link or legacy list.
+  bool IsEmpty() const;
 
  private:
   void Reserve(int64_t slots);
   void DeleteWireframes();
   void DeletePendingLinks();
+
+  RescueIdTable* index_;  // by id, first match; null until the first search
 };
 
 #endif

@@ -239,17 +239,6 @@ wxString ThrownReadingDocuments(const std::string& path) {
   return wxString();
 }
 
-// The box of one failure, answered once it is shown.
-ModalAnswer::Shown BoxShownBy(const std::function<void()>& work) {
-  FlushLog();
-  ModalAnswer answer(wxID_OK);
-  work();
-  EXPECT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
-  Pump();
-  EXPECT_EQ(answer.shown.size(), 1u);
-  return answer.shown.empty() ? ModalAnswer::Shown() : answer.shown[0];
-}
-
 // The document file is read while the tree is built: its failure is named in
 // the box, the DocumentList node stays without children and every other node is made.
 TEST_F(TreeTest, ADocumentFileThatFailsWhileTheTreeIsBuiltIsNamedAndEveryOtherNodeIsMade) {

@@ -1,9 +1,12 @@
 // Selecting a node: dispatch by type code and its status messages, node texts,
 // the View options showing the selection again, and where status texts go.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,26 +16,55 @@
 
 namespace {
 
-// Nothing needs a click first: the keys reach the tree of each frame as it opens.
+// In a process of its own on a managed display, where no other test's window
+// or pointer takes the keyboard: opens a frame on each model as the window
+// manager gives it the keyboard and presses the down arrow with the pointer
+// over the list, before any click. The exit code says which step failed.
+void ArrowKeysWalkTheTreeOfEachFrameOnManagedDisplay(const std::function<QuorvaneFrame*(const std::string&)>& open,
+                                                     const std::pair<std::string, std::string> (&cases)[2]) {
+  int status = 0;
+  for (const auto& [path, firstRow] : cases) {
+    QuorvaneFrame* frame = open(path);
+    QuorvaneTree* tree = frame->GetTree();
+    if (!NothingSelected(tree)) {
+      status = 3;
+    } else if (!PumpUntil([&] { return frame->IsActive() && wxWindow::FindFocus() == tree; }, 20000)) {
+      fprintf(stderr, "%s: active %d, the focus on %p, not the tree %p\n", path.c_str(), frame->IsActive(),
+              static_cast<void*>(wxWindow::FindFocus()), static_cast<void*>(tree));
+      status = 4;
+    } else {
+      wxUIActionSimulator keys;
+      keys.MouseMove(frame->GetPropertyList()->GetScreenRect().GetPosition() + wxPoint(20, 40));
+      Pump();
+      keys.Char(WXK_DOWN);
+      if (!PumpUntil([&] { return !NothingSelected(tree); }, 20000)) {
+        status = 5;
+      } else if (tree->GetItemText(tree->GetSelection()) != "Context" ||
+                 Rows(frame->GetPropertyList()).front() != firstRow) {
+        fprintf(stderr, "%s: selected %s\n", path.c_str(), Utf8(tree->GetItemText(tree->GetSelection())).c_str());
+        status = 6;
+      }
+    }
+    if (status != 0) {
+      fprintf(stderr, "%s: step %d failed\n", path.c_str(), status);
+      break;
+    }
+  }
+  DestroyAllTopLevelWindows();
+  fflush(stderr);
+  _exit(status);
+}
+
+// Nothing needs a click first: the keys reach the tree of each frame as it
+// opens, the first frame still open when the second does.
 TEST_F(TreeTest, ArrowKeysWalkTheTreeAsSoonAsAFrameOpens) {
+  DeathTestOnManagedDisplay display;
+  if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
+  ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
   const std::pair<std::string, std::string> cases[] = {{Example(), "BinaryFlag=true"},
                                                        {ExampleText(), "BinaryFlag=false"}};
-  for (const auto& [path, firstRow] : cases) {
-    SCOPED_TRACE(path);
-    QuorvaneFrame* frame = Open(path);
-    QuorvaneTree* tree = frame->GetTree();
-    ASSERT_TRUE(NothingSelected(tree));
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == tree; }, 2000));
-    // Without a window manager the display gives the keyboard to the window
-    // under the pointer; over the list, a key goes to the pane that has the focus.
-    wxUIActionSimulator keys;
-    keys.MouseMove(frame->GetPropertyList()->GetScreenRect().GetPosition() + wxPoint(20, 40));
-    ASSERT_TRUE(PumpUntil([&] { return frame->IsActive(); }, 5000));
-    keys.Char(WXK_DOWN);
-    ASSERT_TRUE(PumpUntil([&] { return !NothingSelected(tree); }, 5000));
-    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "Context");
-    EXPECT_EQ(Rows(frame->GetPropertyList()).front(), firstRow);
-  }
+  EXPECT_EXIT(ArrowKeysWalkTheTreeOfEachFrameOnManagedDisplay([&](const std::string& path) { return Open(path); }, cases),
+              testing::ExitedWithCode(0), testing::_);
 }
 
 TEST_F(TreeTest, ViewOptionsShowTheSelectionAgain) {

@@ -1,8 +1,14 @@
 // Sections, reference surfaces, horizon surfaces and IJ surfaces in the tree:
 // their nodes in order, their rows, the triplet items with the vertex option,
-// and the edge sets of two sections, which stay valid through the build that
-// reads the wireframe data once.
+// the edge sets of two sections, which stay valid through the build that
+// reads the wireframe data once, and the line work of a version-12 file.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "ModelTestKit.h"
 #include "RescueFramework.h"
@@ -187,6 +193,116 @@ TEST_F(SurfaceTree, BothSectionsEdgeSetsStaySelectableAfterTheBuild) {
   EXPECT_EQ(Rows(frame->GetPropertyList()), (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
   tree->SelectItem(NthChild(tree, wireframe, "TrimLoop", 0));
   EXPECT_EQ(Rows(frame->GetPropertyList()), (Lines{"LoopClass=Loose", "FaceHint=-1", "CountOfLoopEdge=1"}));
+}
+
+// A version-12 model holds its line work in the main file and its sections'
+// edge sets inline: what the relink gave to the surfaces' wireframes is what
+// the build shows, and a reload of the wireframe data keeps it.
+TEST_F(TreeTest, Version12LineWorkSurvivesTheBuild) {
+  TempDir dir;
+  WireframeModelFiles files(12, Form::Binary);
+  AddSampleLegacyLineWork(files);
+  const std::string path = files.Write(dir);
+  WriteSampleSideFiles(dir, files.model);
+  QuorvaneFrame* frame = Open(path);
+  QuorvaneTree* tree = frame->GetTree();
+  RescueModel* model = tree->GetModel();
+  ASSERT_NE(model, nullptr);
+  RescueSection* section = model->Sections->At(0);
+  ASSERT_NE(section->Wireframe, nullptr);
+  const wxTreeItemId edges = FindNode(tree, {kModel, "Section (Fault A)", "EdgeSet"});
+  ASSERT_TRUE(edges.IsOk());
+  const auto* data = dynamic_cast<QuorvaneTreeItemData*>(tree->GetItemData(edges));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->object, section->Wireframe->EdgeSets->At(0));
+  EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "EdgeSet"}),
+            (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
+  // The horizon surface's wireframe took the line its edge set names, with
+  // both vertexes; the section's the other line; the reference surface's none.
+  ASSERT_EQ(model->Wireframes->Count, 3);
+  const auto rowsOf = [&](int wireframe, const std::string& kind, int n) {
+    const wxTreeItemId node = NthChild(tree, FindNode(tree, {kModel}), "Wireframe", wireframe);
+    EXPECT_TRUE(node.IsOk());
+    if (!node.IsOk()) return Lines{"no wireframe"};
+    tree->Expand(node);
+    const wxTreeItemId element = NthChild(tree, node, kind, n);
+    if (!element.IsOk()) return Lines{"no element"};
+    tree->SelectItem(element);
+    return Rows(frame->GetPropertyList());
+  };
+  EXPECT_EQ(rowsOf(0, "PolyLine", 0), Lines{"InnerNodeCount=1"});
+  EXPECT_EQ(rowsOf(0, "TrimVertex", 1), Lines{});
+  EXPECT_EQ(rowsOf(1, "PolyLine", 0), Lines{"InnerNodeCount=2"});
+  EXPECT_EQ(rowsOf(1, "PolyLine", 1), Lines{"no element"});
+  EXPECT_EQ(rowsOf(2, "PolyLine", 0), Lines{"no element"});
+  ASSERT_EQ(model->LoadWireframes(), 1);
+  EXPECT_EQ(section->GetEdgeSet(), data->object);
+  EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "EdgeSet"}),
+            (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
+}
+
+// The wireframe data is read while the tree is built, at the first section:
+// a cut model wireframe file, or a cut side file of the wireframe the
+// section's stub names, is named in the box; the sections then have no edge
+// set and every other node is made.
+TEST_F(SurfaceTree, ACutWireframeFileWhileTheTreeIsBuiltIsNamedAndEveryOtherNodeIsMade) {
+  const Lines whole = Nodes(Open(path)->GetTree());
+  DestroyAllTopLevelWindows();
+  // The whole tree without the first node of each text given, in turn.
+  const auto without = [&](const Lines& gone) {
+    Lines nodes = whole;
+    for (const std::string& line : gone) {
+      const auto at = std::find(nodes.begin(), nodes.end(), line);
+      EXPECT_NE(at, nodes.end()) << line;
+      if (at != nodes.end()) nodes.erase(at);
+    }
+    return nodes;
+  };
+  struct Case {
+    const char* suffix;
+    std::function<void(RescueModel*)> read;  // what the build reads first from that file
+    Lines gone;
+  };
+  const Case cases[] = {
+      // Neither section's edge set, nor any wireframe.
+      {".wireframe", [](RescueModel* m) { m->LoadWireframes(); },
+       {"    EdgeSet", "    EdgeSet", "  Wireframe", "  Wireframe"}},
+      // The edge set of "Fault A", the first; "Contact B" makes its own.
+      {".900",
+       [](RescueModel* m) {
+         m->LoadWireframes();
+         m->Sections->At(0)->GetEdgeSet();
+       },
+       {"    EdgeSet"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.suffix);
+    const Bytes bytes = ReadFileBytes(path + k.suffix);
+    dir.Write(std::filesystem::path(path).filename().string() + k.suffix,
+              Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    wxString thrown;
+    {
+      RescueContext context;
+      std::unique_ptr<RescueModel> model(RescueOpenModel(&context, path.c_str()));
+      ASSERT_NE(model, nullptr);
+      try {
+        k.read(model.get());
+      } catch (const char* message) {
+        thrown = message;
+      }
+    }
+    ASSERT_TRUE(thrown.EndsWith(" in " + path + k.suffix)) << thrown;
+    QuorvaneFrame* frame = nullptr;
+    const ModalAnswer::Shown box = BoxShownBy([&] { frame = Open(path); });
+    EXPECT_EQ(box.message, "Unable to read the wireframe data of RESCUE model " + wxString(path));
+    EXPECT_EQ(box.extended, thrown);
+    EXPECT_EQ(box.parent, frame);
+    EXPECT_EQ(Nodes(frame->GetTree()), without(k.gone));
+    // The section itself still shows its rows.
+    EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)"}), (Lines{"SectionName=Fault A", "SurfaceType=FAULT"}));
+    DestroyAllTopLevelWindows();
+    dir.Write(std::filesystem::path(path).filename().string() + k.suffix, bytes);
+  }
 }
 
 }  // namespace

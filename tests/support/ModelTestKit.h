@@ -4,8 +4,10 @@
 #ifndef RESCUE_MODEL_TEST_KIT_H
 #define RESCUE_MODEL_TEST_KIT_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelFileWriter.h"
@@ -68,35 +70,44 @@ inline std::vector<float> SampleNodeX() { return {0, 10, 20, 0, 10, 20}; }
 inline std::vector<float> SampleNodeY() { return {0, 0, 0, 10, 10, 10}; }
 inline std::vector<float> SampleNodeZ() { return {100, 101, 102, 103, 104, 105}; }
 
-// The side files the sample model names, beside its main file in the
-// directory: the property file of its wellbore property's array (75), the
-// triplet file of its trajectory (72), those of its IJ surfaces' nodes (604,
-// 614, 634), the property file of its section property's array (606) and
-// the files of its global geometry (WriteSampleGeometryFiles).
-inline void WriteSampleGeometryFiles(const TempDir& dir, const modelfile::Model& m);
+// The side files the sample model names, by the id that ends their names:
+// the property file of its wellbore property's array (75), the triplet file
+// of its trajectory (72), those of its IJ surfaces' nodes (604, 614, 634),
+// the property file of its section property's array (606) and the files of
+// its global geometry (SampleGeometryFiles).
+inline std::vector<std::pair<int64_t, std::string>> SampleGeometryFiles(const modelfile::Model& m);
 
-inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
-  const std::string main = dir.File(ModelFileName(m));
+inline std::vector<std::pair<int64_t, std::string>> SampleSideFiles(const modelfile::Model& m) {
   modelfile::PropertyFile values;
   values.typeCode = m.version >= 5 ? 40 : 43;
   values.values = {1, 2, 1};
-  modelfile::WriteBytes(modelfile::WritePropertyFile(m, values), main + ".75");
   modelfile::TripletFile trajectory;
   trajectory.x = {1, 2, 3};
   trajectory.y = {4, 5, 6};
   trajectory.z = {7, 8, 9};
   trajectory.quadruplet = true;
   trajectory.md = {0, 10, 20};
-  modelfile::WriteBytes(modelfile::WriteTripletFile(m, trajectory), main + ".72");
   modelfile::TripletFile nodes;
   nodes.x = SampleNodeX();
   nodes.y = SampleNodeY();
   nodes.z = SampleNodeZ();
-  for (const char* id : {".604", ".614", ".634"}) modelfile::WriteBytes(modelfile::WriteTripletFile(m, nodes), main + id);
   modelfile::PropertyFile throws;
   throws.values = {5, 6, 7, 8, 9, 10};
-  modelfile::WriteBytes(modelfile::WritePropertyFile(m, throws), main + ".606");
-  WriteSampleGeometryFiles(dir, m);
+  const std::string nodeFile = modelfile::WriteTripletFile(m, nodes);
+  std::vector<std::pair<int64_t, std::string>> files = {{75, modelfile::WritePropertyFile(m, values)},
+                                                         {72, modelfile::WriteTripletFile(m, trajectory)},
+                                                         {604, nodeFile},
+                                                         {614, nodeFile},
+                                                         {634, nodeFile},
+                                                         {606, modelfile::WritePropertyFile(m, throws)}};
+  for (auto& file : SampleGeometryFiles(m)) files.push_back(std::move(file));
+  return files;
+}
+
+// The sample model's side files beside its main file in the directory.
+inline void WriteSampleSideFiles(const TempDir& dir, const modelfile::Model& m) {
+  const std::string main = dir.File(ModelFileName(m));
+  for (const auto& file : SampleSideFiles(m)) modelfile::WriteBytes(file.second, main + "." + std::to_string(file.first));
 }
 
 inline modelfile::CoordinateSystemAxis SampleAxis(int64_t id, const char* name, const char* unit) {
@@ -370,22 +381,23 @@ inline modelfile::Geometry SampleGeometry(int version) {
 }
 
 // The side files of the sample geometry and its refinement beside the main file.
-inline void WriteSampleGeometryFiles(const TempDir& dir, const modelfile::Model& m) {
-  const std::string main = dir.File(ModelFileName(m));
-  if (m.version < 14) return;
+inline std::vector<std::pair<int64_t, std::string>> SampleGeometryFiles(const modelfile::Model& m) {
+  std::vector<std::pair<int64_t, std::string>> files;
+  if (m.version < 14) return files;
   for (const modelfile::Geometry& geometry : m.globalGeometries) {
     modelfile::GeometryFile file;
     file.saveCounter = 4;
     file.data = geometry.data;
-    modelfile::WriteBytes(modelfile::WriteGeometryFile(m, file), main + "." + std::to_string(geometry.id));
+    files.emplace_back(geometry.id, modelfile::WriteGeometryFile(m, file));
     for (const modelfile::Geometry& lgr : geometry.lgrs) {
       file.data = lgr.data;
-      modelfile::WriteBytes(modelfile::WriteGeometryFile(m, file), main + "." + std::to_string(lgr.id));
+      files.emplace_back(lgr.id, modelfile::WriteGeometryFile(m, file));
     }
   }
   modelfile::PropertyFile poro;
   poro.values = {0.25, 0.5};
-  modelfile::WriteBytes(modelfile::WritePropertyFile(m, poro), main + ".115");
+  files.emplace_back(115, modelfile::WritePropertyFile(m, poro));
+  return files;
 }
 
 // A model wireframe file with an empty part for every surface of the model

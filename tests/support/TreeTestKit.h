@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,17 @@ inline bool AnyProgressDialog() {
   return false;
 }
 
+// The box of one failure, answered once it is shown.
+inline ModalAnswer::Shown BoxShownBy(const std::function<void()>& work) {
+  FlushLog();
+  ModalAnswer answer(wxID_OK);
+  work();
+  EXPECT_TRUE(PumpUntil([&] { return FlushLog(), !answer.shown.empty(); }));
+  Pump();
+  EXPECT_EQ(answer.shown.size(), 1u);
+  return answer.shown.empty() ? ModalAnswer::Shown() : answer.shown[0];
+}
+
 // An object of any type code, for the selection messages.
 class FakeObject : public RescueObject {
  public:
@@ -147,9 +159,18 @@ inline void SendMenu(QuorvaneFrame* frame, int id) {
   frame->HandleWindowEvent(event);
 }
 
+// An IJ surface of the example model, at the depth of its parent's children.
+inline Lines ExampleIJSurfaceNodes(int depth) {
+  Lines lines;
+  for (const char* line : {"IJSurface", "  Grid", "    GridAxis (I_AXIS)", "      CoordinateSystemAxis (Easting)",
+                           "    GridAxis (J_AXIS)", "      CoordinateSystemAxis (Northing)", "  TripletArray"})
+    lines.push_back(std::string(2 * depth, ' ') + line);
+  return lines;
+}
+
 // The example model's tree under "Context", its model node second.
 inline Lines ExampleNodes() {
-  return {"Context",
+  Lines lines = {"Context",
           "Model (Example) +",
           "  CoordinateSystem (ED50 UTM 31N)",
           "    Vertex (Origin)",
@@ -164,8 +185,12 @@ inline Lines ExampleNodes() {
           "    PropertyGroup (Saturation)",
           "      TimeStepGroup (Initial)",
           "  Horizon (Top Reservoir)",
+          "    BlockUnitHorizonSurface",
+          "@3",
           "  Horizon (Intra Shale)",
           "  Horizon (Base Reservoir)",
+          "    BlockUnitHorizonSurface",
+          "@3",
           "  Wellbore (Well 1)",
           "    Grid",
           "      GridAxis (I_AXIS)",
@@ -179,6 +204,19 @@ inline Lines ExampleNodes() {
           "    WellboreSampling",
           "      WellboreProperty (Facies)",
           "        ArrayByte",
+          "  Section (Main Fault)",
+          "    Property (Throw)",
+          "      ArrayFloat",
+          "    PropertyGroup (Fault throws)",
+          "      TimeStepGroup (2026)",
+          "        Property (Throw)",
+          "          ArrayFloat",
+          "@2",
+          "      StairSteppedFault",
+          "    EdgeSet",
+          "  Section (East Boundary)",
+          "@2",
+          "    EdgeSet",
           "  Geometry (Field grid)",
           "    Grid",
           "      GridAxis (I_AXIS)",
@@ -236,6 +274,8 @@ inline Lines ExampleNodes() {
           "      Property (Net to gross)",
           "        ArrayFloat",
           "  History",
+          "  ReferenceSurface",
+          "@2",
           "  Lookup (Facies codes)",
           "    LookupString",
           "    LookupTable",
@@ -243,9 +283,23 @@ inline Lines ExampleNodes() {
           "  EventDescr (Channel Erosion)",
           "  EventDescr (Late Faulting)",
           "  Reservoir (Main Reservoir)",
+          "  Wireframe",
+          "  Wireframe",
+          "  Wireframe",
+          "  Wireframe",
           "  DocumentList",
           "    Document (Well report)",
           "    Document (Core photos)"};
+  // "@n" stands for an IJ surface's nodes at depth n.
+  Lines nodes;
+  for (const std::string& line : lines) {
+    if (line[0] != '@') {
+      nodes.push_back(line);
+      continue;
+    }
+    for (const std::string& ij : ExampleIJSurfaceNodes(line[1] - '0')) nodes.push_back(ij);
+  }
+  return nodes;
 }
 
 inline const Lines kExampleModelRows = {"ModelName=Example",

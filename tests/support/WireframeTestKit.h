@@ -90,6 +90,34 @@ inline WireframeModelFiles SampleWireframeFiles(int version = 37, modelfile::For
   return files;
 }
 
+// Line work outside wireframes, as files before version 28 hold it: the
+// sample line work's poly lines and vertexes as legacy lists (in the main
+// file before version 14, else in the model wireframe file); the section's
+// edge set of the sample (inline in its record in versions 9 to 12, else in
+// its part of the model wireframe file) names both lines, the horizon
+// surface's names the second, and from version 20 the section property's
+// loop names the first.
+inline void AddSampleLegacyLineWork(WireframeModelFiles& files) {
+  modelfile::WireframeSideFile sample;
+  FillSampleLineWork(sample, 0);
+  modelfile::EdgeSet second;
+  second.boundaryLoops = {{0, "Outer", -1, 0, {sample.edgeSets[0].boundaryLoops[0].edges[1]}, {}}};
+  const int v = files.model.version;
+  if (v < 14) {
+    files.model.legacyPolyLines = sample.polyLines;
+    files.model.legacyTrimVertexes = sample.trimVertexes;
+    files.model.sections[0].surface.legacyEdgeSet = sample.edgeSets[0];
+    files.model.horizons[1].surfaces[0].surface.legacyEdgeSet = second;
+    files.hasWireframeFile = false;
+    return;
+  }
+  files.wireframeFile.legacyPolyLines = sample.polyLines;
+  files.wireframeFile.legacyTrimVertexes = sample.trimVertexes;
+  files.wireframeFile.sections[0].edgeSet = sample.edgeSets[0];
+  files.wireframeFile.horizonSurfaces[0].edgeSet = second;
+  files.wireframeFile.sections[0].properties[0].trimLoops = sample.trimLoops;
+}
+
 // The files written and opened with geometry delayed, then the model wireframe
 // file read: the wireframes stand unloaded.
 struct LoadedWireframeModel {
