@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "BenchBounds.h"
+#include "BenchFrames.h"
 #include "BenchScratch.h"
 #include "ModelFileWriter.h"
 #include "QuorvaneFrame.h"
@@ -631,12 +632,6 @@ BENCHMARK(BM_RelinkSurfaceCells)
 
 // ---- the tree of a large fault -----------------------------------------------------------------
 
-void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);
-  }
-}
 
 std::string WriteFaultModel(int64_t pairs) {
   modelfile::Model model = BareModel(37, Form::Binary);
@@ -654,13 +649,6 @@ std::string WriteFaultModel(int64_t pairs) {
   return main;
 }
 
-QuorvaneFrame* OpenFrame(const std::string& path) {
-  QuorvaneFrame* frame = new QuorvaneFrame(nullptr, wxString::FromUTF8(path.c_str()), true, true, "bench");
-  frame->Show(true);
-  Pump();
-  if (frame->GetTree()->GetModel() == nullptr) std::abort();
-  return frame;
-}
 
 void BM_TreeOfAFault(benchmark::State& state) {
   if (!gui) {
@@ -668,8 +656,8 @@ void BM_TreeOfAFault(benchmark::State& state) {
     return;
   }
   const int64_t pairs = state.range(0);
-  QuorvaneFrame* large = OpenFrame(WriteFaultModel(pairs));
-  QuorvaneFrame* small = OpenFrame(WriteFaultModel(1));
+  QuorvaneFrame* large = BenchOpenFrame(WriteFaultModel(pairs));
+  QuorvaneFrame* small = BenchOpenFrame(WriteFaultModel(1));
   QuorvaneTree* tree = large->GetTree();
   QuorvaneTree* boundTree = small->GetTree();
   const size_t nodes = boundTree->GetCount();
@@ -687,7 +675,7 @@ void BM_TreeOfAFault(benchmark::State& state) {
   state.counters["pairs"] = static_cast<double>(pairs);
   large->Destroy();
   small->Destroy();
-  Pump();
+  BenchPump();
 }
 BENCHMARK(BM_TreeOfAFault)
     ->Arg(1000)

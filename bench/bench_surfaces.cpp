@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchBounds.h"
+#include "BenchFrames.h"
 #include "BenchScratch.h"
 #include "ModelFileWriter.h"
 #include "ModelTestKit.h"
@@ -45,12 +46,6 @@ namespace {
 
 bool gui = false;
 
-void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);
-  }
-}
 
 // A binary model of the version with no content but its name, and the wireframe file's header for it.
 modelfile::Model EmptyModel(int version, const char* name, modelfile::ModelWireframeFile* file) {
@@ -115,13 +110,6 @@ std::string WriteTreeModel(int64_t n) {
   return main;
 }
 
-QuorvaneFrame* OpenFrame(const std::string& path) {
-  QuorvaneFrame* frame = new QuorvaneFrame(nullptr, wxString::FromUTF8(path.c_str()), true, true, "bench");
-  frame->Show(true);
-  Pump();
-  if (frame->GetTree()->GetModel() == nullptr) std::abort();
-  return frame;
-}
 
 void BM_TreeBuildOfSections(benchmark::State& state) {
   if (!gui) {
@@ -130,8 +118,8 @@ void BM_TreeBuildOfSections(benchmark::State& state) {
   }
   const int64_t n = state.range(0);
   const std::string path = WriteTreeModel(n);
-  QuorvaneFrame* unloaded = OpenFrame(path);
-  QuorvaneFrame* loaded = OpenFrame(path);
+  QuorvaneFrame* unloaded = BenchOpenFrame(path);
+  QuorvaneFrame* loaded = BenchOpenFrame(path);
   QuorvaneTree* tree = unloaded->GetTree();
   QuorvaneTree* boundTree = loaded->GetTree();
   RescueModel* model = tree->GetModel();
@@ -170,7 +158,7 @@ void BM_TreeBuildOfSections(benchmark::State& state) {
   tree->GetContext()->SetProgressReporter(nullptr);
   unloaded->Destroy();
   loaded->Destroy();
-  Pump();
+  BenchPump();
 }
 BENCHMARK(BM_TreeBuildOfSections)->Arg(1000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeBuildOfSections)->Arg(10000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);

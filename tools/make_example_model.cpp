@@ -173,6 +173,18 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   return file;
 }
 
+// Each file as "<main>.<id>".
+bool WriteBeside(const std::string& main, const std::vector<std::pair<int64_t, std::string>>& files) {
+  for (const auto& file : files) {
+    const std::string path = main + "." + std::to_string(file.first);
+    if (!WriteBytes(file.second, path)) {
+      fprintf(stderr, "cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The side files the records name, beside the main file.
 bool WriteSideFiles(const Model& m, const std::string& main) {
   TripletFile trajectory;
@@ -230,14 +242,7 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   files.push_back({kFaultWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kFaultWireframeId, kFaultId, 100))});
   files.push_back(
       {kBoundaryWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kBoundaryWireframeId, kBoundaryId, 200))});
-  for (const auto& file : files) {
-    const std::string path = main + "." + std::to_string(file.first);
-    if (!WriteBytes(file.second, path)) {
-      fprintf(stderr, "cannot write %s\n", path.c_str());
-      return false;
-    }
-  }
-  return true;
+  return WriteBeside(main, files);
 }
 
 // Groups of the two units and one of the model's global geometries, with
@@ -400,14 +405,7 @@ bool WriteGeometryFiles(const Model& m, const std::string& main) {
   PropertyFile ntg;
   ntg.values = {0.6, 0.7, 0.65, 0.8};
   files.push_back({115, WritePropertyFile(m, ntg)});
-  for (const auto& file : files) {
-    const std::string path = main + "." + std::to_string(file.first);
-    if (!WriteBytes(file.second, path)) {
-      fprintf(stderr, "cannot write %s\n", path.c_str());
-      return false;
-    }
-  }
-  return true;
+  return WriteBeside(main, files);
 }
 
 Model ExampleModel(Form form) {
