@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "ModelTestKit.h"
 #include "RescueFaultIntersection.h"
@@ -144,6 +145,42 @@ TEST_F(GeometryTree, GeometryNodesShowNoPropertiesYet) {
   EXPECT_EQ(StatusOf(frame), "No properties for Geometry");
   EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "Geometry (LGR)"}), Lines{});
   EXPECT_EQ(StatusOf(frame), "No properties for Geometry (LGR)");
+}
+
+// A geometry file that cannot be read is reported once, as the build's read
+// of it, and the build goes on: the IJ surface lists no fault, the geometry
+// node its record's children only.
+TEST_F(GeometryTree, AGeometryFileThatFailsWhileTheTreeIsBuiltIsNamedAndTheBuildGoesOn) {
+  const std::string path = Write();
+  const std::string side = path + ".130";
+  Bytes bytes = ReadFileBytes(side);
+  bytes.resize(bytes.size() / 2);
+  dir.Write("m.bin.130", bytes);
+  wxString thrown;
+  {
+    RescueContext context;
+    std::unique_ptr<RescueModel> model(RescueOpenModel(&context, path.c_str()));
+    ASSERT_NE(model, nullptr);
+    try {
+      model->GlobalGeometries->At(0)->Load();
+    } catch (const char* message) {
+      thrown = message;
+    }
+  }
+  ASSERT_FALSE(thrown.empty());
+  QuorvaneFrame* frame = nullptr;
+  const ModalAnswer::Shown box = BoxShownBy([&] { frame = Open(path); });
+  EXPECT_EQ(box.message, "Unable to read the geometry data of RESCUE model " + wxString(path));
+  EXPECT_EQ(box.extended, thrown);
+  const Lines nodes = Nodes(frame->GetTree());
+  const Lines ij = Subtree(nodes, "    IJSurface");
+  ASSERT_FALSE(ij.empty());
+  EXPECT_EQ(ij.back(), "      TripletArray");
+  const Lines geometry = Subtree(nodes, "  Geometry (Main)");
+  ASSERT_GT(geometry.size(), 1u);
+  EXPECT_EQ(geometry[1], "    Grid");
+  EXPECT_EQ(std::count(geometry.begin(), geometry.end(), "    StairSteppedFault"), 0);
+  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "GeometryUnit"}), (Lines{"TopLayerNdx=0", "BottomLayerNdx=1"}));
 }
 
 // The example's step "Field averages" names the field grid's property and, by the pair (130, 0), the field grid.
