@@ -11,6 +11,7 @@
 
 #include "ArrayTestKit.h"
 #include "GeometryTestKit.h"
+#include "ObjectTestKit.h"
 #include "RecordTestKit.h"
 #include "RescueArray.h"
 #include "RescueBitArray.h"
@@ -514,6 +515,47 @@ TEST(GeometryData, RefinementMembersAreReadKeptAndWrittenBack) {
     expected.data = d;
     ASSERT_EQ(geometry->WriteSideFile(), 1);
     EXPECT_EQ(FileBytes(files.Side(130)), modelfile::WriteGeometryFile(files.m, expected));
+  }
+}
+
+// An empty description is its flag and six counts and presence flags (and
+// "EOD" from 37), so a list of them fills the file to its end marker.
+TEST(GeometryData, ListsOfEmptyInterfaceDescriptionsAreRead) {
+  const struct {
+    int version;
+    const char* codeVersion;
+    int64_t width;
+    int count;
+  } cases[] = {
+      {36, "37.0", 8, 2}, {37, "37.0", 8, 3}, {36, "36.9", 4, 3}, {37, "36.9", 4, 7}, {37, "36.9", 4, 20},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.version) + ", width " + std::to_string(k.width) + ", " +
+                 std::to_string(k.count) + " descriptions");
+    modelfile::Geometry g = GeometryOn(130, 1, 1, 1);
+    g.data.interfaces.resize(static_cast<size_t>(k.count));
+    GeometryFiles files;
+    ASSERT_NE(files.Open(ModelWith(k.version, Form::Binary, {g}, k.codeVersion)), nullptr);
+    ASSERT_EQ(files.context()->IntWidth, k.width);
+    RescueGeometry* geometry = files.Global(0);
+    int16_t loaded = 0;
+    EXPECT_EQ(ThrownText([&] { loaded = geometry->Load(); }), "");
+    if (loaded != 1) continue;
+    ASSERT_EQ(geometry->InterfaceSurfaces->count, k.count);
+    EXPECT_EQ(geometry->InterfaceSurfaces->items[k.count - 1]->N, 0);
+    EXPECT_EQ(geometry->InterfaceSurfaces->items[k.count - 1]->MArray3, nullptr);
+    // The same file with a count of two more is refused by that count.
+    modelfile::GeometryData more = g.data;
+    more.interfaces.resize(static_cast<size_t>(k.count + 2));
+    const std::string whole = FileBytes(files.Side(130));
+    const std::string longer = modelfile::WriteGeometryFile(files.m, {3, 4, more, true});
+    size_t last = 0;  // the count's last byte, where the files first differ
+    while (whole[last] == longer[last]) ++last;
+    files.WriteSide(130, longer.substr(0, last + 1) + whole.substr(last + 1));
+    const std::string thrown = ThrownText([&] { geometry->Load(); });
+    EXPECT_NE(thrown.find("the interface surface count of " + std::to_string(k.count + 2) + " needs more than"),
+              std::string::npos)
+        << thrown;
   }
 }
 
