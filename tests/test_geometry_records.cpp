@@ -5,6 +5,7 @@
 // faults and kind-2 properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -754,5 +755,40 @@ TEST(GeometryRecord, APropertiesIdWithoutItsListIsWrittenAsStored) {
     EXPECT_EQ(LibraryRecord(g, form == Form::Binary, 37), modelfile::WriteGeometryRecord(geometry, form, 37));
     EXPECT_EQ(g->DataContainers, nullptr);
     EXPECT_FALSE(RescueStatPath(files.Side(7).c_str()).exists);
+  }
+}
+
+// A text item is a line of its own in a text file, so a value that starts
+// with ";" (a comment there) or holds a line end cannot be written in one;
+// the binary form holds any text. Each such value reads back as written, or
+// the text write refuses it.
+TEST(GeometryRecord, TextItemsReadBackAsWrittenOrAreRefused) {
+  const char* tags[] = {"referenceName", "lgrSetName", "lgrStartTime", "lgrEndTime"};
+  for (const std::string value : {"; fine grid", "two\nlines", "carriage\rreturn"}) {
+    for (const char* tag : tags) {
+      SCOPED_TRACE(std::string(tag) + " \"" + value + "\"");
+      modelfile::Geometry geometry = GeometryOn(130, 1, 1, 1);
+      geometry.items = {{"dirtyMinMax", {modelfile::ItemValue::Short(1)}},
+                        {"minMax", std::vector<modelfile::ItemValue>(6, modelfile::ItemValue::Float(0))},
+                        {tag, {modelfile::ItemValue::String(value)}}};
+      GeometryFiles files;
+      ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {geometry}), 1, 1, false), nullptr);
+      RescueGeometry* g = files.Global(0);
+      const RescueString* const* texts[] = {&g->referenceName, &g->lgrSetName, &g->lgrStartTime, &g->lgrEndTime};
+      const size_t at = static_cast<size_t>(std::find(std::begin(tags), std::end(tags), std::string(tag)) - tags);
+      ASSERT_EQ(Text(*texts[at]), value);
+      // Binary: the bytes of the layout, and the same text read back.
+      const std::string binary = LibraryRecord(g, true, 37);
+      EXPECT_EQ(binary, modelfile::WriteGeometryRecord(geometry, Form::Binary, 37));
+      RescueContext* c = files.context();
+      auto back = Read<RescueGeometry>(c, binary, true, 37, c);
+      const RescueString* const* backTexts[] = {&back->referenceName, &back->lgrSetName, &back->lgrStartTime,
+                                                &back->lgrEndTime};
+      EXPECT_EQ(Text(*backTexts[at]), value);
+      // Text: refused before anything of the item is written.
+      const std::string thrown = ThrownText([&] { LibraryRecord(g, false, 37); });
+      EXPECT_NE(thrown.find(value[0] == ';' ? "starts with ';'" : "holds a line end"), std::string::npos) << thrown;
+      EXPECT_NE(thrown.find("cannot be stored in a text file"), std::string::npos) << thrown;
+    }
   }
 }
