@@ -14,6 +14,7 @@ class RescueBlock;
 class RescueContext;
 class RescueGeometry;
 class RescueModel;
+class RescueObjectSet;
 class RescueProperty;
 class RescueString;
 
@@ -21,6 +22,7 @@ class RescueBlockUnit : public RescueWireframeOwner {
  public:
   RescueBlock* Block;  // not owned
   RescuePointerList<RescueGeometry>* Geometries;
+  RescueObjectSet* GeobodyParts;  // the geobody parts that touch it; members not owned
 
   explicit RescueBlockUnit(RescueContext* context);  // no block, no geometries
   int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner
