@@ -118,6 +118,36 @@ inline void AddSampleLegacyLineWork(WireframeModelFiles& files) {
   files.wireframeFile.sections[0].properties[0].trimLoops = sample.trimLoops;
 }
 
+// The sample geobody bounded by the sample volume, which has an edge set, as
+// its surface has, and the sample fault intersection's entry naming the loop
+// 401 of the sample line work: before 28 whole edge sets (copies of the
+// sample's edge set 301), from 28 stubs naming the edge set 301 of the
+// wireframe 900, which also leads the intersection's entry in 28 and 29.
+inline void AddSampleGeobodyLineWork(WireframeModelFiles& files) {
+  const int v = files.model.version;
+  if (v < 20 || files.model.geobodies.empty()) return;
+  files.model.geobodies[0].parts[0].volumes = {SampleGeobodyVolume()};
+  modelfile::WireframeSideFile sample;
+  FillSampleLineWork(sample, 900);
+  modelfile::GeobodyVolumeWireframePart volume;
+  volume.surfaces.resize(1);
+  if (v < 28) {
+    volume.edgeSets = {sample.edgeSets[0]};
+    volume.surfaces[0].edgeSet = sample.edgeSets[0];
+  } else {
+    volume.stubs = {{900, 301}};
+    volume.surfaces[0] = {modelfile::EdgeSet{}, 1, {900, 301}};
+  }
+  files.wireframeFile.geobodyVolumes = {volume};
+  if (v < 24) return;
+  modelfile::FaultIntersectionPart entry;
+  entry.id = 661;
+  entry.hasStub = v >= 28;
+  entry.stub = {900, 301};
+  entry.trimLoopId = v < 30 ? 401 : 0;
+  files.wireframeFile.faultIntersections = {entry};
+}
+
 // The files written and opened with geometry delayed, then the model wireframe
 // file read: the wireframes stand unloaded.
 struct LoadedWireframeModel {
