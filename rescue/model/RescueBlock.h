@@ -22,7 +22,8 @@ class RescueBlockUnit : public RescueWireframeOwner {
  public:
   RescueBlock* Block;  // not owned
   RescuePointerList<RescueGeometry>* Geometries;
-  RescueObjectSet* GeobodyParts;  // the geobody parts that touch it; members not owned
+  // The geobody parts that name this block unit; each joins at its relink.
+  RescueObjectSet* GeobodyParts;  // members not owned
 
   explicit RescueBlockUnit(RescueContext* context);  // no block, no geometries
   int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner
