@@ -317,6 +317,28 @@ TEST_F(GeobodyWriters, SurfacesAndIntersectionsWriteWhatWasNotFoundAsStored) {
   EXPECT_EQ(Write(intersection, 24, true), recordtest::I64(661) + recordtest::I64(601) + recordtest::I64(9997));
 }
 
+// Before 28 the part lists its geometries' properties, which are written from 20 only (their owner kind 2).
+TEST(GeobodyPartProperties, BeforeVersion28APartListsThemAndTheyGoBackToTheirGeometry) {
+  GeobodyModel g(27, Form::Binary);
+  ASSERT_NE(g.model, nullptr) << g.opened->thrown;
+  RescueContext* c = g.opened->context.get();
+  c->Limit32Bit = 0;
+  for (int version : {27, 19}) {
+    SCOPED_TRACE(version);
+    const std::string bytes = recordtest::Written(c, true, version, [&](FILE* stream) { g.Part()->Write(stream); });
+    RescueContext reader;
+    reader.IntWidth = c->IntWidth;  // the model's, 4 bytes
+    auto part = recordtest::Read<RescueGeobodyPart>(&reader, bytes, true, version, &reader);
+    ASSERT_EQ(part->Geometries->CountAsInt(), 1);
+    RescuePointerList<RescueProperty>* properties = part->Geometries->At(0)->Properties;
+    ASSERT_EQ(properties->CountAsInt(), version >= 20 ? 1 : 0);
+    if (version >= 20) {
+      EXPECT_EQ(properties->At(0)->Id, 673);
+      EXPECT_EQ(properties->At(0)->OwnerGeometryId, 671);
+    }
+  }
+}
+
 // ---- block units ---------------------------------------------------------------------------------
 
 TEST(GeobodyBlockUnits, APartAndTheBlockUnitsItTouchesKnowEachOther) {

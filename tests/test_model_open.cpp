@@ -645,6 +645,12 @@ TEST(ModelDamage, EveryPrefixOfAnOldBinaryModelFailsCleanly) { CheckEveryPrefix(
 
 TEST(ModelDamage, EveryPrefixOfAnOldTextModelFailsCleanly) { CheckEveryPrefix(SampleModel(13, Form::Text)); }
 
+TEST(ModelDamage, EveryPrefixOfAModelWithAGeobodyVolumeFailsCleanly) {
+  modelfile::Model m = SampleModel(25, Form::Binary);
+  m.geobodies[0].parts[0].volumes = {SampleGeobodyVolume()};
+  CheckEveryPrefix(m);
+}
+
 // A "faceStatus" item of the count, width and word count given, holding one word.
 modelfile::TaggedItem FaceStatus(int64_t count, int32_t bits, int64_t words) {
   using modelfile::ItemValue;
