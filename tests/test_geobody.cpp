@@ -645,14 +645,7 @@ struct IntersectionFiles {
     files.model.sections.push_back(second);
     files.model.faultIntersections = {{661, firstSectionId, secondSectionId, {}}};
     RefillEmptyParts(files);
-    files.wireframeFile.wireframes = {{900, R_SECTION, 601, 2, 2, 1, 1, {}, {}}};
-    modelfile::FillSampleLineWork(files.SideFile(900, 29), 900);
-    files.wireframeFile.sections[0].stubFlag = 1;
-    files.wireframeFile.sections[0].stub = {900, 301};
-    modelfile::FaultIntersectionPart entry;
-    entry.id = 661;
-    entry.trimLoopId = 401;
-    files.wireframeFile.faultIntersections = {entry};
+    AddSampleIntersectionLoop(files);
     opened = files.Open(dir);
     model = opened->model.get();
   }

@@ -35,14 +35,7 @@ class GeobodyTree : public TreeTest {
     unnamed.id = 652;
     files.model.geobodies.push_back(unnamed);
     files.model.globalGeometries.clear();
-    files.wireframeFile.wireframes = {{900, R_SECTION, 601, 2, 2, 1, 1, {}, {}}};
-    modelfile::FillSampleLineWork(files.SideFile(900, 29), 900);
-    files.wireframeFile.sections[0].stubFlag = 1;
-    files.wireframeFile.sections[0].stub = {900, 301};
-    modelfile::FaultIntersectionPart entry;
-    entry.id = 661;
-    entry.trimLoopId = 401;
-    files.wireframeFile.faultIntersections = {entry};
+    AddSampleIntersectionLoop(files);
     path = files.Write(dir);
     WriteSampleSideFiles(dir, files.model);
   }

@@ -148,6 +148,21 @@ inline void AddSampleGeobodyLineWork(WireframeModelFiles& files) {
   files.wireframeFile.faultIntersections = {entry};
 }
 
+// The wireframe 900 of the section 601 with the sample line work in its side
+// file (at the files' version), whose edge set 301 the section's part names,
+// and the entry of the sample fault intersection 661 naming that edge set's
+// boundary loop 401 by its id alone, as files before version 30 do.
+inline void AddSampleIntersectionLoop(WireframeModelFiles& files) {
+  files.wireframeFile.wireframes = {{900, R_SECTION, 601, 2, 2, 1, 1, {}, {}}};
+  modelfile::FillSampleLineWork(files.SideFile(900, files.model.version), 900);
+  files.wireframeFile.sections[0].stubFlag = 1;
+  files.wireframeFile.sections[0].stub = {900, 301};
+  modelfile::FaultIntersectionPart entry;
+  entry.id = 661;
+  entry.trimLoopId = 401;
+  files.wireframeFile.faultIntersections = {entry};
+}
+
 // The files written and opened with geometry delayed, then the model wireframe
 // file read: the wireframes stand unloaded.
 struct LoadedWireframeModel {
