@@ -276,6 +276,8 @@ inline Lines ExampleNodes() {
           "  History",
           "  Geobody (Salt Dome)",
           "  ReferenceSurface",
+          "    Property (Dip)",
+          "      ArrayFloat",
           "@2",
           "  Lookup (Facies codes)",
           "    LookupString",
