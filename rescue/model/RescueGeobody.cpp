@@ -254,10 +254,8 @@ void RescueGeobodyPart::Relink(RescueGeobody* geobody) {
     delete PendingBlockUnitIds;
     PendingBlockUnitIds = nullptr;
   }
-  // Files 15 to 21 keep the colour in the first geometry's data; a geometry
-  // loaded by its relink has given it already.
-  const int v = model != nullptr ? model->Context->ReadFileVersion : 0;
-  if (v >= 15 && v <= 21 && Geometries->count > 0) Geometries->items[0]->GiveColorToOwner();
+  // Files 15 to 21 keep the colour in the first geometry's data, which gives
+  // it to this part whenever it is read (a geometry loaded by its relink has).
 }
 
 void RescueGeobodyPart::Write(FILE* stream) {

@@ -328,20 +328,17 @@ RescueProperty* RescueGeometry::FindProperty(int64_t id) {
   return found;
 }
 
-void RescueGeometry::GiveColorToOwner() {
-  if (Color == nullptr) return;
-  RescueColor** ownerColor = nullptr;
-  if (ParentGeobodyPart != nullptr && ParentGeobodyPart->Geometries->At(0) == this)
-    ownerColor = &ParentGeobodyPart->Color;
-  if (ownerColor == nullptr || *ownerColor != nullptr) return;
-  *ownerColor = Color;
-  Color = nullptr;
-}
-
 void RescueGeometry::SetColor(RescueColor* color) {
   if (color == Color) return;
   delete Color;
   Color = color;
+}
+
+void RescueGeometry::MoveColorToOwner() {
+  if (Color == nullptr || ParentGeobodyPart == nullptr) return;
+  if (ParentGeobodyPart->Geometries->At(0) != this || ParentGeobodyPart->Color != nullptr) return;
+  ParentGeobodyPart->Color = Color;
+  Color = nullptr;
 }
 
 void RescueGeometry::SetColorCopy(const RescueColor* color) {

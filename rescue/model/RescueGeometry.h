@@ -231,10 +231,6 @@ class RescueGeometry : public RescueHistoryObject {
   RescueGeobodyPart* RootGeobodyPart();
   // The property with the id among this geometry's, then its refinements' in list order.
   RescueProperty* FindProperty(int64_t id);
-  // Files 15 to 21 keep the colour of a geobody part in the data of its first
-  // geometry: the colour such a geometry holds goes to its owner when the
-  // owner has none.
-  void GiveColorToOwner();
   // Deletes the colour held and takes the one given (null allowed).
   void SetColor(RescueColor* color);
   void SetColorCopy(const RescueColor* color);
@@ -251,6 +247,9 @@ class RescueGeometry : public RescueHistoryObject {
   void WriteInlineData(RescueContext* context, FILE* stream);
   void WriteItems(RescueContext* context, FILE* stream);
   void ApplySavePolicy();
+  // Files 15 to 21 keep the colour of a geobody part in its first geometry's
+  // data: read there, it goes to the owner when the owner has none.
+  void MoveColorToOwner();
   void FreeColumns();
   void FreeData();
   void MakeDataLists();

@@ -138,7 +138,7 @@ void RescueGeometry::ReadData(RescueContext* c, FILE* stream, int64_t s) {
   }
   if (v >= 15 && v <= 21 && ReadPresence(c, stream)) {
     SetColor(new RescueColor(c, stream));
-    GiveColorToOwner();
+    MoveColorToOwner();
   }
   if (v >= 20) SurfaceToGrids->Read(c, stream, "surface-to-grid count", SurfaceToGridBytes(c));
   if (v >= 30) StairSteppedFaults->Read(c, stream, "stair-stepped fault count", FaultBytes(c));
