@@ -22,6 +22,7 @@
 #include "RescuePropertyGroup.h"
 #include "RescueReferenceSet.h"
 #include "RescueString.h"
+#include "RescueSurface.h"
 #include "RescueTrim.h"
 #include "RescueWireframeSet.h"
 #include "RescueWireframeStub.h"
@@ -429,6 +430,22 @@ TEST(GeobodyColours, AColourStoredInAPartStaysWhenItsGeometrysDataIsRead) {
   ASSERT_NE(g.model, nullptr) << g.opened->thrown;
   EXPECT_STREQ(Text(g.Part()->Color->Name), "Orange");
   EXPECT_EQ(g.Part()->Geometries->At(0)->Color, nullptr);
+}
+
+// Loaded with the model, a part's geometry holds cells tied to the section's
+// IJ surface and a stair-stepped fault on it; the model goes with all of it
+// (the sanitizers watch the order).
+TEST(GeobodyGeometries, AModelWithLoadedGeobodyGeometriesClosesCleanly) {
+  GeobodyModel g(37, Form::Binary, 0);
+  ASSERT_NE(g.model, nullptr) << g.opened->thrown;
+  RescueGeometry* geometry = g.Part()->Geometries->At(0);
+  ASSERT_EQ(geometry->Loaded, 1);
+  ASSERT_EQ(geometry->SurfaceCells->CountAsInt(), 1);
+  EXPECT_EQ(geometry->SurfaceCells->At(0)->IJSurface, g.model->FindIJSurface(602));
+  ASSERT_EQ(geometry->StairSteppedFaults->CountAsInt(), 1);
+  EXPECT_EQ(g.model->FindIJSurface(602)->SurfaceCells->set->count, 2);  // the global geometry's cell and the part's
+  g.opened->model.reset();
+  g.model = nullptr;
 }
 
 // ---- the model wireframe file ---------------------------------------------------------------------
