@@ -99,7 +99,8 @@ void RescueFaultIntersection::BuildEdgeSet(RescueModel* model) {
     for (RescueSection* section : {FirstSection, SecondSection}) {
       RescueEdgeSet* held = HeldEdgeSet(section, model);
       if (held == nullptr || held->FindTrimLoop(LegacyTrimLoopId) == nullptr) continue;
-      SourceEdgeSetStub = new RescueEdgeSetStub(section->GetModel()->Context, held);
+      RescueModel* sectionModel = section->GetModel();
+      SourceEdgeSetStub = new RescueEdgeSetStub((sectionModel != nullptr ? sectionModel : model)->Context, held);
       break;
     }
   }
