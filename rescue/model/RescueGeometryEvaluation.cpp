@@ -132,6 +132,15 @@ int16_t RescueGeometry::NodeXYZ(int64_t i, int64_t j, int64_t k, float* x, float
   RescueGeometryObject* column = Pillars[slot];
   if (column != nullptr) {
     const int kind = column->Kind();
+    if (kind == 1) {
+      // The commonest column, answered here as RescueZStack::GetXYZ does, without its call.
+      const RescueZStack* stack = static_cast<const RescueZStack*>(column);
+      if (k < 0 || k >= stack->ZCount) return 0;
+      *x = AxisCoordinate(0, i);
+      *y = AxisCoordinate(1, j);
+      *z = stack->Z[k];
+      return 1;
+    }
     if (kind == 4 || (kind == 5 && static_cast<RescuePillar*>(column)->ZArrayCount != 1)) return 0;
     return column->GetXYZ(this, i, j, k, x, y, z);
   }
