@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "BenchBounds.h"
 #include "BenchFrames.h"
+#include "BenchGeometries.h"
 #include "BenchScratch.h"
 #include "ModelFileWriter.h"
 #include "PropertyListCtrl.h"
@@ -46,26 +48,9 @@ const char* KindName(int kind) { return kind == kZStacks ? "z-stacks" : kind == 
 std::string WriteModel(int kind, int64_t ni, int64_t nj, int64_t nk) {
   const std::string main = BenchScratch::File(std::string(KindName(kind)) + "-" + std::to_string(ni) + "x" +
                                               std::to_string(nj) + "x" + std::to_string(nk) + ".bin");
-  modelfile::Model m;
-  m.version = 37;
-  m.form = Form::Binary;
-  m.name = "Bench";
-  m.coordinateSystem.axes[0] = {1, "X", "m", {}};
-  m.coordinateSystem.axes[1] = {2, "Y", "m", {}};
-  m.coordinateSystem.axes[2] = {3, "Z", "m", {}};
-  m.trailer.codeVersion = "37.6";
-  modelfile::Geometry g;
-  g.id = 130;
-  g.grid.id = 131;
-  g.grid.axes = {{1, 0, ni, 1000, 10, {}}, {2, 0, nj, 2000, 10, {}}, {3, 0, nk, 500, 2, {}}};
+  modelfile::Model m = BareModel(37, Form::Binary);
+  modelfile::Geometry g = GeometryOn(130, ni, nj, nk);
   modelfile::GeometryData& d = g.data;
-  d.missingValue = -999;
-  d.ni = ni;
-  d.nj = nj;
-  d.nk = nk;
-  d.kLayerValues.assign(static_cast<size_t>(nk), 0);
-  d.statusCount = ni * nj * nk;
-  d.statusWords.assign(static_cast<size_t>(d.statusCount / 16 + 1), 0);
   d.columns.resize(static_cast<size_t>(ni * nj));
   for (int64_t slot = 0; slot < ni * nj; ++slot) {
     modelfile::Column& c = d.columns[static_cast<size_t>(slot)];
@@ -73,7 +58,7 @@ std::string WriteModel(int kind, int64_t ni, int64_t nj, int64_t nk) {
     c.kind = kind;
     if (kind == kZStacks) c.values.assign(static_cast<size_t>(nk), depth);
     if (kind == kLines) {
-      const float x = 1000 + 10 * static_cast<float>(slot / nj), y = 2000 + 10 * static_cast<float>(slot % nj);
+      const float x = 10 * static_cast<float>(slot / nj), y = 10 * static_cast<float>(slot % nj);
       c.top[0] = c.bottom[0] = x;
       c.top[1] = c.bottom[1] = y + 1;
       c.top[2] = depth;
@@ -81,9 +66,11 @@ std::string WriteModel(int kind, int64_t ni, int64_t nj, int64_t nk) {
       c.innerZ.assign(static_cast<size_t>(nk - 2), depth + 20);
     }
   }
-  m.globalGeometries = {g};
-  if (!modelfile::WriteBytes(modelfile::WriteModelFile(m), main) ||
-      !modelfile::WriteBytes(modelfile::WriteGeometryFile(m, {3, 1, g.data, true}), main + ".130"))
+  if (!modelfile::WriteBytes(modelfile::WriteGeometryFile(m, {3, 1, std::move(g.data), true}), main + ".130"))
+    BenchScratch::Fail(main.c_str());
+  g.data = modelfile::GeometryData();
+  m.globalGeometries.push_back(std::move(g));
+  if (!modelfile::WriteBytes(modelfile::WriteModelFile(m), main))
     BenchScratch::Fail(main.c_str());
   return main;
 }
