@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr uint8_t kDelayProperties = 1, kDelayGeometry = 2;
-
 void Walk(RescueGeometry* g) {
   if (!g->Loaded || g->LoadFailed) return;
   int64_t held = 0;
@@ -110,11 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string main = RescueFuzzUnpack(&pack, data, size, "m.bin");
   if (main.empty()) return 0;
   RescueContext c;
-  c.KeepBackups = 0;
-  c.DelayPropertyLoad = pack.mode & kDelayProperties ? 1 : 0;
-  c.DelayGeometryLoad = pack.mode & kDelayGeometry ? 1 : 0;
-  std::unique_ptr<RescueModel> model;
-  RescueFuzzRun([&] { model.reset(RescueOpenModel(&c, main.c_str())); });
+  std::unique_ptr<RescueModel> model = RescueFuzzOpenWithDelays(&c, pack, main);
   if (!model) return 0;
   FILE* sink = fopen("/dev/null", "wb");
   if (sink == nullptr) return 0;

@@ -632,6 +632,14 @@ TEST(TriangulatedSurface, ALoadStartsFromNothingAndAVertexTakesManyFaces) {
   EXPECT_EQ(mesh->FaceCount(), 202);
   EXPECT_EQ(mesh->GetVertex(0)->FaceCount(), 202);
   EXPECT_EQ(mesh->GetVertex(0)->GetFace(201), mesh->GetFace(201));
+  // A loaded vertex's array grows past what the load gave it, keeping its faces.
+  RescueTriangleVertex* corner = mesh->GetVertex(2);
+  ASSERT_EQ(corner->FaceCount(), 2);
+  for (int n = 0; n < 20; ++n) corner->AddFace(mesh->GetFace(1));
+  EXPECT_EQ(corner->FaceCount(), 22);
+  EXPECT_EQ(corner->GetFace(0), mesh->GetFace(0));
+  EXPECT_EQ(corner->GetFace(21), mesh->GetFace(1));
+  ASSERT_EQ(mesh->Load(), 1);
   EXPECT_EQ(mesh->RemoveVertex(mesh->GetVertex(0)), 1);
   EXPECT_EQ(mesh->FaceCount(), 0);
   EXPECT_EQ(mesh->GetVertex(1)->FaceCount(), 0);

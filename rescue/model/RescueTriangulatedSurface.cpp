@@ -54,6 +54,7 @@ RescueTriangleVertex::RescueTriangleVertex(RescueContext* context, FILE* stream)
       IncidentFaceCount(0),
       IncidentFaceCapacity(0),
       IncidentFaces(nullptr),
+      SharedFaceArray(0),
       X(0),
       Y(0),
       Z(0),
@@ -76,7 +77,9 @@ RescueTriangleVertex::RescueTriangleVertex(RescueContext* context, FILE* stream)
   RescueSkipRecordEnd(context, stream);
 }
 
-RescueTriangleVertex::~RescueTriangleVertex() { free(IncidentFaces); }
+RescueTriangleVertex::~RescueTriangleVertex() {
+  if (!SharedFaceArray) free(IncidentFaces);
+}
 
 void RescueTriangleVertex::SetScratchValues(float first, float second) {
   ScratchValues[0] = first;
@@ -93,10 +96,22 @@ RescueTriangleFace* RescueTriangleVertex::GetFace(int64_t index) const {
 
 void RescueTriangleVertex::ReserveFaces(int64_t n) {
   if (n <= IncidentFaceCapacity) return;
-  void* grown = realloc(IncidentFaces, static_cast<size_t>(n) * sizeof *IncidentFaces);
+  const size_t bytes = static_cast<size_t>(n) * sizeof *IncidentFaces;
+  void* grown = SharedFaceArray ? malloc(bytes) : realloc(IncidentFaces, bytes);
   if (grown == nullptr) RescueThrowf("Out of memory for %" PRId64 " faces of a vertex.", n);
+  if (SharedFaceArray && IncidentFaceCount > 0)
+    memcpy(grown, IncidentFaces, static_cast<size_t>(IncidentFaceCount) * sizeof *IncidentFaces);
   IncidentFaces = static_cast<RescueTriangleFace**>(grown);
   IncidentFaceCapacity = n;
+  SharedFaceArray = 0;
+}
+
+void RescueTriangleVertex::ShareFaceArray(RescueTriangleFace** slots, int64_t n) {
+  if (!SharedFaceArray) free(IncidentFaces);
+  IncidentFaces = n > 0 ? slots : nullptr;
+  IncidentFaceCount = 0;
+  IncidentFaceCapacity = n;
+  SharedFaceArray = n > 0 ? 1 : 0;
 }
 
 void RescueTriangleVertex::AddFace(RescueTriangleFace* face) {
@@ -283,7 +298,8 @@ RescueTriangulatedSurface::RescueTriangulatedSurface(RescueContext* context)
       Modified(0),
       Loaded(0),
       FaceStatus(nullptr),
-      Context(context) {}
+      Context(context),
+      IncidentFaceBlock(nullptr) {}
 
 RescueTriangulatedSurface::RescueTriangulatedSurface(RescueContext* context, FILE* stream)
     : RescueTriangulatedSurface(context) {
@@ -304,6 +320,7 @@ RescueTriangulatedSurface::~RescueTriangulatedSurface() {
   delete VertexPropertyGrid;
   delete FaceStatus;
   delete TemporaryVertexIndex;
+  free(IncidentFaceBlock);
 }
 
 int16_t RescueTriangulatedSurface::IsA(int32_t code) const { return code == R_OBJECT ? 1 : 0; }
@@ -415,6 +432,8 @@ void RescueTriangulatedSurface::DeleteMesh() {
   OctTreeNodes->DeleteAll();
   Faces->DeleteAll();
   Vertexes->DeleteAll();
+  free(IncidentFaceBlock);
+  IncidentFaceBlock = nullptr;
 }
 
 void RescueTriangulatedSurface::Unload() {
@@ -533,17 +552,38 @@ void RescueTriangulatedSurface::ReadData(FILE* stream, int64_t) {
   undo.done = true;
 }
 
-// Each vertex's face array is sized once for the faces that name it, then the faces join.
+// What each face's Relink does, in two passes so that the vertexes' face
+// arrays are counted first and cut from one block, in place of an allocation
+// (and a growth or two) per vertex: the corners are resolved and counted,
+// then each face joins its vertexes in face order.
 void RescueTriangulatedSurface::LinkFaces() {
   const int64_t n = Vertexes->count;
   for (int64_t i = 0; i < n; ++i) Vertexes->items[i]->ListIndex = i;
   RescueBufferHolder<int64_t> counts(RescueAllocateValues<int64_t>(n, "vertex face counts"));
   if (n > 0) memset(counts.Get(), 0, static_cast<size_t>(n) * sizeof(int64_t));
-  for (int64_t f = 0; f < Faces->count; ++f)
-    for (int64_t reference : Faces->items[f]->StoredReferences)
-      if (RescueTriangleVertex* vertex = FindStoredVertex(reference)) ++counts.Get()[vertex->ListIndex];
-  for (int64_t i = 0; i < n; ++i) Vertexes->items[i]->ReserveFaces(counts.Get()[i]);
-  Faces->RelinkAll(this);
+  int64_t corners = 0;
+  for (int64_t f = 0; f < Faces->count; ++f) {
+    RescueTriangleFace* face = Faces->items[f];
+    for (int k = 0; k < 3; ++k) {
+      RescueTriangleVertex* vertex = FindStoredVertex(face->StoredReferences[k]);
+      face->Vertexes[k] = vertex;
+      if (vertex == nullptr) continue;
+      ++counts.Get()[vertex->ListIndex];
+      ++corners;
+    }
+  }
+  free(IncidentFaceBlock);
+  IncidentFaceBlock = RescueAllocateValues<RescueTriangleFace*>(corners, "vertex faces");
+  RescueTriangleFace** next = IncidentFaceBlock;
+  for (int64_t i = 0; i < n; ++i) {
+    Vertexes->items[i]->ShareFaceArray(next, counts.Get()[i]);
+    next += counts.Get()[i];
+  }
+  for (int64_t f = 0; f < Faces->count; ++f) {
+    RescueTriangleFace* face = Faces->items[f];
+    for (RescueTriangleVertex* vertex : face->Vertexes)
+      if (vertex != nullptr) vertex->IncidentFaces[vertex->IncidentFaceCount++] = face;
+  }
 }
 
 void RescueTriangulatedSurface::ReadOctTree(RescueContext* c, FILE* stream) {

@@ -36,7 +36,11 @@ class RescueTriangleVertex : public RescueObject {
  public:
   int64_t IncidentFaceCount;
   int64_t IncidentFaceCapacity;
-  RescueTriangleFace** IncidentFaces;  // owned array, null until the first face; the faces are not owned
+  // Null until the first face; the faces are not owned. The array is the
+  // vertex's own, or a share of its surface's block made by a load
+  // (SharedFaceArray), which the vertex leaves for an array of its own when it outgrows it.
+  RescueTriangleFace** IncidentFaces;
+  int16_t SharedFaceArray;
   float X, Y, Z;
   float ScratchValues[2];  // not stored in any file
   int64_t ListIndex;       // the position in the vertex list, set as the list is written
@@ -58,8 +62,10 @@ class RescueTriangleVertex : public RescueObject {
   // of it and deletes it.
   virtual void DetachFaces(RescuePointerList<RescueTriangleFace>* faces);
   virtual void Write(RescueContext* context, FILE* stream);
-  // Room for n faces in one allocation (a load counts them first).
+  // Room for n faces in one allocation.
   void ReserveFaces(int64_t n);
+  // Takes n slots of a block its surface owns as its (empty) array.
+  void ShareFaceArray(RescueTriangleFace** slots, int64_t n);
 };
 
 // A triangle of the mesh: three vertexes, each null when its reference named none.
@@ -132,6 +138,7 @@ class RescueTriangulatedSurface : public RescueObject {
   int16_t Loaded;                  // the mesh of the side file is in memory
   RescueBitArray* FaceStatus;      // owned, or null; from the item "faceStatus"
   RescueContext* Context;          // of the read
+  RescueTriangleFace** IncidentFaceBlock;  // owned; the loaded vertexes' face arrays, freed with them
 
   RescueTriangulatedSurface(RescueContext* context, FILE* stream);  // reading constructor
   ~RescueTriangulatedSurface() override;
