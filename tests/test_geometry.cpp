@@ -327,7 +327,7 @@ TEST(Geometry, AnUnreadableGeometryFileEndsAnOpenThatLoadsEveryGeometryAndOnlyIt
 
     auto eager = OpenPath(files.Main(), 1, 0);
     EXPECT_EQ(eager->model, nullptr);
-    ASSERT_TRUE(eager->threw);
+    EXPECT_TRUE(eager->threw);
     EXPECT_NE(eager->thrown.find(" in " + files.Side(damaged)), std::string::npos) << eager->thrown;
 
     auto delayed = OpenPath(files.Main(), 1, 1);
