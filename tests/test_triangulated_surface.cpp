@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,130 @@ TEST(TriangulatedSurface, RemoveVertexThenWriteDataNamesOnlyWhatIsLeft) {
     l.I(0).I(0).I(0).I(0).Eod();
     l.Eod();
     EXPECT_EQ(Written(files.context(), binary, 37, [&](FILE* f) { mesh->WriteData(f); }), l.bytes);
+  }
+}
+
+namespace {
+
+// Every corner of every face is a vertex of the list that lists the face, and
+// every face a vertex lists is a face of the list: nothing names what was deleted.
+void ExpectLinksWithinTheMesh(const RescueTriangulatedSurface* mesh) {
+  const auto holds = [](const auto* list, const void* element) {
+    for (int64_t i = 0; i < list->count; ++i)
+      if (list->items[i] == element) return true;
+    return false;
+  };
+  for (int64_t f = 0; f < mesh->FaceCount(); ++f) {
+    const RescueTriangleFace* face = mesh->GetFace(f);
+    for (const RescueTriangleVertex* corner : face->Vertexes) {
+      if (corner == nullptr) continue;
+      ASSERT_TRUE(holds(mesh->Vertexes, corner)) << "face " << f << " names a vertex not in the list";
+      bool listed = false;
+      for (int64_t i = 0; i < corner->FaceCount(); ++i) listed = listed || corner->GetFace(i) == face;
+      EXPECT_TRUE(listed) << "face " << f;
+    }
+  }
+  for (int64_t v = 0; v < mesh->VertexCount(); ++v)
+    for (int64_t i = 0; i < mesh->GetVertex(v)->FaceCount(); ++i)
+      ASSERT_TRUE(holds(mesh->Faces, mesh->GetVertex(v)->GetFace(i))) << "vertex " << v << " lists a face not in the list";
+}
+
+int NullCorners(const RescueTriangulatedSurface* mesh) {
+  int nulls = 0;
+  for (int64_t f = 0; f < mesh->FaceCount(); ++f)
+    for (const RescueTriangleVertex* corner : mesh->GetFace(f)->Vertexes) nulls += corner == nullptr;
+  return nulls;
+}
+
+}  // namespace
+
+// Public edits of a vertex's faces, then the removal of a vertex or a face
+// (faces A on 0, 1, 2 and B on 0, 2, 3): no face is left naming a deleted
+// vertex, no vertex listing a deleted face, and a face the surface does not
+// hold is not deleted by it. What is left walks, is written and reads back.
+TEST(TriangulatedSurface, RemovalsAfterHandEditsLeaveNothingNamingWhatWasDeleted) {
+  struct Case {
+    const char* what;
+    // Answers a face the test now owns, or null.
+    RescueTriangleFace* (*edit)(RescueTriangulatedSurface*, RescueTriangleFace* a, RescueTriangleFace* b);
+    int64_t faces, vertexes;
+    int nullCorners;
+  };
+  using Mesh = RescueTriangulatedSurface;
+  using Face = RescueTriangleFace;
+  const Case cases[] = {
+      {"a face taken off its vertex, which then goes",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(0)->RemoveFace(a);
+         m->RemoveVertex(m->GetVertex(0));
+         return nullptr;
+       },
+       1, 3, 1},
+      {"the vertex's faces detached without a list, then the vertex",
+       [](Mesh* m, Face*, Face*) -> Face* {
+         m->GetVertex(0)->DetachFaces(nullptr);
+         m->RemoveVertex(m->GetVertex(0));
+         return nullptr;
+       },
+       2, 3, 6},
+      {"a face put on a vertex it does not name, then one of its own vertexes goes",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(3)->AddFace(a);
+         m->RemoveVertex(m->GetVertex(1));
+         return nullptr;
+       },
+       1, 3, 0},
+      {"a face put on a vertex it does not name, then the surface removes it",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(3)->AddFace(a);
+         m->RemoveFace(a);
+         return nullptr;
+       },
+       1, 4, 0},
+      {"a face listed three times on one vertex, then the surface removes it",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(0)->AddFace(a);
+         m->GetVertex(0)->AddFace(a);
+         m->RemoveFace(a);
+         return nullptr;
+       },
+       1, 4, 0},
+      {"a face the caller took out of the surface's list, then its vertex goes",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->Faces->Remove(a);
+         m->RemoveVertex(m->GetVertex(1));
+         EXPECT_EQ(a->GetVertex(0), nullptr);
+         EXPECT_EQ(m->GetVertex(0)->FaceCount(), 1);
+         return a;
+       },
+       1, 3, 0},
+      {"a face of the list put on a vertex it does not name, which goes",
+       [](Mesh* m, Face*, Face* b) -> Face* {
+         m->GetVertex(1)->AddFace(b);
+         m->RemoveVertex(m->GetVertex(1));
+         return nullptr;
+       },
+       0, 3, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MeshFiles files;
+    ASSERT_NE(files.Open(MeshModel(37, Form::Binary)), nullptr) << files.opened->thrown;
+    RescueTriangulatedSurface* mesh = files.Mesh();
+    ASSERT_EQ(mesh->Load(), 1);
+    std::unique_ptr<RescueTriangleFace> owned(k.edit(mesh, mesh->GetFace(0), mesh->GetFace(1)));
+    EXPECT_EQ(mesh->FaceCount(), k.faces);
+    EXPECT_EQ(mesh->VertexCount(), k.vertexes);
+    EXPECT_EQ(NullCorners(mesh), k.nullCorners);
+    ExpectLinksWithinTheMesh(mesh);
+    for (int64_t f = 0; f < mesh->FaceCount(); ++f)
+      for (int edge = 0; edge < 3; ++edge) mesh->GetFace(f)->GetNeighbour(edge);
+    ASSERT_EQ(WriteAt(files, 37), 1);
+    while (mesh->FaceCount() > 0) ASSERT_EQ(mesh->RemoveFace(mesh->GetFace(0)), 1);
+    ASSERT_EQ(mesh->Load(), 1);
+    EXPECT_EQ(mesh->FaceCount(), k.faces);
+    EXPECT_EQ(mesh->VertexCount(), k.vertexes);
+    EXPECT_EQ(NullCorners(mesh), k.nullCorners);
   }
 }
 

@@ -1,8 +1,11 @@
 #include "RescueTriangulatedSurface.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "RescueArray.h"
 #include "RescueBitArray.h"
@@ -43,6 +46,32 @@ bool ReadPresence(RescueContext* context, FILE* stream) {
 int64_t CheckedCount(int64_t count, int16_t check) {
   RescueNarrowToInt(count, check);
   return count;
+}
+
+template <typename T>
+bool Holds(const RescuePointerList<T>* list, const T* element) {
+  for (int64_t i = 0; i < list->count; ++i)
+    if (list->items[i] == element) return true;
+  return false;
+}
+
+// A face may have been put on any vertex by hand (AddFace takes any face):
+// every vertex but the one given lets go of the doomed faces, so that none is
+// left listing a face once it is deleted.
+void ForgetFaces(RescuePointerList<RescueTriangleVertex>* vertexes, std::vector<RescueTriangleFace*> doomed,
+                 const RescueTriangleVertex* except) {
+  if (doomed.empty()) return;
+  std::sort(doomed.begin(), doomed.end());
+  for (int64_t v = 0; v < vertexes->count; ++v) {
+    RescueTriangleVertex* vertex = vertexes->items[v];
+    if (vertex == except) continue;
+    int64_t kept = 0;
+    for (int64_t i = 0; i < vertex->IncidentFaceCount; ++i) {
+      RescueTriangleFace* face = vertex->IncidentFaces[i];
+      if (!std::binary_search(doomed.begin(), doomed.end(), face)) vertex->IncidentFaces[kept++] = face;
+    }
+    vertex->IncidentFaceCount = kept;
+  }
 }
 
 }  // namespace
@@ -137,7 +166,8 @@ void RescueTriangleVertex::DetachFaces(RescuePointerList<RescueTriangleFace>* fa
     // A face put here without naming this vertex leaves it too, so that none is met twice.
     for (int64_t i = IncidentFaceCount - 1; i >= 0; --i)
       if (IncidentFaces[i] == face) RemoveFace(face);
-    if (faces == nullptr) continue;
+    // Only the list's own faces are deleted; one the caller holds elsewhere is only unlinked.
+    if (faces == nullptr || !Holds(faces, face)) continue;
     faces->Remove(face);
     delete face;
   }
@@ -365,22 +395,21 @@ void RescueTriangulatedSurface::AddVertex(RescueTriangleVertex* vertex) { Vertex
 
 void RescueTriangulatedSurface::AddFace(RescueTriangleFace* face) { Faces->Append(face); }
 
-namespace {
-
-template <typename T>
-bool Holds(const RescuePointerList<T>* list, const T* element) {
-  for (int64_t i = 0; i < list->count; ++i)
-    if (list->items[i] == element) return true;
-  return false;
-}
-
-}  // namespace
-
-// The octree lets go of the vertex first, so no set is left naming it.
+// The octree lets go of the vertex first, so no set is left naming it. The
+// faces of the list that it holds go with it; a face that still names it
+// without being on its array (the caller took it off) keeps a null corner
+// there, so that no face is left naming a deleted vertex.
 int16_t RescueTriangulatedSurface::RemoveVertex(RescueTriangleVertex* vertex) {
   if (vertex == nullptr || !Holds(Vertexes, vertex)) return 0;
   for (int64_t i = 0; i < OctTreeNodes->count; ++i) OctTreeNodes->items[i]->ForgetVertex(vertex);
+  std::vector<RescueTriangleFace*> doomed;
+  for (int64_t i = 0; i < vertex->IncidentFaceCount; ++i)
+    if (Holds(Faces, vertex->IncidentFaces[i])) doomed.push_back(vertex->IncidentFaces[i]);
+  ForgetFaces(Vertexes, std::move(doomed), vertex);
   vertex->DetachFaces(Faces);
+  for (int64_t f = 0; f < Faces->count; ++f)
+    for (RescueTriangleVertex*& corner : Faces->items[f]->Vertexes)
+      if (corner == vertex) corner = nullptr;
   Vertexes->Remove(vertex);
   delete vertex;
   return 1;
@@ -389,6 +418,7 @@ int16_t RescueTriangulatedSurface::RemoveVertex(RescueTriangleVertex* vertex) {
 int16_t RescueTriangulatedSurface::RemoveFace(RescueTriangleFace* face) {
   if (face == nullptr || !Holds(Faces, face)) return 0;
   face->Unlink();
+  ForgetFaces(Vertexes, {face}, nullptr);
   Faces->Remove(face);
   delete face;
   return 1;

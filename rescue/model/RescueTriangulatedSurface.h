@@ -58,8 +58,8 @@ class RescueTriangleVertex : public RescueObject {
   virtual void AddFace(RescueTriangleFace* face);
   // Takes out the first occurrence, the later ones moving down; nothing when absent.
   virtual void RemoveFace(RescueTriangleFace* face);
-  // Unlinks every face of the vertex, each once; with a list, takes each out
-  // of it and deletes it.
+  // Unlinks every face of the vertex, each once; with a list, takes each face
+  // the list holds out of it and deletes it (any other is only unlinked).
   virtual void DetachFaces(RescuePointerList<RescueTriangleFace>* faces);
   virtual void Write(RescueContext* context, FILE* stream);
   // Room for n faces in one allocation.
@@ -175,9 +175,11 @@ class RescueTriangulatedSurface : public RescueObject {
   // Append and take ownership; the flags stay as they are.
   void AddVertex(RescueTriangleVertex* vertex);
   void AddFace(RescueTriangleFace* face);
-  // Deletes the vertex with its faces, after taking it out of the octree; false when it is not in the list.
+  // Deletes the vertex with its faces, after taking it out of the octree; a
+  // face of the list that names it without being on its array keeps a null
+  // corner there. False when it is not in the list.
   int16_t RemoveVertex(RescueTriangleVertex* vertex);
-  // Unlinks and deletes the face; false when it is not in the list.
+  // Unlinks and deletes the face, which no vertex lists after; false when it is not in the list.
   int16_t RemoveFace(RescueTriangleFace* face);
   // Deletes a top-level node with its subtree, the order of the others kept; false when absent.
   int16_t RemoveOctTreeNode(RescueSOctTreeNode* node);
