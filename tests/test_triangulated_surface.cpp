@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArrayTestKit.h"
@@ -588,6 +590,28 @@ TEST(TriangulatedSurface, EveryWriteRaisesTheCounterAndTheFilesCounterLeavesMemo
   unlink(files.Side().c_str());
   EXPECT_EQ(mesh->GetSaveCounter(1), 6);
   EXPECT_EQ(mesh->IsSideFileIncomplete(), 1);
+}
+
+// A counter at the top of its 32 bits goes on from the smallest value, as
+// the stored field wraps, in both forms, and reads back as written.
+TEST(TriangulatedSurface, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int32_t>::min()}};
+  for (Form form : {Form::Binary, Form::Text}) {
+    for (const auto& [stored, next] : cases) {
+      SCOPED_TRACE(stored);
+      MeshFiles files;
+      ASSERT_NE(files.Open(MeshModel(37, form)), nullptr) << files.opened->thrown;
+      files.WriteMesh(SampleMesh(37, stored));
+      RescueTriangulatedSurface* mesh = files.Mesh();
+      ASSERT_EQ(mesh->Load(), 1);
+      ASSERT_EQ(WriteAt(files, 37), 1);
+      EXPECT_EQ(mesh->SaveCounter, next);
+      EXPECT_EQ(FileBytes(files.Side()), SampleMeshLayout(form == Form::Binary, 37, next));
+      ASSERT_EQ(mesh->Load(), 1);
+      EXPECT_EQ(mesh->SaveCounter, next);
+    }
+  }
 }
 
 // The record, then the policy with the geometry pair: a mesh in memory is

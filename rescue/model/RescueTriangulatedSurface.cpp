@@ -645,11 +645,11 @@ int16_t RescueTriangulatedSurface::WriteSideFile() {
   RescueModel* model = GetModel();
   if (model == nullptr) return 0;
   const int16_t written = RescueWriteHostSideFile(model, Id, RescueTSurfFileKind, [this](RescueContext* c, FILE* out) {
-    RescueWriteInt(c, out, SaveCounter + 1);
+    RescueWriteInt(c, out, RescueNextSaveCounter(SaveCounter));
     WriteBody(c, out);
   });
   if (!written) return 0;
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   return 1;
 }
 
