@@ -116,6 +116,61 @@ TEST(TriangulatedSurfaceDamage, HostileCountsAreRefusedNamingTheCount) {
   }
 }
 
+// A count of 0 or less announces an empty list, wherever it stands: the mesh
+// loads with that list empty and the rest as stored.
+TEST(TriangulatedSurfaceDamage, ACountOfZeroOrLessIsAnEmptyListEverywhere) {
+  struct Case {
+    const char* what;
+    void (*damage)(modelfile::TSurfFile&, int64_t);
+    int64_t (*left)(const RescueTriangulatedSurface*);
+  };
+  const Case cases[] = {
+      {"vertexes",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.vertexes.clear();
+         f.vertexCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->VertexCount(); }},
+      {"faces",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.faces.clear();
+         f.faceCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->FaceCount(); }},
+      {"nodes",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.nodes.clear();
+         f.nodeCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->OctTreeNodeCount(); }},
+      {"a node's vertexes",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.nodes[0].children[0].vertexes.clear();
+         f.nodes[0].children[0].vertexCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->GetOctTreeNode(0)->GetChild(3)->VertexCount(); }},
+  };
+  for (Form form : {Form::Binary, Form::Text}) {
+    for (const Case& k : cases) {
+      for (int64_t count : {int64_t{0}, int64_t{-1}}) {
+        SCOPED_TRACE(std::string(k.what) + " " + std::to_string(count));
+        MeshFiles files;
+        ASSERT_NE(files.Open(MeshModel(37, form)), nullptr) << files.opened->thrown;
+        modelfile::TSurfFile file = SampleMesh(37);
+        k.damage(file, count);
+        files.WriteMesh(file);
+        RescueTriangulatedSurface* mesh = files.Mesh();
+        int16_t loaded = 0;
+        EXPECT_EQ(LoadThrown(mesh, &loaded), "");
+        ASSERT_EQ(loaded, 1);
+        EXPECT_EQ(k.left(mesh), 0);
+        EXPECT_EQ(mesh->VertexCount() + mesh->FaceCount() + mesh->OctTreeNodeCount(),
+                  static_cast<int64_t>(file.vertexes.size() + file.faces.size() + file.nodes.size()));
+      }
+    }
+  }
+}
+
 // References and indexes that name nothing leave their corners null and join
 // no set; the mesh loads, walks, loses a vertex and is written again.
 TEST(TriangulatedSurfaceDamage, HostileReferencesNameNoVertex) {

@@ -251,7 +251,8 @@ void RescueSOctTreeNode::Read(FILE* stream, RescueTriangulatedSurface* surface, 
   if (ReadPresence(c, stream)) {
     int64_t n = 0;
     RescueReadInt64(c, stream, &n);
-    RescueCheckStoredCount(c, stream, n, c->IntWidth, "octree node vertex count");
+    // A count of 0 or less is an empty set, as it is an empty list everywhere else in the body.
+    if (n > 0) RescueCheckStoredCount(c, stream, n, c->IntWidth, "octree node vertex count");
     VertexSet = new RescueObjectSet;
     for (int64_t i = 0; i < n; ++i) {
       int64_t index = 0;
