@@ -493,6 +493,38 @@ TEST(TriangulatedSurface, AReferenceNamingNoVertexStaysNullAndIsWrittenAsMinusOn
   }
 }
 
+// Before version 23 a missing corner is written as an id, so it must be one no
+// vertex holds, as the file keeps it: a vertex of id -1 (or one that a text
+// file reads as -1) does not take the corner on the next load.
+TEST(TriangulatedSurface, AMissingCornerWrittenByIdDoesNotComeBackAsAVertex) {
+  struct Case {
+    Form form;
+    int64_t second, fourth;  // the ids of vertexes 1 and 3
+  };
+  const Case cases[] = {{Form::Binary, -1, 804}, {Form::Binary, -1, -2}, {Form::Text, -1, -2},
+                        {Form::Text, (int64_t{1} << 32) - 1, 804}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.second) + ", " + std::to_string(k.fourth));
+    MeshFiles files;
+    ASSERT_NE(files.Open(MeshModel(22, k.form)), nullptr) << files.opened->thrown;
+    modelfile::TSurfFile file = SampleMesh(22);
+    file.vertexes[1].id = k.second;
+    file.vertexes[3].id = k.fourth;
+    file.faces[0].vertexes = {801, 7, 803};
+    file.faces[1].vertexes = {801, 803, k.fourth};
+    files.WriteMesh(file);
+    RescueTriangulatedSurface* mesh = files.Mesh();
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "as stored" : "as written");
+      ASSERT_EQ(mesh->Load(), 1);
+      EXPECT_EQ(mesh->GetFace(0)->GetVertex(1), nullptr);
+      EXPECT_EQ(mesh->GetVertex(1)->FaceCount(), 0);
+      EXPECT_EQ(mesh->GetFace(1)->GetVertex(2), mesh->GetVertex(3));
+      ASSERT_EQ(WriteAt(files, 22), 1);
+    }
+  }
+}
+
 // ---- counts and grids ----------------------------------------------------------------------------------
 
 // A count of 2^31 throws when checked and is returned when not; so are those of the faces and nodes.

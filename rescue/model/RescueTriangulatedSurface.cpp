@@ -74,6 +74,22 @@ void ForgetFaces(RescuePointerList<RescueTriangleVertex>* vertexes, std::vector<
   }
 }
 
+// Before version 23 a face names its vertexes by id, so a missing corner is
+// written as an id no vertex holds: -1, else the first free one below it.
+// Ids are also taken in their low 32 bits, all that a text or 4-byte file keeps.
+int64_t UnheldVertexId(const RescuePointerList<RescueTriangleVertex>* vertexes) {
+  const int64_t n = vertexes->count;
+  std::vector<bool> held(static_cast<size_t>(n) + 1);
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t id = vertexes->items[i]->Id;
+    for (int64_t kept : {id, int64_t{static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(id)))}})
+      if (kept < 0 && kept >= -(n + 1)) held[static_cast<size_t>(-kept - 1)] = true;
+  }
+  int64_t k = 0;
+  while (held[static_cast<size_t>(k)]) ++k;
+  return -k - 1;
+}
+
 }  // namespace
 
 // ---- vertexes ----------------------------------------------------------------------------------
@@ -209,10 +225,10 @@ RescueTriangleFace* RescueTriangleFace::GetNeighbour(int64_t edge) const {
   return nullptr;
 }
 
-void RescueTriangleFace::Write(RescueContext* context, FILE* stream) {
+void RescueTriangleFace::Write(RescueContext* context, FILE* stream, int64_t missing) {
   const bool byId = context->FileVersion < 23;
   for (const RescueTriangleVertex* vertex : Vertexes)
-    RescueWriteInt64(context, stream, vertex == nullptr ? -1 : byId ? vertex->Id : vertex->ListIndex);
+    RescueWriteInt64(context, stream, vertex == nullptr ? missing : byId ? vertex->Id : vertex->ListIndex);
   RescueWriteEndOfRecord(context, stream);
 }
 
@@ -637,7 +653,9 @@ void RescueTriangulatedSurface::WriteBody(RescueContext* c, FILE* stream) {
     Vertexes->items[i]->ListIndex = i;
     Vertexes->items[i]->Write(c, stream);
   }
-  Faces->WriteAll(c, stream);
+  const int64_t missing = c->FileVersion < 23 ? UnheldVertexId(Vertexes) : -1;
+  RescueWriteInt64(c, stream, Faces->count);
+  for (int64_t i = 0; i < Faces->count; ++i) Faces->items[i]->Write(c, stream, missing);
   OctTreeNodes->WriteAll(c, stream);
   RescueWriteEndOfRecord(c, stream);
 }

@@ -8,7 +8,8 @@
 // A face names its three vertexes; each vertex keeps the faces that name it
 // (once for every corner it takes), and removing a face or a vertex keeps both
 // sides in step. A reference that names no vertex stays null: such a corner is
-// skipped wherever faces are walked and is written as -1.
+// skipped wherever faces are walked and is written as -1 (before version 23,
+// where faces name vertexes by id, as an id no vertex holds).
 #ifndef RESCUE_TRIANGULATED_SURFACE_H
 #define RESCUE_TRIANGULATED_SURFACE_H
 
@@ -84,8 +85,9 @@ class RescueTriangleFace {
   // incident face of vertex i that also has vertex (i + 1) mod 3; null when
   // none does or either vertex is missing.
   virtual RescueTriangleFace* GetNeighbour(int64_t edge) const;
-  // The references as the context's FileVersion takes them; -1 for a missing vertex.
-  virtual void Write(RescueContext* context, FILE* stream);
+  // The references as the context's FileVersion takes them; `missing` for a
+  // missing vertex (the surface's writer gives an id no vertex holds before version 23).
+  virtual void Write(RescueContext* context, FILE* stream, int64_t missing = -1);
   // Resolves the stored references in the surface and joins each vertex
   // found; a face linked before leaves its old vertexes first.
   virtual void Relink(RescueTriangulatedSurface* surface);
