@@ -35,6 +35,12 @@ int64_t VertexBytes(const RescueContext* c) {
 }
 int64_t FaceBytes(const RescueContext* c) { return 3 * c->IntWidth + RecordEndBytes(c); }
 int64_t NodeBytes(const RescueContext* c) { return 24 + 9 * c->IntWidth + RecordEndBytes(c); }
+// The same in a text file: a digit and a line end for each number, less the
+// last line end of the file, which a body cut after its last digit may lack.
+constexpr int64_t TextBytes(int64_t numbers) { return 2 * numbers - 1; }
+int64_t VertexTextBytes(const RescueContext* c) { return TextBytes(c->ReadFileVersion < 32 ? 5 : 4); }
+constexpr int64_t kFaceTextBytes = TextBytes(3);
+constexpr int64_t kNodeTextBytes = TextBytes(15);
 
 // Only exactly 1 announces what follows.
 bool ReadPresence(RescueContext* context, FILE* stream) {
@@ -576,8 +582,8 @@ void RescueTriangulatedSurface::ReadData(FILE* stream, int64_t) {
     }
   } undo{this};
   DeleteMesh();
-  Vertexes->Read(c, stream, "TSurf vertex count", VertexBytes(c));
-  Faces->Read(c, stream, "TSurf face count", FaceBytes(c));
+  Vertexes->Read(c, stream, "TSurf vertex count", VertexBytes(c), VertexTextBytes(c));
+  Faces->Read(c, stream, "TSurf face count", FaceBytes(c), kFaceTextBytes);
   RescueModel* model = GetModel();
   if (model != nullptr && !model->WireframesLoaded) {
     // That read leaves its own form and widths in the context; this body goes on in the mesh file's.
@@ -638,7 +644,7 @@ void RescueTriangulatedSurface::ReadOctTree(RescueContext* c, FILE* stream) {
   int64_t n = 0;
   RescueReadInt64(c, stream, &n);
   if (n <= 0) return;
-  RescueCheckStoredCount(c, stream, n, NodeBytes(c), "TSurf octree node count");
+  RescueCheckStoredCount(c, stream, n, NodeBytes(c), "TSurf octree node count", kNodeTextBytes);
   OctTreeNodes->Reserve(n);
   for (int64_t i = 0; i < n; ++i) OctTreeNodes->Append(new RescueSOctTreeNode(stream, this));
 }
