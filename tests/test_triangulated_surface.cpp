@@ -624,6 +624,35 @@ TEST(TriangulatedSurface, EveryWriteRaisesTheCounterAndTheFilesCounterLeavesMemo
   EXPECT_EQ(mesh->IsSideFileIncomplete(), 1);
 }
 
+// A header cut before its counter is whole cannot be read: the counter in
+// memory is the answer, nothing is thrown, and the mesh and the context stay.
+TEST(TriangulatedSurface, TheFilesCounterOfAHeaderCutInsideItIsTheOneInMemory) {
+  for (Form form : {Form::Binary, Form::Text}) {
+    MeshFiles files;
+    ASSERT_NE(files.Open(MeshModel(37, form)), nullptr) << files.opened->thrown;
+    RescueTriangulatedSurface* mesh = files.Mesh();
+    ASSERT_EQ(mesh->Load(), 1);
+    const std::string whole = modelfile::WriteTSurfFile(files.m, SampleMesh(37, 9));
+    // Binary: the title alone and half the counter; text: the title line alone.
+    const std::vector<size_t> cuts =
+        form == Form::Binary ? std::vector<size_t>{18, 20} : std::vector<size_t>{whole.find('\n') + 1};
+    for (size_t cut : cuts) {
+      SCOPED_TRACE(std::string(form == Form::Binary ? "binary " : "text ") + std::to_string(cut));
+      files.WriteSide(whole.substr(0, cut));
+      const ContextState before(files.context());
+      int32_t counter = 0;
+      try {
+        counter = mesh->GetSaveCounter(1);
+      } catch (const char* message) {
+        ADD_FAILURE() << message;
+      }
+      EXPECT_EQ(counter, 4);
+      EXPECT_TRUE(ContextState(files.context()) == before);
+      EXPECT_EQ(mesh->VertexCount(), 4);
+    }
+  }
+}
+
 // A counter at the top of its 32 bits goes on from the smallest value, as
 // the stored field wraps, in both forms, and reads back as written.
 TEST(TriangulatedSurface, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {

@@ -533,7 +533,13 @@ int32_t RescueTriangulatedSurface::GetSaveCounter(int16_t fromFile) {
     int32_t value;
     ~Keep() { *counter = value; }
   } keep{&SaveCounter, inMemory};
-  if (model == nullptr || model->MainPath == nullptr || !ReadSideFile(model->MainPath, 1)) return inMemory;
+  if (model == nullptr || model->MainPath == nullptr) return inMemory;
+  // The counter is part of the header: one cut inside it is a header that cannot be read.
+  try {
+    if (!ReadSideFile(model->MainPath, 1)) return inMemory;
+  } catch (const char*) {
+    return inMemory;
+  }
   return SaveCounter;
 }
 
