@@ -704,6 +704,8 @@ TEST(TriangulatedSurface, TheRecordWriterAppliesTheSavePolicy) {
   EXPECT_TRUE(ContextState(c) == before);
   EXPECT_EQ(mesh->IsLoaded(), 0);
   EXPECT_EQ(mesh->SaveCounter, 6);
+  // The copy holds a version-36 body, for a file set written at 36; this model
+  // reads its side files at 37, so a caller writing another version writes to a new main path.
   modelfile::Model written = files.m;
   written.version = 36;
   EXPECT_EQ(FileBytes(files.Side()), modelfile::WriteTSurfFile(written, SampleMesh(36, 6)));
