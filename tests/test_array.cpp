@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -184,6 +185,31 @@ TEST_F(ArrayTest, RelinkLoadsWhenTheModelLoadsAllProperties) {
   a->RelinkWithHost(nullptr, &host);
   EXPECT_EQ(Held(a.get()), (std::vector<float>{8, 8}));
   EXPECT_EQ(a->SaveCounter, 4);
+}
+
+// A counter read at the top of its 32 bits goes on from the smallest value,
+// as the stored field wraps, and reads back as written.
+TEST_F(ArrayTest, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int32_t>::min()}};
+  for (const auto& [stored, next] : cases) {
+    const auto file = [](int32_t counter) {
+      return "Rescue Property File Version 2\n" + std::to_string(counter) + "\n4\n3\n1\n1\n2\nabracadabra jump jump\n";
+    };
+    dir.Write("m.bin.7", file(stored));
+    auto a = ReadText<RescueArrayFloat>(Record(7, "-999"));
+    a->Grid = MakeGrid({{0, 4}});
+    a->RelinkWithHost(nullptr, &host);
+    ASSERT_EQ(a->LoadValues(), 1);
+    ASSERT_EQ(a->SaveCounter, stored);
+    host.binary = 0;
+    ASSERT_EQ(a->WriteSideFile(), 1);
+    EXPECT_EQ(a->SaveCounter, next);
+    EXPECT_EQ(FileText(SidePath(7)), file(next));
+    a->Unload();
+    ASSERT_EQ(a->LoadValues(), 1);
+    EXPECT_EQ(a->SaveCounter, next);
+  }
 }
 
 // ---- records --------------------------------------------------------------------------

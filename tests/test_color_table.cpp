@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "ArrayTestKit.h"
 #include "ObjectTestKit.h"
@@ -172,6 +174,27 @@ TEST_F(ColorTableTest, SideFileReadsEveryColourFlagAndWritesBackTheLayout) {
       ASSERT_EQ(table->ReadSideFile(host.mainPath.c_str(), 1), 1);
       EXPECT_EQ(table->SaveCounter, 8);
       EXPECT_EQ(table->IsLoaded(), 0);
+    }
+  }
+}
+
+// A counter read at the top of its 32 bits goes on from the smallest value,
+// as the stored field wraps, in both forms, and reads back as written.
+TEST_F(ColorTableTest, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int32_t>::min()}};
+  for (bool binary : {true, false}) {
+    for (const auto& [stored, next] : cases) {
+      SCOPED_TRACE(std::string(binary ? "binary " : "text ") + std::to_string(stored));
+      Form(binary);
+      dir.Write("m.bin.95", ColorFile(binary, 37, stored, 2));
+      auto table = Table();
+      ASSERT_EQ(table->ReadSideFile(host.mainPath.c_str(), 0), 1) << ErrorText();
+      ASSERT_EQ(table->WriteSideFile(), 1) << ErrorText();
+      EXPECT_EQ(table->SaveCounter, next);
+      EXPECT_EQ(arraytest::FileText(Side()), ColorFile(binary, 37, next, 1));
+      ASSERT_EQ(table->ReadSideFile(host.mainPath.c_str(), 1), 1);
+      EXPECT_EQ(table->SaveCounter, next);
     }
   }
 }

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "ArrayTestKit.h"
 #include "ObjectTestKit.h"
@@ -151,6 +153,25 @@ TEST_F(DataContainerTest, AnAbsentFileLoadsEmptyAndALaterWriteCreatesItWithCount
     EXPECT_EQ(arraytest::FileText(SidePath(901)),
               form == Form::Binary ? "\x01" "Rescue Data Container File" + I64(1) + I64(0) + kMarker
                                    : std::string("Rescue Data Container File Version 1\n1\n0\nabracadabra jump jump\n"));
+  }
+}
+
+// The 64-bit counter read at the top of its range goes on from the smallest
+// value, as the stored field wraps, and reads back as written.
+TEST_F(DataContainerTest, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+  const std::pair<int64_t, int64_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int64_t>::min()}};
+  ASSERT_NE(Open(37, Form::Binary), nullptr);
+  for (const auto& [stored, next] : cases) {
+    SCOPED_TRACE(stored);
+    const auto file = [](int64_t counter) { return "\x01" "Rescue Data Container File" + I64(counter) + I64(0) + kMarker; };
+    WriteSide(901, file(stored));
+    RescueDataContainerList list(model, 901);
+    ASSERT_EQ(list.SaveCounter, stored);
+    ASSERT_EQ(list.WriteSideFile(), 1) << ErrorText();
+    EXPECT_EQ(list.SaveCounter, next);
+    EXPECT_EQ(arraytest::FileText(SidePath(901)), file(next));
+    EXPECT_EQ(RescueDataContainerList(model, 901).SaveCounter, next);
   }
 }
 

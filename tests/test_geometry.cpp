@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ArrayTestKit.h"
 #include "GeometryTestKit.h"
@@ -517,6 +519,26 @@ TEST(Geometry, TheSavePolicyRewritesOrCopiesTheSideFile) {
   EXPECT_EQ(versionAfter, 25);
   EXPECT_EQ(FileBytes(files.Side(130) + ".wireframe"),
             "\x25" "Rescue Geometry Wireframe File" + I64(0) + I64(0) + I64(0) + I64(0) + kMarker);
+}
+
+// A counter read at the top of its 32 bits goes on from the smallest value,
+// as the stored field wraps, and reads back as written.
+TEST(Geometry, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int32_t>::min()}};
+  for (const auto& [stored, next] : cases) {
+    SCOPED_TRACE(stored);
+    GeometryFiles files;
+    ASSERT_NE(OpenSample(files), nullptr);
+    files.WriteGeometryFile(130, {3, stored, SampleGeometryData(37), true});
+    RescueGeometry* g = files.Global(0);
+    ASSERT_EQ(g->Load(), 1);
+    ASSERT_EQ(g->WriteSideFile(), 1) << files.ErrorText();
+    EXPECT_EQ(g->SaveCounter, next);
+    EXPECT_EQ(FileBytes(files.Side(130)), modelfile::WriteGeometryFile(files.m, {3, next, SampleGeometryData(37), true}));
+    ASSERT_EQ(g->Load(), 1);
+    EXPECT_EQ(g->SaveCounter, next);
+  }
 }
 
 TEST(Geometry, AFailedRewriteKeepsTheFileTheDataAndTheCounter) {

@@ -8,7 +8,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArrayTestKit.h"
@@ -330,6 +333,130 @@ TEST(TriangulatedSurface, RemoveVertexThenWriteDataNamesOnlyWhatIsLeft) {
   }
 }
 
+namespace {
+
+// Every corner of every face is a vertex of the list that lists the face, and
+// every face a vertex lists is a face of the list: nothing names what was deleted.
+void ExpectLinksWithinTheMesh(const RescueTriangulatedSurface* mesh) {
+  const auto holds = [](const auto* list, const void* element) {
+    for (int64_t i = 0; i < list->count; ++i)
+      if (list->items[i] == element) return true;
+    return false;
+  };
+  for (int64_t f = 0; f < mesh->FaceCount(); ++f) {
+    const RescueTriangleFace* face = mesh->GetFace(f);
+    for (const RescueTriangleVertex* corner : face->Vertexes) {
+      if (corner == nullptr) continue;
+      ASSERT_TRUE(holds(mesh->Vertexes, corner)) << "face " << f << " names a vertex not in the list";
+      bool listed = false;
+      for (int64_t i = 0; i < corner->FaceCount(); ++i) listed = listed || corner->GetFace(i) == face;
+      EXPECT_TRUE(listed) << "face " << f;
+    }
+  }
+  for (int64_t v = 0; v < mesh->VertexCount(); ++v)
+    for (int64_t i = 0; i < mesh->GetVertex(v)->FaceCount(); ++i)
+      ASSERT_TRUE(holds(mesh->Faces, mesh->GetVertex(v)->GetFace(i))) << "vertex " << v << " lists a face not in the list";
+}
+
+int NullCorners(const RescueTriangulatedSurface* mesh) {
+  int nulls = 0;
+  for (int64_t f = 0; f < mesh->FaceCount(); ++f)
+    for (const RescueTriangleVertex* corner : mesh->GetFace(f)->Vertexes) nulls += corner == nullptr;
+  return nulls;
+}
+
+}  // namespace
+
+// Public edits of a vertex's faces, then the removal of a vertex or a face
+// (faces A on 0, 1, 2 and B on 0, 2, 3): no face is left naming a deleted
+// vertex, no vertex listing a deleted face, and a face the surface does not
+// hold is not deleted by it. What is left walks, is written and reads back.
+TEST(TriangulatedSurface, RemovalsAfterHandEditsLeaveNothingNamingWhatWasDeleted) {
+  struct Case {
+    const char* what;
+    // Answers a face the test now owns, or null.
+    RescueTriangleFace* (*edit)(RescueTriangulatedSurface*, RescueTriangleFace* a, RescueTriangleFace* b);
+    int64_t faces, vertexes;
+    int nullCorners;
+  };
+  using Mesh = RescueTriangulatedSurface;
+  using Face = RescueTriangleFace;
+  const Case cases[] = {
+      {"a face taken off its vertex, which then goes",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(0)->RemoveFace(a);
+         m->RemoveVertex(m->GetVertex(0));
+         return nullptr;
+       },
+       1, 3, 1},
+      {"the vertex's faces detached without a list, then the vertex",
+       [](Mesh* m, Face*, Face*) -> Face* {
+         m->GetVertex(0)->DetachFaces(nullptr);
+         m->RemoveVertex(m->GetVertex(0));
+         return nullptr;
+       },
+       2, 3, 6},
+      {"a face put on a vertex it does not name, then one of its own vertexes goes",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(3)->AddFace(a);
+         m->RemoveVertex(m->GetVertex(1));
+         return nullptr;
+       },
+       1, 3, 0},
+      {"a face put on a vertex it does not name, then the surface removes it",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(3)->AddFace(a);
+         m->RemoveFace(a);
+         return nullptr;
+       },
+       1, 4, 0},
+      {"a face listed three times on one vertex, then the surface removes it",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->GetVertex(0)->AddFace(a);
+         m->GetVertex(0)->AddFace(a);
+         m->RemoveFace(a);
+         return nullptr;
+       },
+       1, 4, 0},
+      {"a face the caller took out of the surface's list, then its vertex goes",
+       [](Mesh* m, Face* a, Face*) -> Face* {
+         m->Faces->Remove(a);
+         m->RemoveVertex(m->GetVertex(1));
+         EXPECT_EQ(a->GetVertex(0), nullptr);
+         EXPECT_EQ(m->GetVertex(0)->FaceCount(), 1);
+         return a;
+       },
+       1, 3, 0},
+      {"a face of the list put on a vertex it does not name, which goes",
+       [](Mesh* m, Face*, Face* b) -> Face* {
+         m->GetVertex(1)->AddFace(b);
+         m->RemoveVertex(m->GetVertex(1));
+         return nullptr;
+       },
+       0, 3, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    MeshFiles files;
+    ASSERT_NE(files.Open(MeshModel(37, Form::Binary)), nullptr) << files.opened->thrown;
+    RescueTriangulatedSurface* mesh = files.Mesh();
+    ASSERT_EQ(mesh->Load(), 1);
+    std::unique_ptr<RescueTriangleFace> owned(k.edit(mesh, mesh->GetFace(0), mesh->GetFace(1)));
+    EXPECT_EQ(mesh->FaceCount(), k.faces);
+    EXPECT_EQ(mesh->VertexCount(), k.vertexes);
+    EXPECT_EQ(NullCorners(mesh), k.nullCorners);
+    ExpectLinksWithinTheMesh(mesh);
+    for (int64_t f = 0; f < mesh->FaceCount(); ++f)
+      for (int edge = 0; edge < 3; ++edge) mesh->GetFace(f)->GetNeighbour(edge);
+    ASSERT_EQ(WriteAt(files, 37), 1);
+    while (mesh->FaceCount() > 0) ASSERT_EQ(mesh->RemoveFace(mesh->GetFace(0)), 1);
+    ASSERT_EQ(mesh->Load(), 1);
+    EXPECT_EQ(mesh->FaceCount(), k.faces);
+    EXPECT_EQ(mesh->VertexCount(), k.vertexes);
+    EXPECT_EQ(NullCorners(mesh), k.nullCorners);
+  }
+}
+
 // A reference that names no vertex (out of the list, negative, or beyond 32
 // bits, whose low 32 bits would name vertex 1) leaves its corner null: the
 // face joins only the vertexes it names, has no neighbour over that corner,
@@ -363,6 +490,38 @@ TEST(TriangulatedSurface, AReferenceNamingNoVertexStaysNullAndIsWrittenAsMinusOn
     EXPECT_EQ(mesh->GetFace(0)->GetVertex(2), mesh->GetVertex(2));
     EXPECT_EQ(mesh->RemoveFace(mesh->GetFace(0)), 1);
     EXPECT_EQ(mesh->GetVertex(2)->FaceCount(), 1);
+  }
+}
+
+// Before version 23 a missing corner is written as an id, so it must be one no
+// vertex holds, as the file keeps it: a vertex of id -1 (or one that a text
+// file reads as -1) does not take the corner on the next load.
+TEST(TriangulatedSurface, AMissingCornerWrittenByIdDoesNotComeBackAsAVertex) {
+  struct Case {
+    Form form;
+    int64_t second, fourth;  // the ids of vertexes 1 and 3
+  };
+  const Case cases[] = {{Form::Binary, -1, 804}, {Form::Binary, -1, -2}, {Form::Text, -1, -2},
+                        {Form::Text, (int64_t{1} << 32) - 1, 804}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.second) + ", " + std::to_string(k.fourth));
+    MeshFiles files;
+    ASSERT_NE(files.Open(MeshModel(22, k.form)), nullptr) << files.opened->thrown;
+    modelfile::TSurfFile file = SampleMesh(22);
+    file.vertexes[1].id = k.second;
+    file.vertexes[3].id = k.fourth;
+    file.faces[0].vertexes = {801, 7, 803};
+    file.faces[1].vertexes = {801, 803, k.fourth};
+    files.WriteMesh(file);
+    RescueTriangulatedSurface* mesh = files.Mesh();
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass == 0 ? "as stored" : "as written");
+      ASSERT_EQ(mesh->Load(), 1);
+      EXPECT_EQ(mesh->GetFace(0)->GetVertex(1), nullptr);
+      EXPECT_EQ(mesh->GetVertex(1)->FaceCount(), 0);
+      EXPECT_EQ(mesh->GetFace(1)->GetVertex(2), mesh->GetVertex(3));
+      ASSERT_EQ(WriteAt(files, 22), 1);
+    }
   }
 }
 
@@ -465,6 +624,57 @@ TEST(TriangulatedSurface, EveryWriteRaisesTheCounterAndTheFilesCounterLeavesMemo
   EXPECT_EQ(mesh->IsSideFileIncomplete(), 1);
 }
 
+// A header cut before its counter is whole cannot be read: the counter in
+// memory is the answer, nothing is thrown, and the mesh and the context stay.
+TEST(TriangulatedSurface, TheFilesCounterOfAHeaderCutInsideItIsTheOneInMemory) {
+  for (Form form : {Form::Binary, Form::Text}) {
+    MeshFiles files;
+    ASSERT_NE(files.Open(MeshModel(37, form)), nullptr) << files.opened->thrown;
+    RescueTriangulatedSurface* mesh = files.Mesh();
+    ASSERT_EQ(mesh->Load(), 1);
+    const std::string whole = modelfile::WriteTSurfFile(files.m, SampleMesh(37, 9));
+    // Binary: the title alone and half the counter; text: the title line alone.
+    const std::vector<size_t> cuts =
+        form == Form::Binary ? std::vector<size_t>{18, 20} : std::vector<size_t>{whole.find('\n') + 1};
+    for (size_t cut : cuts) {
+      SCOPED_TRACE(std::string(form == Form::Binary ? "binary " : "text ") + std::to_string(cut));
+      files.WriteSide(whole.substr(0, cut));
+      const ContextState before(files.context());
+      int32_t counter = 0;
+      try {
+        counter = mesh->GetSaveCounter(1);
+      } catch (const char* message) {
+        ADD_FAILURE() << message;
+      }
+      EXPECT_EQ(counter, 4);
+      EXPECT_TRUE(ContextState(files.context()) == before);
+      EXPECT_EQ(mesh->VertexCount(), 4);
+    }
+  }
+}
+
+// A counter at the top of its 32 bits goes on from the smallest value, as
+// the stored field wraps, in both forms, and reads back as written.
+TEST(TriangulatedSurface, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int32_t>::min()}};
+  for (Form form : {Form::Binary, Form::Text}) {
+    for (const auto& [stored, next] : cases) {
+      SCOPED_TRACE(stored);
+      MeshFiles files;
+      ASSERT_NE(files.Open(MeshModel(37, form)), nullptr) << files.opened->thrown;
+      files.WriteMesh(SampleMesh(37, stored));
+      RescueTriangulatedSurface* mesh = files.Mesh();
+      ASSERT_EQ(mesh->Load(), 1);
+      ASSERT_EQ(WriteAt(files, 37), 1);
+      EXPECT_EQ(mesh->SaveCounter, next);
+      EXPECT_EQ(FileBytes(files.Side()), SampleMeshLayout(form == Form::Binary, 37, next));
+      ASSERT_EQ(mesh->Load(), 1);
+      EXPECT_EQ(mesh->SaveCounter, next);
+    }
+  }
+}
+
 // The record, then the policy with the geometry pair: a mesh in memory is
 // written unless loading is delayed and nothing asks for it; one not in
 // memory is copied through memory when the model loads every geometry, from
@@ -494,6 +704,8 @@ TEST(TriangulatedSurface, TheRecordWriterAppliesTheSavePolicy) {
   EXPECT_TRUE(ContextState(c) == before);
   EXPECT_EQ(mesh->IsLoaded(), 0);
   EXPECT_EQ(mesh->SaveCounter, 6);
+  // The copy holds a version-36 body, for a file set written at 36; this model
+  // reads its side files at 37, so a caller writing another version writes to a new main path.
   modelfile::Model written = files.m;
   written.version = 36;
   EXPECT_EQ(FileBytes(files.Side()), modelfile::WriteTSurfFile(written, SampleMesh(36, 6)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -112,6 +113,95 @@ TEST(TriangulatedSurfaceDamage, HostileCountsAreRefusedNamingTheCount) {
       EXPECT_NE(thrown.find(k.message), std::string::npos) << thrown;
       EXPECT_NE(thrown.find(" in " + files.Side()), std::string::npos) << thrown;
       ExpectNoMesh(files.Mesh());
+    }
+  }
+}
+
+// In a text file each number takes a digit and a line end at least, so a count
+// of records that the lines left cannot hold is refused before its slots are
+// allocated, though it is below the bytes left.
+TEST(TriangulatedSurfaceDamage, ATextCountIsBoundedByTheLinesOfItsRecords) {
+  struct Case {
+    const char* what;
+    void (*damage)(modelfile::TSurfFile&, int64_t);
+    int64_t count;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"vertexes", [](modelfile::TSurfFile& f, int64_t n) { f.vertexCount = n; }, 40, "TSurf vertex count of 40"},
+      {"faces", [](modelfile::TSurfFile& f, int64_t n) { f.faceCount = n; }, 30, "TSurf face count of 30"},
+      {"nodes", [](modelfile::TSurfFile& f, int64_t n) { f.nodeCount = n; }, 10, "TSurf octree node count of 10"},
+  };
+  const std::string needs = " needs more than the ";
+  for (int v : {31, 37}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::to_string(v) + " " + k.what);
+      MeshFiles files;
+      ASSERT_NE(files.Open(MeshModel(v, Form::Text)), nullptr) << files.opened->thrown;
+      modelfile::TSurfFile file = SampleMesh(v);
+      k.damage(file, k.count);
+      files.WriteMesh(file);
+      const std::string thrown = LoadThrown(files.Mesh());
+      const size_t at = thrown.find(std::string(k.message) + needs);
+      ASSERT_NE(at, std::string::npos) << thrown;
+      // The bytes left would hold the count at a byte a record.
+      EXPECT_GE(std::stoll(thrown.substr(at + strlen(k.message) + needs.size())), k.count) << thrown;
+      ExpectNoMesh(files.Mesh());
+    }
+  }
+}
+
+// A count of 0 or less announces an empty list, wherever it stands: the mesh
+// loads with that list empty and the rest as stored.
+TEST(TriangulatedSurfaceDamage, ACountOfZeroOrLessIsAnEmptyListEverywhere) {
+  struct Case {
+    const char* what;
+    void (*damage)(modelfile::TSurfFile&, int64_t);
+    int64_t (*left)(const RescueTriangulatedSurface*);
+  };
+  const Case cases[] = {
+      {"vertexes",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.vertexes.clear();
+         f.vertexCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->VertexCount(); }},
+      {"faces",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.faces.clear();
+         f.faceCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->FaceCount(); }},
+      {"nodes",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.nodes.clear();
+         f.nodeCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->OctTreeNodeCount(); }},
+      {"a node's vertexes",
+       [](modelfile::TSurfFile& f, int64_t n) {
+         f.nodes[0].children[0].vertexes.clear();
+         f.nodes[0].children[0].vertexCount = n;
+       },
+       [](const RescueTriangulatedSurface* m) { return m->GetOctTreeNode(0)->GetChild(3)->VertexCount(); }},
+  };
+  for (Form form : {Form::Binary, Form::Text}) {
+    for (const Case& k : cases) {
+      for (int64_t count : {int64_t{0}, int64_t{-1}}) {
+        SCOPED_TRACE(std::string(k.what) + " " + std::to_string(count));
+        MeshFiles files;
+        ASSERT_NE(files.Open(MeshModel(37, form)), nullptr) << files.opened->thrown;
+        modelfile::TSurfFile file = SampleMesh(37);
+        k.damage(file, count);
+        files.WriteMesh(file);
+        RescueTriangulatedSurface* mesh = files.Mesh();
+        int16_t loaded = 0;
+        EXPECT_EQ(LoadThrown(mesh, &loaded), "");
+        ASSERT_EQ(loaded, 1);
+        EXPECT_EQ(k.left(mesh), 0);
+        EXPECT_EQ(mesh->VertexCount() + mesh->FaceCount() + mesh->OctTreeNodeCount(),
+                  static_cast<int64_t>(file.vertexes.size() + file.faces.size() + file.nodes.size()));
+      }
     }
   }
 }

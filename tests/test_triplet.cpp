@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArrayTestKit.h"
@@ -116,6 +118,31 @@ TEST_F(TripletTest, QuadrupletAddsMeasuredDepthFromVersionThirty) {
     std::vector<float> md = version >= 30 ? std::vector<float>{7, 7} : std::vector<float>();
     EXPECT_EQ(Floats(q->MDValue, q->MDValueLength), md);
     Set(&q->MDValue, &q->MDValueLength, {7, 7});
+  }
+}
+
+// A counter read at the top of its 32 bits goes on from the smallest value,
+// as the stored field wraps, and reads back as written.
+TEST_F(TripletTest, TheCounterGoesOnFromTheSmallestValueAfterTheLargest) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  const std::pair<int32_t, int32_t> cases[] = {{kTop - 1, kTop}, {kTop, std::numeric_limits<int32_t>::min()}};
+  host.binary = 0;
+  auto a = Make(17, MakeGrid({{0, 2}, {0, 2}}));
+  for (const auto& [stored, next] : cases) {
+    SCOPED_TRACE(stored);
+    const auto file = [](int32_t counter) {
+      return "Rescue Triplet File Version 3\n" + std::to_string(counter) +
+             "\n4\n3\n1\n1\n2\n4\n4\n5\n0\n0\nEOD\nabracadabra jump jump\n";
+    };
+    dir.Write("m.bin.17", file(stored));
+    ASSERT_TRUE(a->Load());
+    ASSERT_EQ(a->SaveCounter, stored);
+    ASSERT_TRUE(a->WriteSideFile());
+    EXPECT_EQ(a->SaveCounter, next);
+    Bytes text = ReadFileBytes(SidePath(17));
+    EXPECT_EQ(std::string(text.begin(), text.end()), file(next));
+    ASSERT_TRUE(a->Load());
+    EXPECT_EQ(a->SaveCounter, next);
   }
 }
 

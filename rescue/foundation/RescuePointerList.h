@@ -137,19 +137,22 @@ class RescuePointerList {
   // A counted list of records: what the list held is deleted, a 64-bit count
   // follows, and each element is read by its reading constructor. The count is
   // bounded by the bytes left (an element takes at least binaryItemBytes in a
-  // binary file) and the slots are allocated once for it. A count of 0 or
-  // less is an empty list. When an element fails, the ones read stay.
-  void Read(RescueContext* context, FILE* stream, const char* what = "list count", int64_t binaryItemBytes = 1) {
+  // binary file, textItemBytes in a text one) and the slots are allocated
+  // once for it. A count of 0 or less is an empty list. When an element
+  // fails, the ones read stay.
+  void Read(RescueContext* context, FILE* stream, const char* what = "list count", int64_t binaryItemBytes = 1,
+            int64_t textItemBytes = 1) {
     DeleteAll();
     int64_t n = 0;
     RescueReadInt64(context, stream, &n);
-    ReadCounted(context, stream, n, what, binaryItemBytes);
+    ReadCounted(context, stream, n, what, binaryItemBytes, textItemBytes);
   }
 
   // The same after a count the caller read: appends n records (none for n <= 0).
-  void ReadCounted(RescueContext* context, FILE* stream, int64_t n, const char* what, int64_t binaryItemBytes) {
+  void ReadCounted(RescueContext* context, FILE* stream, int64_t n, const char* what, int64_t binaryItemBytes,
+                   int64_t textItemBytes = 1) {
     if (n <= 0) return;
-    RescueCheckStoredCount(context, stream, n, binaryItemBytes, what);
+    RescueCheckStoredCount(context, stream, n, binaryItemBytes, what, textItemBytes);
     Reserve(count + n);
     for (int64_t i = 0; i < n; ++i) Append(new T(context, stream));
   }

@@ -87,6 +87,16 @@ void RescueSideFilePath(RescueString* out, const char* basePath, int64_t id);
 void RescueWriteSideFileHeader(RescueContext* context, FILE* stream, const char* title, int version);
 void RescueWriteSideFileEndMarker(RescueContext* context, FILE* stream);
 
+// The save counter a rewrite stores: one up, wrapping from the largest value
+// to the smallest as the stored field does, so that a counter read from a file
+// never overflows and every write still differs from the one before.
+inline int32_t RescueNextSaveCounter(int32_t counter) {
+  return static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+}
+inline int64_t RescueNextSaveCounter(int64_t counter) {
+  return static_cast<int64_t>(static_cast<uint64_t>(counter) + 1u);
+}
+
 // Opens a side file of the kind, takes its form from the first byte (the
 // context's BinaryFlag follows it) and reads its header; answers the stream
 // positioned after the header with *version set, or null: a file that does not

@@ -324,10 +324,12 @@ void RescueReadInt64s(RescueContext* c, FILE* f, int64_t* out, int64_t n) {
   }
 }
 
-void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what) {
+void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what,
+                            int64_t textItemBytes) {
   if (count < 0)
     RescueThrowf("Damaged file at byte %" PRId64 ": the %s is negative (%" PRId64 ").", RescueTell(f), what, count);
-  int64_t itemBytes = c->BinaryFlag && binaryItemBytes > 1 ? binaryItemBytes : 1;
+  const int64_t formBytes = c->BinaryFlag ? binaryItemBytes : textItemBytes;
+  const int64_t itemBytes = formBytes > 1 ? formBytes : 1;
   if (count <= RescueBufferedBytes(f) / itemBytes) return;
   int64_t left = RescueBytesLeft(f);
   if (count > left / itemBytes)

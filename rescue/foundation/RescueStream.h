@@ -136,7 +136,9 @@ void RescueReadRunLengthInts(RescueContext* c, FILE* f, int32_t* values, int64_t
 
 // Refuses a count read from a file that is negative or larger than the rest of
 // the file can hold, before it drives a loop or an allocation. `binaryItemBytes`
-// is the least an item takes in the binary form; a text item takes a line.
-void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what);
+// is the least an item takes in the binary form, `textItemBytes` in the text
+// form (a byte unless the caller knows better).
+void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what,
+                            int64_t textItemBytes = 1);
 
 #endif

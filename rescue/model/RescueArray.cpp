@@ -244,7 +244,7 @@ int16_t RescueArray::WriteSideFile() {
   FILE* out = writer.Open();
   if (out == nullptr) return 0;
   RescueWriteSideFileHeader(context, out, RescuePropertyFileKind.Title, RescuePropertyFileKind.Version);
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   RescueWriteInt(context, out, SaveCounter);
   // The merge reads the old file as it goes.
   if (old != nullptr) RescueReadSideFile(oldPath.CStr(), [&] { WriteData(out, old, oldVersion); });

@@ -198,11 +198,11 @@ int16_t RescueColorTable::ReadSideFile(const char* basePath, int16_t headerOnly)
 
 int16_t RescueColorTable::WriteSideFile() {
   const int16_t written = RescueWriteHostSideFile(Host, Id, RescueColorTableFileKind, [this](RescueContext* c, FILE* out) {
-    RescueWriteInt(c, out, SaveCounter + 1);
+    RescueWriteInt(c, out, RescueNextSaveCounter(SaveCounter));
     WriteData(out);
   });
   if (!written) return 0;
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   return 1;
 }
 

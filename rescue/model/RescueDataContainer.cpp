@@ -116,11 +116,11 @@ void RescueDataContainerList::WriteData(FILE* stream) { Containers->WriteAll(Mod
 
 int16_t RescueDataContainerList::WriteSideFile() {
   const int16_t written = RescueWriteHostSideFile(Model, Id, RescueDataContainerFileKind, [this](RescueContext* c, FILE* out) {
-    RescueWriteInt64(c, out, SaveCounter + 1);
+    RescueWriteInt64(c, out, RescueNextSaveCounter(SaveCounter));
     WriteData(out);
   });
   if (!written) return 0;
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   return 1;
 }
 

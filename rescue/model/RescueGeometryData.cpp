@@ -359,11 +359,11 @@ int16_t RescueGeometry::ReadSideFile(const char* mainPath, int16_t headerOnly) {
 int16_t RescueGeometry::WriteSideFile() {
   if (Model == nullptr || !Loaded || LoadFailed) return 0;
   const int16_t written = RescueWriteHostSideFile(Model, Id, RescueGeometryFileKind, [this](RescueContext* c, FILE* out) {
-    RescueWriteInt(c, out, SaveCounter + 1);
+    RescueWriteInt(c, out, RescueNextSaveCounter(SaveCounter));
     WriteDataOf(c, out, 3);
   });
   if (!written) return 0;
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   Modified = 0;
   return 1;
 }

@@ -1,8 +1,11 @@
 #include "RescueTriangulatedSurface.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "RescueArray.h"
 #include "RescueBitArray.h"
@@ -32,6 +35,12 @@ int64_t VertexBytes(const RescueContext* c) {
 }
 int64_t FaceBytes(const RescueContext* c) { return 3 * c->IntWidth + RecordEndBytes(c); }
 int64_t NodeBytes(const RescueContext* c) { return 24 + 9 * c->IntWidth + RecordEndBytes(c); }
+// The same in a text file: a digit and a line end for each number, less the
+// last line end of the file, which a body cut after its last digit may lack.
+constexpr int64_t TextBytes(int64_t numbers) { return 2 * numbers - 1; }
+int64_t VertexTextBytes(const RescueContext* c) { return TextBytes(c->ReadFileVersion < 32 ? 5 : 4); }
+constexpr int64_t kFaceTextBytes = TextBytes(3);
+constexpr int64_t kNodeTextBytes = TextBytes(15);
 
 // Only exactly 1 announces what follows.
 bool ReadPresence(RescueContext* context, FILE* stream) {
@@ -43,6 +52,48 @@ bool ReadPresence(RescueContext* context, FILE* stream) {
 int64_t CheckedCount(int64_t count, int16_t check) {
   RescueNarrowToInt(count, check);
   return count;
+}
+
+template <typename T>
+bool Holds(const RescuePointerList<T>* list, const T* element) {
+  for (int64_t i = 0; i < list->count; ++i)
+    if (list->items[i] == element) return true;
+  return false;
+}
+
+// A face may have been put on any vertex by hand (AddFace takes any face):
+// every vertex but the one given lets go of the doomed faces, so that none is
+// left listing a face once it is deleted.
+void ForgetFaces(RescuePointerList<RescueTriangleVertex>* vertexes, std::vector<RescueTriangleFace*> doomed,
+                 const RescueTriangleVertex* except) {
+  if (doomed.empty()) return;
+  std::sort(doomed.begin(), doomed.end());
+  for (int64_t v = 0; v < vertexes->count; ++v) {
+    RescueTriangleVertex* vertex = vertexes->items[v];
+    if (vertex == except) continue;
+    int64_t kept = 0;
+    for (int64_t i = 0; i < vertex->IncidentFaceCount; ++i) {
+      RescueTriangleFace* face = vertex->IncidentFaces[i];
+      if (!std::binary_search(doomed.begin(), doomed.end(), face)) vertex->IncidentFaces[kept++] = face;
+    }
+    vertex->IncidentFaceCount = kept;
+  }
+}
+
+// Before version 23 a face names its vertexes by id, so a missing corner is
+// written as an id no vertex holds: -1, else the first free one below it.
+// Ids are also taken in their low 32 bits, all that a text or 4-byte file keeps.
+int64_t UnheldVertexId(const RescuePointerList<RescueTriangleVertex>* vertexes) {
+  const int64_t n = vertexes->count;
+  std::vector<bool> held(static_cast<size_t>(n) + 1);
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t id = vertexes->items[i]->Id;
+    for (int64_t kept : {id, int64_t{static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(id)))}})
+      if (kept < 0 && kept >= -(n + 1)) held[static_cast<size_t>(-kept - 1)] = true;
+  }
+  int64_t k = 0;
+  while (held[static_cast<size_t>(k)]) ++k;
+  return -k - 1;
 }
 
 }  // namespace
@@ -137,7 +188,8 @@ void RescueTriangleVertex::DetachFaces(RescuePointerList<RescueTriangleFace>* fa
     // A face put here without naming this vertex leaves it too, so that none is met twice.
     for (int64_t i = IncidentFaceCount - 1; i >= 0; --i)
       if (IncidentFaces[i] == face) RemoveFace(face);
-    if (faces == nullptr) continue;
+    // Only the list's own faces are deleted; one the caller holds elsewhere is only unlinked.
+    if (faces == nullptr || !Holds(faces, face)) continue;
     faces->Remove(face);
     delete face;
   }
@@ -179,10 +231,10 @@ RescueTriangleFace* RescueTriangleFace::GetNeighbour(int64_t edge) const {
   return nullptr;
 }
 
-void RescueTriangleFace::Write(RescueContext* context, FILE* stream) {
+void RescueTriangleFace::Write(RescueContext* context, FILE* stream, int64_t missing) {
   const bool byId = context->FileVersion < 23;
   for (const RescueTriangleVertex* vertex : Vertexes)
-    RescueWriteInt64(context, stream, vertex == nullptr ? -1 : byId ? vertex->Id : vertex->ListIndex);
+    RescueWriteInt64(context, stream, vertex == nullptr ? missing : byId ? vertex->Id : vertex->ListIndex);
   RescueWriteEndOfRecord(context, stream);
 }
 
@@ -221,7 +273,8 @@ void RescueSOctTreeNode::Read(FILE* stream, RescueTriangulatedSurface* surface, 
   if (ReadPresence(c, stream)) {
     int64_t n = 0;
     RescueReadInt64(c, stream, &n);
-    RescueCheckStoredCount(c, stream, n, c->IntWidth, "octree node vertex count");
+    // A count of 0 or less is an empty set, as it is an empty list everywhere else in the body.
+    if (n > 0) RescueCheckStoredCount(c, stream, n, c->IntWidth, "octree node vertex count");
     VertexSet = new RescueObjectSet;
     for (int64_t i = 0; i < n; ++i) {
       int64_t index = 0;
@@ -365,22 +418,21 @@ void RescueTriangulatedSurface::AddVertex(RescueTriangleVertex* vertex) { Vertex
 
 void RescueTriangulatedSurface::AddFace(RescueTriangleFace* face) { Faces->Append(face); }
 
-namespace {
-
-template <typename T>
-bool Holds(const RescuePointerList<T>* list, const T* element) {
-  for (int64_t i = 0; i < list->count; ++i)
-    if (list->items[i] == element) return true;
-  return false;
-}
-
-}  // namespace
-
-// The octree lets go of the vertex first, so no set is left naming it.
+// The octree lets go of the vertex first, so no set is left naming it. The
+// faces of the list that it holds go with it; a face that still names it
+// without being on its array (the caller took it off) keeps a null corner
+// there, so that no face is left naming a deleted vertex.
 int16_t RescueTriangulatedSurface::RemoveVertex(RescueTriangleVertex* vertex) {
   if (vertex == nullptr || !Holds(Vertexes, vertex)) return 0;
   for (int64_t i = 0; i < OctTreeNodes->count; ++i) OctTreeNodes->items[i]->ForgetVertex(vertex);
+  std::vector<RescueTriangleFace*> doomed;
+  for (int64_t i = 0; i < vertex->IncidentFaceCount; ++i)
+    if (Holds(Faces, vertex->IncidentFaces[i])) doomed.push_back(vertex->IncidentFaces[i]);
+  ForgetFaces(Vertexes, std::move(doomed), vertex);
   vertex->DetachFaces(Faces);
+  for (int64_t f = 0; f < Faces->count; ++f)
+    for (RescueTriangleVertex*& corner : Faces->items[f]->Vertexes)
+      if (corner == vertex) corner = nullptr;
   Vertexes->Remove(vertex);
   delete vertex;
   return 1;
@@ -389,6 +441,7 @@ int16_t RescueTriangulatedSurface::RemoveVertex(RescueTriangleVertex* vertex) {
 int16_t RescueTriangulatedSurface::RemoveFace(RescueTriangleFace* face) {
   if (face == nullptr || !Holds(Faces, face)) return 0;
   face->Unlink();
+  ForgetFaces(Vertexes, {face}, nullptr);
   Faces->Remove(face);
   delete face;
   return 1;
@@ -480,7 +533,13 @@ int32_t RescueTriangulatedSurface::GetSaveCounter(int16_t fromFile) {
     int32_t value;
     ~Keep() { *counter = value; }
   } keep{&SaveCounter, inMemory};
-  if (model == nullptr || model->MainPath == nullptr || !ReadSideFile(model->MainPath, 1)) return inMemory;
+  if (model == nullptr || model->MainPath == nullptr) return inMemory;
+  // The counter is part of the header: one cut inside it is a header that cannot be read.
+  try {
+    if (!ReadSideFile(model->MainPath, 1)) return inMemory;
+  } catch (const char*) {
+    return inMemory;
+  }
   return SaveCounter;
 }
 
@@ -529,8 +588,8 @@ void RescueTriangulatedSurface::ReadData(FILE* stream, int64_t) {
     }
   } undo{this};
   DeleteMesh();
-  Vertexes->Read(c, stream, "TSurf vertex count", VertexBytes(c));
-  Faces->Read(c, stream, "TSurf face count", FaceBytes(c));
+  Vertexes->Read(c, stream, "TSurf vertex count", VertexBytes(c), VertexTextBytes(c));
+  Faces->Read(c, stream, "TSurf face count", FaceBytes(c), kFaceTextBytes);
   RescueModel* model = GetModel();
   if (model != nullptr && !model->WireframesLoaded) {
     // That read leaves its own form and widths in the context; this body goes on in the mesh file's.
@@ -591,7 +650,7 @@ void RescueTriangulatedSurface::ReadOctTree(RescueContext* c, FILE* stream) {
   int64_t n = 0;
   RescueReadInt64(c, stream, &n);
   if (n <= 0) return;
-  RescueCheckStoredCount(c, stream, n, NodeBytes(c), "TSurf octree node count");
+  RescueCheckStoredCount(c, stream, n, NodeBytes(c), "TSurf octree node count", kNodeTextBytes);
   OctTreeNodes->Reserve(n);
   for (int64_t i = 0; i < n; ++i) OctTreeNodes->Append(new RescueSOctTreeNode(stream, this));
 }
@@ -606,7 +665,9 @@ void RescueTriangulatedSurface::WriteBody(RescueContext* c, FILE* stream) {
     Vertexes->items[i]->ListIndex = i;
     Vertexes->items[i]->Write(c, stream);
   }
-  Faces->WriteAll(c, stream);
+  const int64_t missing = c->FileVersion < 23 ? UnheldVertexId(Vertexes) : -1;
+  RescueWriteInt64(c, stream, Faces->count);
+  for (int64_t i = 0; i < Faces->count; ++i) Faces->items[i]->Write(c, stream, missing);
   OctTreeNodes->WriteAll(c, stream);
   RescueWriteEndOfRecord(c, stream);
 }
@@ -615,11 +676,11 @@ int16_t RescueTriangulatedSurface::WriteSideFile() {
   RescueModel* model = GetModel();
   if (model == nullptr) return 0;
   const int16_t written = RescueWriteHostSideFile(model, Id, RescueTSurfFileKind, [this](RescueContext* c, FILE* out) {
-    RescueWriteInt(c, out, SaveCounter + 1);
+    RescueWriteInt(c, out, RescueNextSaveCounter(SaveCounter));
     WriteBody(c, out);
   });
   if (!written) return 0;
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   return 1;
 }
 

@@ -8,7 +8,8 @@
 // A face names its three vertexes; each vertex keeps the faces that name it
 // (once for every corner it takes), and removing a face or a vertex keeps both
 // sides in step. A reference that names no vertex stays null: such a corner is
-// skipped wherever faces are walked and is written as -1.
+// skipped wherever faces are walked and is written as -1 (before version 23,
+// where faces name vertexes by id, as an id no vertex holds).
 #ifndef RESCUE_TRIANGULATED_SURFACE_H
 #define RESCUE_TRIANGULATED_SURFACE_H
 
@@ -58,8 +59,8 @@ class RescueTriangleVertex : public RescueObject {
   virtual void AddFace(RescueTriangleFace* face);
   // Takes out the first occurrence, the later ones moving down; nothing when absent.
   virtual void RemoveFace(RescueTriangleFace* face);
-  // Unlinks every face of the vertex, each once; with a list, takes each out
-  // of it and deletes it.
+  // Unlinks every face of the vertex, each once; with a list, takes each face
+  // the list holds out of it and deletes it (any other is only unlinked).
   virtual void DetachFaces(RescuePointerList<RescueTriangleFace>* faces);
   virtual void Write(RescueContext* context, FILE* stream);
   // Room for n faces in one allocation.
@@ -84,8 +85,9 @@ class RescueTriangleFace {
   // incident face of vertex i that also has vertex (i + 1) mod 3; null when
   // none does or either vertex is missing.
   virtual RescueTriangleFace* GetNeighbour(int64_t edge) const;
-  // The references as the context's FileVersion takes them; -1 for a missing vertex.
-  virtual void Write(RescueContext* context, FILE* stream);
+  // The references as the context's FileVersion takes them; `missing` for a
+  // missing vertex (the surface's writer gives an id no vertex holds before version 23).
+  virtual void Write(RescueContext* context, FILE* stream, int64_t missing = -1);
   // Resolves the stored references in the surface and joins each vertex
   // found; a face linked before leaves its old vertexes first.
   virtual void Relink(RescueTriangulatedSurface* surface);
@@ -175,9 +177,11 @@ class RescueTriangulatedSurface : public RescueObject {
   // Append and take ownership; the flags stay as they are.
   void AddVertex(RescueTriangleVertex* vertex);
   void AddFace(RescueTriangleFace* face);
-  // Deletes the vertex with its faces, after taking it out of the octree; false when it is not in the list.
+  // Deletes the vertex with its faces, after taking it out of the octree; a
+  // face of the list that names it without being on its array keeps a null
+  // corner there. False when it is not in the list.
   int16_t RemoveVertex(RescueTriangleVertex* vertex);
-  // Unlinks and deletes the face; false when it is not in the list.
+  // Unlinks and deletes the face, which no vertex lists after; false when it is not in the list.
   int16_t RemoveFace(RescueTriangleFace* face);
   // Deletes a top-level node with its subtree, the order of the others kept; false when absent.
   int16_t RemoveOctTreeNode(RescueSOctTreeNode* node);

@@ -256,11 +256,11 @@ bool RescueTripletArray::ReadSideFile(const char* basePath, int16_t headerOnly) 
 bool RescueTripletArray::WriteSideFile() {
   // Written in the widths its reader restores, so that it reads back for this model.
   const int16_t written = RescueWriteHostSideFile(Host, Id, RescueTripletFileKind, [this](RescueContext* c, FILE* out) {
-    RescueWriteInt(c, out, SaveCounter + 1);
+    RescueWriteInt(c, out, RescueNextSaveCounter(SaveCounter));
     WriteData(out);
   });
   if (!written) return false;
-  SaveCounter += 1;
+  SaveCounter = RescueNextSaveCounter(SaveCounter);
   return true;
 }
 
