@@ -334,6 +334,13 @@ void RescueGeometry::SetColor(RescueColor* color) {
   Color = color;
 }
 
+void RescueGeometry::MoveColorToOwner() {
+  if (Color == nullptr || ParentBlockUnit == nullptr) return;
+  if (ParentBlockUnit->Geometries->At(0) != this || ParentBlockUnit->Color != nullptr) return;
+  ParentBlockUnit->Color = Color;
+  Color = nullptr;
+}
+
 void RescueGeometry::SetColorCopy(const RescueColor* color) {
   SetColor(color != nullptr ? new RescueColor(*color) : nullptr);
 }

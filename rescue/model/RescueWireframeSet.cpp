@@ -24,7 +24,8 @@
 cSetRescueWireframe::cSetRescueWireframe()
     : PendingCapacity(0), PendingCount(0), PendingLinks(nullptr), Capacity(10), Count(0),
       Wireframes(static_cast<RescueWireframe**>(malloc(10 * sizeof(RescueWireframe*)))), LegacyPolyLines(nullptr),
-      LegacyTrimVertexes(nullptr), index_(nullptr) {
+      LegacyTrimVertexes(nullptr), AdoptionCount(0), PendingAdoptions(nullptr), adoptionCapacity_(0),
+      index_(nullptr) {
   if (Wireframes == nullptr) RescueThrow("Out of memory for the wireframe set.");
 }
 
@@ -56,7 +57,8 @@ void cSetRescueWireframe::Add(RescueWireframe* wireframe) {
 }
 
 bool cSetRescueWireframe::IsEmpty() const {
-  return Count == 0 && PendingCount == 0 && LegacyPolyLines == nullptr && LegacyTrimVertexes == nullptr;
+  return Count == 0 && PendingCount == 0 && AdoptionCount == 0 && LegacyPolyLines == nullptr &&
+         LegacyTrimVertexes == nullptr;
 }
 
 void cSetRescueWireframe::DeleteAll() {
@@ -109,14 +111,30 @@ void cSetRescueWireframe::ReadLegacyTrimVertexes(RescueContext* context, FILE* s
   LegacyTrimVertexes->Read(context, stream, "trim vertex count", RescueTrimVertexRecordBytes(context));
 }
 
-void cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub) {
+int64_t cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub) {
   if (PendingCount == PendingCapacity) {
     void* grown = realloc(PendingLinks, static_cast<size_t>(PendingCapacity + 2000) * sizeof *PendingLinks);
     if (grown == nullptr) RescueThrow("Out of memory for the pending wireframe links.");
     PendingLinks = static_cast<RescuePendingWireframeLink*>(grown);
     PendingCapacity += 2000;
   }
-  PendingLinks[PendingCount++] = RescuePendingWireframeLink{object, owner, stub};
+  PendingLinks[PendingCount] = RescuePendingWireframeLink{object, owner, stub};
+  return PendingCount++;
+}
+
+void cSetRescueWireframe::ReleasePendingStub(int64_t place, const RescueWireframeStub* stub) {
+  if (place >= 0 && place < PendingCount && PendingLinks[place].Stub == stub) PendingLinks[place].Stub = nullptr;
+}
+
+void cSetRescueWireframe::AddPendingAdoption(RescueEdgeSet* edgeSet) {
+  if (AdoptionCount == adoptionCapacity_) {
+    const int64_t grown = adoptionCapacity_ == 0 ? 16 : 2 * adoptionCapacity_;
+    void* slots = realloc(PendingAdoptions, static_cast<size_t>(grown) * sizeof *PendingAdoptions);
+    if (slots == nullptr) RescueThrow("Out of memory for the pending wireframe links.");
+    PendingAdoptions = static_cast<RescueEdgeSet**>(slots);
+    adoptionCapacity_ = grown;
+  }
+  PendingAdoptions[AdoptionCount++] = edgeSet;
 }
 
 void cSetRescueWireframe::Relink(RescueModel* model) {
@@ -130,6 +148,9 @@ void cSetRescueWireframe::DeletePendingLinks() {
   free(PendingLinks);
   PendingLinks = nullptr;
   PendingCapacity = PendingCount = 0;
+  free(PendingAdoptions);
+  PendingAdoptions = nullptr;
+  AdoptionCount = adoptionCapacity_ = 0;
 }
 
 // ---- the legacy adoption ------------------------------------------------------------------------
@@ -158,11 +179,23 @@ RescueWireframeOwner* HorizonSurfaceWireframe(RescueObject* owner) {
   return surface;
 }
 
+RescueWireframeOwner* SideBlockUnitWireframe(RescueObject* owner) {
+  RescueBlockUnitSide* side = dynamic_cast<RescueBlockUnitSide*>(owner);
+  return side != nullptr && side->MacroVolume != nullptr ? side->MacroVolume->BlockUnit : nullptr;
+}
+
+RescueWireframeOwner* VolumeBlockUnitWireframe(RescueObject* owner) {
+  RescueMacroVolume* volume = dynamic_cast<RescueMacroVolume*>(owner);
+  return volume != nullptr ? volume->BlockUnit : nullptr;
+}
+
 const PendingOwnerKind kPendingOwnerKinds[] = {
     {R_SECTION, OwnWireframe},
     {R_REFERENCE_SURFACE, OwnWireframe},
+    {R_BLOCK_UNIT_SIDE, SideBlockUnitWireframe},
     {R_PROPERTY, PropertySurfaceWireframe},
     {R_BLOCK_UNIT_HORIZON_SURFACE, HorizonSurfaceWireframe},
+    {R_MACRO_VOLUME, VolumeBlockUnitWireframe},
 };
 
 // The wireframe that takes what the owner queued, made when its owner has
@@ -451,7 +484,7 @@ void Resolve(LegacyAdoption& adoption, RescuePendingWireframeLink& link, RescueW
 }  // namespace
 
 void cSetRescueWireframe::ResolvePendingLinks() {
-  if (LegacyPolyLines == nullptr && PendingCount == 0) return;
+  if (LegacyPolyLines == nullptr && PendingCount == 0 && AdoptionCount == 0) return;
   // The set gives up the queue and the lists first, so that nothing of them is left to delete twice.
   LegacyWork work;
   work.links = PendingLinks;
@@ -460,6 +493,10 @@ void cSetRescueWireframe::ResolvePendingLinks() {
   work.vertexes.reset(LegacyTrimVertexes);
   PendingLinks = nullptr;
   PendingCapacity = PendingCount = 0;
+  std::unique_ptr<RescueEdgeSet*, decltype(&free)> placed(PendingAdoptions, &free);
+  const int64_t placedCount = AdoptionCount;
+  PendingAdoptions = nullptr;
+  AdoptionCount = adoptionCapacity_ = 0;
   LegacyPolyLines = nullptr;
   LegacyTrimVertexes = nullptr;
   LegacyAdoption adoption(work.lines.get(), work.vertexes.get());
@@ -471,6 +508,13 @@ void cSetRescueWireframe::ResolvePendingLinks() {
     Resolve(adoption, work.links[i], ReceivingWireframe(work.links[i].Owner));
   for (int64_t i = 0; i < work.linkCount; ++i)
     if (work.links[i].Object != nullptr) Resolve(adoption, work.links[i], At(0));
+  // Edge sets in their wireframes already have their loops adopted there.
+  for (int64_t i = 0; i < placedCount; ++i) {
+    RescueEdgeSet* edgeSet = placed.get()[i];
+    if (edgeSet == nullptr || edgeSet->Wireframe == nullptr) continue;
+    adoption.AdoptLegacyTrimLoops(edgeSet->Wireframe, edgeSet->InteriorLoops);
+    adoption.AdoptLegacyTrimLoops(edgeSet->Wireframe, edgeSet->BoundaryLoops);
+  }
 
   RescuePointerList<RescuePolyLine>* lines = work.lines.get();
   if (lines != nullptr)
