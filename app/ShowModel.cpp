@@ -3,6 +3,7 @@
 
 #include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
+#include "RescueBlock.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFramework.h"
@@ -15,12 +16,13 @@
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-// Blocks, geobodies and fault intersections take their places in this order
-// once the library reads their records; until then their lists are always empty.
+// Geobodies and fault intersections take their places in this order once the
+// library reads their records; until then their lists are always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
   QuorvaneForEach(model->Units, [&](RescueUnit* unit) { AddUnitNode(node, unit); });
+  QuorvaneForEach(model->Blocks, [&](RescueBlock* block) { AddBlockNode(node, block); });
   QuorvaneForEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
   QuorvaneForEach(model->Wellbores, [&](RescueWellbore* wellbore) { AddWellboreNode(node, wellbore); });
   QuorvaneForEach(model->Sections, [&](RescueSection* section) { AddSectionNode(node, section); });
