@@ -266,9 +266,12 @@ void RescueMacroVolume::Relink(RescueBlockUnit* blockUnit) {
   BlockUnit = blockUnit;
   RescueModel* model = Model();
   Sides->RelinkAll(this);
-  RescueObjectSet* sections = new RescueObjectSet;
-  delete Sections;
-  Sections = sections;
+  // A set still empty serves as the new one.
+  if (Sections->set->count > 0) {
+    RescueObjectSet* sections = new RescueObjectSet;
+    delete Sections;
+    Sections = sections;
+  }
   for (int64_t i = 0; PendingSectionIds != nullptr && i < PendingSectionIds->count; ++i) {
     RescueSection* section = model != nullptr ? model->FindSection(PendingSectionIds->At(i)) : nullptr;
     if (section != nullptr) Sections->Add(section);
@@ -507,8 +510,13 @@ RescueModel* RescueBlockUnit::GetModel() { return Block != nullptr ? Block->Mode
 void RescueBlockUnit::Relink(RescueBlock* block) {
   Block = block;
   RescueModel* model = GetModel();
-  Unit = model != nullptr ? model->FindUnit(UnitId) : nullptr;
-  if (Unit != nullptr) Unit->AddBlockUnit(this);
+  // A block unit is only in the set of the unit it names, so it joins the one found without a search.
+  RescueUnit* unit = model != nullptr ? model->FindUnit(UnitId) : nullptr;
+  if (unit != nullptr && unit != Unit) {
+    if (Unit != nullptr) Unit->RemoveBlockUnit(this);
+    Unit = unit;
+    Unit->AddNewBlockUnit(this);
+  }
   if (model != nullptr && FirstHorizonSurfaceId != 0)
     FirstHorizonSurface = model->FindBlockUnitHorizonSurface(FirstHorizonSurfaceId);
   if (model != nullptr && SecondHorizonSurfaceId != 0)
