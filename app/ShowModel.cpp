@@ -6,7 +6,9 @@
 #include "RescueBlock.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeobody.h"
 #include "RescueGeometry.h"
 #include "RescueLookup.h"
 #include "RescueModel.h"
@@ -16,8 +18,6 @@
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-// Geobodies and fault intersections take their places in this order once the
-// library reads their records; until then their lists are always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
@@ -32,10 +32,13 @@ void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) 
   QuorvaneForEach(model->GlobalGeometryPropertyGroups,
                   [&](RescuePropertyGroup* group) { AddPropertyGroupNode(node, group); });
   QuorvaneForEach(model->Histories, [&](RescueHistory* history) { AddHistoryNode(node, history); });
+  QuorvaneForEach(model->Geobodies, [&](RescueGeobody* geobody) { AddGeobodyNode(node, geobody); });
   QuorvaneForEach(model->ReferenceSurfaces,
                   [&](RescueReferenceSurface* surface) { AddReferenceSurfaceNode(node, surface); });
   QuorvaneForEach(model->Lookups, [&](RescueLookup* lookup) { AddLookupNode(node, lookup); });
   QuorvaneForEach(model->EventDescriptions, [&](RescueEventDescr* eventDescr) { AddEventDescrNode(node, eventDescr); });
+  QuorvaneForEach(model->FaultIntersections,
+                  [&](RescueFaultIntersection* intersection) { AddFaultIntersectionNode(node, intersection); });
   QuorvaneForEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });
   if (cSetRescueWireframe* wireframes = model->Wireframes) {
     for (int i = 0; i < wireframes->CountAsInt(); ++i)

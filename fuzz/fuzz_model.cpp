@@ -6,8 +6,9 @@
 // The mode byte: bit 0 delays property loads, bit 1 geometry loads; bit 2
 // names the main file "m.txt" instead of "m.bin"; bits 3 to 5 pick the name
 // opened (see kOpenNames). The version byte is not used. The browse reads the
-// wireframe data and asks a bounded number of sections and block-unit sides
-// for their edge sets, and writes every block.
+// wireframe data, asks a bounded number of sections and block-unit sides for
+// their edge sets, and writes every block, geobody and fault intersection to a
+// null sink.
 #include <cstdlib>
 #include <string>
 
@@ -15,8 +16,11 @@
 #include "RescueBlock.h"
 #include "RescueContext.h"
 #include "RescueDocument.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeobody.h"
 #include "RescueModel.h"
+#include "RescuePlatform.h"
 #include "RescueString.h"
 #include "SideFilePack.h"
 
@@ -75,12 +79,14 @@ void Browse(RescueModel* model) {
     }
     model->UnloadWireframes();
   });
-  // A writer of the main file writes every block, at the version read.
   FILE* sink = fopen("/dev/null", "wb");
   if (sink == nullptr) return;
+  RescueFileCloser closer(sink);
   model->Context->FileVersion = model->ReadFileVersion;
   for (int64_t b = 0; b < model->Blocks->count; ++b) RescueFuzzRun([&] { model->Blocks->items[b]->Write(sink); });
-  fclose(sink);
+  for (int64_t i = 0; i < model->Geobodies->count; ++i) RescueFuzzRun([&] { model->Geobodies->items[i]->Write(sink); });
+  for (int64_t i = 0; i < model->FaultIntersections->count; ++i)
+    RescueFuzzRun([&] { model->FaultIntersections->items[i]->Write(sink); });
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Seeds for fuzz_model: small models of several versions in both forms,
 // written by the test-side writer of main model files and opened under every
 // name the harness knows, some with a wireframe file or a document file, and
-// the sample model with every surface kind and its block and, before version
-// 28, line work outside wireframes.
+// the sample model with every surface kind, its block, geobody and fault
+// intersection with their line work and, before version 28, line work outside
+// wireframes.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
 #include "RescueContext.h"
@@ -121,6 +122,7 @@ int WriteModelSeeds(const std::string& dir) {
         AddSampleLegacyLineWork(files);
         AddSampleBlockLineWork(files);
       }
+      AddSampleGeobodyLineWork(files);
       SideFilePack pack;
       pack.mode = static_cast<uint8_t>((version % 2 == 0 ? kDelayBoth : 0) | (binary ? 0 : kTextName));
       const std::string model = modelfile::WriteModelFile(files.model);

@@ -75,7 +75,8 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     part.hasStub = true;
     part.stub = {900, 301};
     part.trimLoopId = 401;
-    files.wireframeFile.faultIntersections = {part};
+    AddSampleGeobodyLineWork(files);
+    files.wireframeFile.faultIntersections.push_back(part);
     if (k.version < 28) {
       files.wireframeFile.legacyPolyLines = files.sideFiles[900].polyLines;
       files.wireframeFile.legacyTrimVertexes = files.sideFiles[900].trimVertexes;
@@ -97,8 +98,10 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     ASSERT_EQ(l.model->LoadWireframes(), 1);
     // Before 28 the sample's block units take their sides' edge sets and the
     // horizon surface's (of its first block unit) into wireframes of their
-    // own, and the section and the reference surface theirs.
-    EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 4);
+    // own, as the section, the reference surface and the geobody take theirs;
+    // at 29 the intersection copies the loop its entry names into a wireframe
+    // of its first section.
+    EXPECT_EQ(l.model->Wireframes->Count, k.version < 28 ? 5 : k.version < 30 ? 2 : 1);
   }
 }
 
@@ -152,7 +155,7 @@ TEST(WireframeDamage, HostileCountsOfTheModelWireframeFileAndOldMainFiles) {
   const int64_t huge = int64_t(1) << 60;
   // The sample's parts without stubs: its two macro volumes' (each with its
   // side's), then its surfaces': the horizon surface's, the section's with its
-  // property's, the reference surface's.
+  // property's, the reference surface's (its geobody has no volume).
   const std::string volumePart = I(0) + I(0) + I(0) + Eod() + I(0) + I(0) + I(0) + Eod();
   const std::string horizonPart = I(0) + Eod();
   const std::string parts = volumePart + volumePart + horizonPart + I(0) + I(0) + Eod() + Eod() + I(0) + Eod();

@@ -9,7 +9,8 @@
 // and the model hold property groups with time steps; a fault and a boundary
 // section, a reference surface and two horizon surfaces hold IJ surfaces, and
 // the sections their edge sets; a block of two block units lies between the
-// horizon surfaces, its macro volumes bounded by the sections.
+// horizon surfaces, its macro volumes bounded by the sections; a geobody lies
+// against the fault, which meets the boundary.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -559,6 +560,26 @@ bool WriteGeometryFiles(const Model& m, const std::string& main) {
   return WriteBeside(main, files);
 }
 
+// ---- geobodies and fault intersections ----
+
+constexpr int64_t kGeobodyId = 760, kIntersectionId = 770;
+
+// "Salt Dome": one coloured part bounded by a volume whose one surface lies on
+// the main fault; the main fault meets the east boundary.
+void AddGeobodies(Model& m) {
+  Geobody dome;
+  dome.id = kGeobodyId;
+  dome.name = "Salt Dome";
+  GeobodyPart part;
+  part.id = kGeobodyId + 1;
+  part.volumes = {{kGeobodyId + 2, {{kGeobodyId + 3, 6, kFaultId, 0, {}}}, {}, {}}};
+  part.colorFlag = 1;
+  part.color = {"Salt", {0.9f, 0.9f, 1}, {}};
+  dome.parts = {part};
+  m.geobodies = {dome};
+  m.faultIntersections = {{kIntersectionId, kFaultId, kBoundaryId, {}}};
+}
+
 Model ExampleModel(Form form) {
   Model m;
   m.version = 37;
@@ -642,6 +663,7 @@ Model ExampleModel(Form form) {
   AddSurfaces(m);
   AddBlocks(m);
   AddGeometries(m);
+  AddGeobodies(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
   m.rotation = 12.5f;
@@ -699,6 +721,14 @@ ModelWireframeFile ExampleWireframeFile(const Model& m) {
     file.referenceSurfaces.emplace_back();
     file.referenceSurfaces.back().properties.resize(surface.surface.properties.size());
   }
+  // The geobody's volume has no edge set, nor has its surface.
+  for (const Geobody& geobody : m.geobodies)
+    for (const GeobodyPart& part : geobody.parts)
+      for (const GeobodyVolume& volume : part.volumes) {
+        GeobodyVolumeWireframePart volumePart;
+        volumePart.surfaces.resize(volume.surfaces.size());
+        file.geobodyVolumes.push_back(volumePart);
+      }
   return file;
 }
 

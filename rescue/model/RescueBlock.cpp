@@ -6,6 +6,7 @@
 #include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueFramework.h"
+#include "RescueGeobody.h"
 #include "RescueGeometry.h"
 #include "RescueGrid.h"
 #include "RescueIdIndex.h"
@@ -29,22 +30,6 @@ bool ReadPresence(RescueContext* context, FILE* stream) {
   int64_t flag = 0;
   RescueReadInt64(context, stream, &flag);
   return flag == 1;
-}
-
-// A stub for an edge set that an old file holds inline; the edge set waits in
-// the model's wireframe set for its owner's wireframe, and *queued (when
-// given) learns where. With no model to wait in, nothing could take it: it
-// goes, and there is no stub.
-RescueEdgeSetStub* QueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
-                                RescueObject* owner, int64_t* queued) {
-  std::unique_ptr<RescueEdgeSet> held(edgeSet);
-  if (queued != nullptr) *queued = -1;
-  if (model == nullptr || model->Wireframes == nullptr) return nullptr;
-  std::unique_ptr<RescueEdgeSetStub> stub(new RescueEdgeSetStub(context, edgeSet));
-  const int64_t at = model->Wireframes->AddPendingLink(edgeSet, owner, stub.get());
-  held.release();
-  if (queued != nullptr) *queued = at;
-  return stub.release();
 }
 
 // A list of stubs takes the place of the one held, which goes with its stubs.
@@ -102,7 +87,7 @@ RescueBlockUnitSide::RescueBlockUnitSide(RescueContext* context)
 RescueBlockUnitSide::RescueBlockUnitSide(RescueContext* c, FILE* stream) : RescueBlockUnitSide(c) {
   const int v = c->ReadFileVersion;
   if (v >= 20) ReadId(c, stream);
-  if (v <= 12) EdgeSetStub = QueueEdgeSet(c, c->Model, new RescueEdgeSet(c, stream), this, nullptr);
+  if (v <= 12) EdgeSetStub = RescueQueueEdgeSet(c, c->Model, new RescueEdgeSet(c, stream), this);
   if (v < 5) {
     // A list of section ids, of which the last counts.
     int64_t n = 0;
@@ -185,7 +170,7 @@ void RescueBlockUnitSide::ReadWireframe(RescueModel* model, FILE* stream) {
   RescueContext* c = model->Context;
   UnloadWireframe();
   if (c->ReadFileVersion < 28) {
-    EdgeSetStub = QueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this, nullptr);
+    EdgeSetStub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
   } else {
     int64_t present = 0;
     RescueReadInt64(c, stream, &present);
@@ -286,7 +271,7 @@ void RescueMacroVolume::Relink(RescueBlockUnit* blockUnit) {
     for (int64_t i = 0; i < legacy->count; ++i) {
       RescueEdgeSet* edgeSet = legacy->items[i];
       legacy->items[i] = nullptr;
-      RescueEdgeSetStub* stub = QueueEdgeSet(c, model, edgeSet, this, nullptr);
+      RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, edgeSet, this);
       if (stub != nullptr) VolumeEdgeSets->Append(stub);
     }
   }
@@ -301,7 +286,8 @@ void RescueMacroVolume::QueueHorizonEdgeSet(RescueEdgeSet** legacy, RescueEdgeSe
   RescueEdgeSet* edgeSet = *legacy;
   *legacy = nullptr;
   RescueModel* model = Model();
-  RescueEdgeSetStub* stub = QueueEdgeSet(model != nullptr ? model->Context : nullptr, model, edgeSet, this, queued);
+  RescueEdgeSetStub* stub =
+      RescueQueueEdgeSet(model != nullptr ? model->Context : nullptr, model, edgeSet, this, queued);
   delete *slot;
   *slot = stub;
 }
@@ -389,7 +375,7 @@ void RescueMacroVolume::ReadHorizonPart(RescueModel* model, FILE* stream, Rescue
   *slot = nullptr;
   *queued = -1;
   if (!ReadPresence(c, stream)) return;
-  if (c->ReadFileVersion < 28) *slot = QueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this, queued);
+  if (c->ReadFileVersion < 28) *slot = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this, queued);
   else *slot = new RescueEdgeSetStub(c, stream);
 }
 
@@ -407,7 +393,7 @@ void RescueMacroVolume::ReadVolumeEdgeSets(RescueModel* model, FILE* stream) {
   RescueCheckStoredCount(c, stream, n, RescueEdgeSetRecordBytes(c), "macro volume edge set count");
   VolumeEdgeSets->Reserve(n);
   for (int64_t i = 0; i < n; ++i) {
-    RescueEdgeSetStub* stub = QueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this, nullptr);
+    RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
     if (stub != nullptr) VolumeEdgeSets->Append(stub);
   }
 }
@@ -498,6 +484,9 @@ RescueBlockUnit::~RescueBlockUnit() {
   delete PropertyGroups;
   delete PendingPropertyGroupIds;
   delete Color;
+  // Each detach takes the part out of the set, however many there are.
+  while (GeobodyParts->set->count > 0)
+    static_cast<RescueGeobodyPart*>(GeobodyParts->At(0))->DetachBlockUnit(this);
   delete GeobodyParts;
 }
 

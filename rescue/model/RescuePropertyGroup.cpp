@@ -107,6 +107,13 @@ void RescuePropertyGroup::Relink(RescueObject* owner) {
       if (LegacyProperties != nullptr && TimeStepGroups->count > 0) MoveLegacyProperties(unit->Model);
       return;
     }
+    case R_GEOBODY: {
+      OwnerGeobody = dynamic_cast<RescueGeobody*>(owner);
+      if (OwnerGeobody == nullptr) return;
+      OwnerGeobodyPart = OwnerGeobody->Parts->FindById(OwnerId);
+      RelinkTimeSteps();
+      return;
+    }
     case R_MODEL:
       OwnerModel = dynamic_cast<RescueModel*>(owner);
       RelinkTimeSteps();

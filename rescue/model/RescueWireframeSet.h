@@ -11,6 +11,7 @@
 
 class RescueContext;
 class RescueEdgeSet;
+class RescueEdgeSetStub;
 class RescueIdTable;
 class RescueModel;
 class RescueObject;
@@ -86,5 +87,13 @@ class cSetRescueWireframe {
 
   RescueIdTable* index_;  // by id, first match; null until the first search
 };
+
+// Queues an edge set an old file holds inline for the wireframe of its owner,
+// which keeps the stub answered; *queued (when given) learns the link's place,
+// or -1. The edge set waits in the model's wireframe set until the wireframes
+// are relinked; with no model to wait in nothing could take it: it goes, and
+// the answer is null.
+RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
+                                      RescueObject* owner, int64_t* queued = nullptr);
 
 #endif

@@ -166,6 +166,12 @@ void WriteGeometryData(Encoder& e, const GeometryData& data, int s);
 void WriteBlock(Encoder& e, const modelfile::Block& block);
 void WriteMacroVolumeWireframePart(Encoder& e, const MacroVolumeWireframePart& part);
 
+// Geobodies, fault intersections and their parts of the model wireframe file
+// (ModelFileWriterGeobodies.cpp).
+void WriteGeobody(Encoder& e, const Geobody& geobody);
+void WriteFaultIntersection(Encoder& e, const FaultIntersection& intersection);
+void WriteGeobodyVolumeWireframePart(Encoder& e, const GeobodyVolumeWireframePart& part);
+
 // Properties, property groups and model property groups (ModelFileWriterProperties.cpp).
 void WriteProperty(Encoder& e, const Property& property);
 void WritePropertyGroup(Encoder& e, const PropertyGroup& group);
