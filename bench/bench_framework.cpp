@@ -8,12 +8,13 @@
 //   the same objects (one block of the library's size per object, list, set
 //   and string), checked against the library's blocks (counts and a checksum
 //   of every value) before the timing. BM_PlainReadBlocks is the floor.
-// - Relinking a model of 10^3, 10^4 and 10^5 block units and as many horizon
+// - Relinking a model of 10^3, 10^4 and 10^5 block units, as many horizon
 //   surfaces naming them (each block unit names two, each surface two block
-//   units): the model's relink pass beside the library's read of the same
-//   main file. Aim: linear, within the time of the read. Every relink is
-//   checked to have found every block unit's unit and surfaces and every
-//   surface's block units.
+//   units) and a tenth as many geobody parts (each naming a block unit): the
+//   model's relink pass beside the library's read of the same main file. Aim:
+//   linear, within the time of the read. Every relink is checked to have
+//   found every block unit's unit and surfaces, every surface's block units
+//   and every part's block unit, which knows the part.
 // - With g, the model wireframe file of those models: a wireframe per block
 //   unit and five stubs per volume (its two horizons', its side's and two of
 //   its own). The owner look-ups (the wireframe set's relink, which finds each
@@ -79,6 +80,7 @@ constexpr int64_t kUnits = 10, kSections = 10, kHorizons = 10, kUnitsPerBlock = 
 constexpr int64_t kFirstUnit = 1, kFirstSection = 101, kFirstHorizon = 201;
 constexpr int64_t kFirstBlock = 1000000, kFirstBlockUnit = 2000000, kFirstVolume = 3000000, kFirstSide = 4000000;
 constexpr int64_t kFirstSurface = 5000000, kFirstWireframe = 6000000, kFirstElement = 7000000;
+constexpr int64_t kFirstGeobody = 8000000, kFirstPart = 9000000, kPartsPerGeobody = 10;
 
 // The block units k of blocks of ten: in unit k mod 10, between the surfaces
 // k and k - 1, with the volume k on section k mod 10 and its side k there.
@@ -130,6 +132,18 @@ modelfile::Model FrameworkModel(int64_t n, Form form) {
     m.horizons[static_cast<size_t>(k * kHorizons / n)].surfaces.push_back(surface);
   }
   m.blocks = Blocks(n);
+  // A tenth as many geobody parts, ten to a geobody, the part p naming the block unit 10 p.
+  for (int64_t p = 0; p < n / 10; ++p) {
+    if (p % kPartsPerGeobody == 0) {
+      m.geobodies.emplace_back();
+      m.geobodies.back().id = kFirstGeobody + p / kPartsPerGeobody;
+      m.geobodies.back().name = "Geobody";
+    }
+    modelfile::GeobodyPart part;
+    part.id = kFirstPart + p;
+    part.blockUnitIds = {kFirstBlockUnit + 10 * p};
+    m.geobodies.back().parts.push_back(part);
+  }
   return m;
 }
 
@@ -426,7 +440,15 @@ bool Relinked(RescueModel* model, int64_t n) {
     for (int64_t s = 0; s < surfaces->count; ++s)
       if (surfaces->items[s]->FirstBlockUnit == nullptr || surfaces->items[s]->SecondBlockUnit == nullptr) return false;
   }
-  return units == n;
+  int64_t parts = 0;
+  for (int64_t g = 0; g < model->Geobodies->count; ++g) {
+    const RescuePointerList<RescueGeobodyPart>* list = model->Geobodies->items[g]->Parts;
+    for (int64_t p = 0; p < list->count; ++p, ++parts) {
+      RescueObject* unit = list->items[p]->BlockUnits->At(0);
+      if (unit == nullptr || static_cast<RescueBlockUnit*>(unit)->GeobodyParts->At(0) != list->items[p]) return false;
+    }
+  }
+  return units == n && parts == n / 10;
 }
 
 void BM_RelinkBlocks(benchmark::State& state) {
