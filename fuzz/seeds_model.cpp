@@ -118,10 +118,8 @@ int WriteModelSeeds(const std::string& dir) {
     for (modelfile::Form form : {modelfile::Form::Binary, modelfile::Form::Text}) {
       const bool binary = form == modelfile::Form::Binary;
       WireframeModelFiles files(version, form);
-      if (version < 28) {
-        AddSampleLegacyLineWork(files);
-        AddSampleBlockLineWork(files);
-      }
+      if (version < 28) AddSampleLegacyLineWork(files);
+      AddSampleBlockLineWork(files);
       AddSampleGeobodyLineWork(files);
       SideFilePack pack;
       pack.mode = static_cast<uint8_t>((version % 2 == 0 ? kDelayBoth : 0) | (binary ? 0 : kTextName));

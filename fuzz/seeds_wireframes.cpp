@@ -48,6 +48,7 @@ int WriteWireframeSeeds(const std::string& dir) {
                         {30, 30, Form::Text},   {28, 28, Form::Binary}};
   for (const Case& k : cases) {
     WireframeModelFiles files = WithAttachments(k.version, k.form, k.sideVersion);
+    AddSampleBlockLineWork(files);
     AddSampleGeobodyLineWork(files);
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
       const std::string name = (k.form == Form::Binary ? "binary-" : "text-") + std::to_string(k.version) + "-side" +
