@@ -8,6 +8,7 @@
 #include "QuorvaneLog.h"
 #include "QuorvaneRescue.h"
 #include "RescueArray.h"
+#include "RescueBlock.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFaultIntersection.h"
@@ -289,6 +290,18 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_UNIT:
       shown = ShowAs(this, object, &QuorvaneTree::ShowUnit);
+      break;
+    case R_BLOCK:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowBlock);
+      break;
+    case R_BLOCK_UNIT:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowBlockUnit);
+      break;
+    case R_BLOCK_UNIT_SIDE:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowBlockUnitSide);
+      break;
+    case R_MACRO_VOLUME:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowMacroVolume);
       break;
     case R_HORIZON:
       shown = ShowAs(this, object, &QuorvaneTree::ShowHorizon);

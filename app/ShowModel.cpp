@@ -3,6 +3,7 @@
 
 #include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
+#include "RescueBlock.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFaultIntersection.h"
@@ -17,12 +18,11 @@
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-// Blocks take their place after the units once the library reads their
-// records; until then their list is always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
   QuorvaneForEach(model->Units, [&](RescueUnit* unit) { AddUnitNode(node, unit); });
+  QuorvaneForEach(model->Blocks, [&](RescueBlock* block) { AddBlockNode(node, block); });
   QuorvaneForEach(model->Horizons, [&](RescueHorizon* horizon) { AddHorizonNode(node, horizon); });
   QuorvaneForEach(model->Wellbores, [&](RescueWellbore* wellbore) { AddWellboreNode(node, wellbore); });
   QuorvaneForEach(model->Sections, [&](RescueSection* section) { AddSectionNode(node, section); });

@@ -6,12 +6,14 @@
 // The mode byte: bit 0 delays property loads, bit 1 geometry loads; bit 2
 // names the main file "m.txt" instead of "m.bin"; bits 3 to 5 pick the name
 // opened (see kOpenNames). The version byte is not used. The browse reads the
-// wireframe data, asks a bounded number of sections for their edge sets and
-// writes every geobody and fault intersection to a null sink.
+// wireframe data, asks a bounded number of sections and block-unit sides for
+// their edge sets, and writes every block, geobody and fault intersection to a
+// null sink.
 #include <cstdlib>
 #include <string>
 
 #include "FuzzSupport.h"
+#include "RescueBlock.h"
 #include "RescueContext.h"
 #include "RescueDocument.h"
 #include "RescueFaultIntersection.h"
@@ -25,8 +27,8 @@
 namespace {
 
 constexpr uint8_t kDelayProperties = 1, kDelayGeometry = 2, kTextName = 4;
-// Enough sections to reach every path without the harness's own walk growing with hostile counts.
-constexpr int64_t kMaxSections = 16;
+// Enough sections and sides to reach every path without the harness's own walk growing with hostile counts.
+constexpr int64_t kMaxSections = 16, kMaxSides = 16;
 
 // What is appended to the model directory "<scratch>/m" to make the name opened.
 struct OpenName {
@@ -58,16 +60,30 @@ void Browse(RescueModel* model) {
     for (int32_t code = 0; code < 90; ++code) RescueFindObject(model, code, 1);
   });
   RescueFuzzRun([&] { model->GetDocumentList()->GetDocument(0); });
-  // The tree build asks each section for its edge set once the wireframe data is read.
+  // The tree build asks each section, volume and side for its edge sets once the wireframe data is read.
   RescueFuzzRun([&] {
     model->LoadWireframes();
     for (int64_t i = 0; i < model->Sections->count && i < kMaxSections; ++i) model->Sections->items[i]->GetEdgeSet();
+    int64_t sides = 0;
+    for (int64_t b = 0; b < model->Blocks->count && sides < kMaxSides; ++b) {
+      RescuePointerList<RescueBlockUnit>* units = model->Blocks->items[b]->BlockUnits;
+      for (int64_t u = 0; u < units->count && sides < kMaxSides; ++u) {
+        RescuePointerList<RescueMacroVolume>* volumes = units->items[u]->MacroVolumes;
+        for (int64_t m = 0; m < volumes->count && sides < kMaxSides; ++m) {
+          volumes->items[m]->GetFirstHorizonEdgeSet();
+          volumes->items[m]->GetSecondHorizonEdgeSet();
+          RescuePointerList<RescueBlockUnitSide>* list = volumes->items[m]->Sides;
+          for (int64_t s = 0; s < list->count && sides < kMaxSides; ++s, ++sides) list->items[s]->GetEdgeSet();
+        }
+      }
+    }
     model->UnloadWireframes();
   });
   FILE* sink = fopen("/dev/null", "wb");
   if (sink == nullptr) return;
   RescueFileCloser closer(sink);
   model->Context->FileVersion = model->ReadFileVersion;
+  for (int64_t b = 0; b < model->Blocks->count; ++b) RescueFuzzRun([&] { model->Blocks->items[b]->Write(sink); });
   for (int64_t i = 0; i < model->Geobodies->count; ++i) RescueFuzzRun([&] { model->Geobodies->items[i]->Write(sink); });
   for (int64_t i = 0; i < model->FaultIntersections->count; ++i)
     RescueFuzzRun([&] { model->FaultIntersections->items[i]->Write(sink); });

@@ -1,7 +1,7 @@
 // Seeds for fuzz_model: small models of several versions in both forms,
 // written by the test-side writer of main model files and opened under every
 // name the harness knows, some with a wireframe file or a document file, and
-// the sample model with every surface kind, its geobody and fault
+// the sample model with every surface kind, its block, geobody and fault
 // intersection with their line work and, before version 28, line work outside
 // wireframes.
 #include "FuzzSeeds.h"
@@ -111,13 +111,15 @@ int WriteModelSeeds(const std::string& dir) {
       dir, "binary-20-wireframe",
       WithOptions(1, modelfile::WriteModelFile(Seed(20, modelfile::Form::Binary)), binaryWireframe));
   // The sample model's sections, reference and horizon surfaces with their IJ
-  // surfaces, properties, groups, triangulated surface and side files; before
-  // version 28 with line work outside wireframes that their edge sets name.
-  for (int version : {5, 8, 12, 13, 20, 22, 23, 27, 28, 37}) {
+  // surfaces, properties, groups, triangulated surface, its block and side
+  // files; before version 28 with line work outside wireframes that their edge
+  // sets name.
+  for (int version : {5, 8, 12, 13, 14, 17, 20, 22, 23, 27, 28, 37}) {
     for (modelfile::Form form : {modelfile::Form::Binary, modelfile::Form::Text}) {
       const bool binary = form == modelfile::Form::Binary;
       WireframeModelFiles files(version, form);
       if (version < 28) AddSampleLegacyLineWork(files);
+      AddSampleBlockLineWork(files);
       AddSampleGeobodyLineWork(files);
       SideFilePack pack;
       pack.mode = static_cast<uint8_t>((version % 2 == 0 ? kDelayBoth : 0) | (binary ? 0 : kTextName));

@@ -48,6 +48,7 @@ int WriteWireframeSeeds(const std::string& dir) {
                         {30, 30, Form::Text},   {28, 28, Form::Binary}};
   for (const Case& k : cases) {
     WireframeModelFiles files = WithAttachments(k.version, k.form, k.sideVersion);
+    AddSampleBlockLineWork(files);
     AddSampleGeobodyLineWork(files);
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
       const std::string name = (k.form == Form::Binary ? "binary-" : "text-") + std::to_string(k.version) + "-side" +
@@ -69,13 +70,15 @@ int WriteWireframeSeeds(const std::string& dir) {
   old.model.legacyTrimVertexes = old.sideFiles[900].trimVertexes;
   old.hasWireframeFile = false;
   written += RescueWriteSeedFile(dir, "binary-13-legacy", Pack(old, 1));
-  // Surfaces whose edge sets and property loops name legacy line work, before 28 and before 14.
+  // Surfaces, sides and volumes whose edge sets and property loops name
+  // legacy line work, before 28 and before 14.
   const Case owned[] = {{27, 27, Form::Binary}, {27, 27, Form::Text}, {23, 23, Form::Binary}, {20, 20, Form::Text},
                         {14, 14, Form::Binary}, {12, 12, Form::Binary}, {12, 12, Form::Text}, {9, 9, Form::Binary},
                         {5, 5, Form::Text}};
   for (const Case& k : owned) {
     WireframeModelFiles files(k.version, k.form);
     AddSampleLegacyLineWork(files);
+    AddSampleBlockLineWork(files);
     AddSampleGeobodyLineWork(files);
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
       const std::string name = (k.form == Form::Binary ? "binary-" : "text-") + std::to_string(k.version) +

@@ -134,7 +134,13 @@ TEST_P(GeobodyRecords, AreReadAndLinkedWithTheirPartsVolumesAndSurfaces) {
   EXPECT_EQ(part->IsA(R_GEOBODY_PART) && part->IsA(R_HISTORY_OBJECT), 1);
   EXPECT_EQ(part->PendingPropertyGroupIds, nullptr);
   EXPECT_EQ(part->PendingBlockUnitIds, nullptr);
-  EXPECT_EQ(part->BlockUnits->set->count, 0);  // the model holds no block unit 701
+  // The sample block's unit 701, which knows the part in turn.
+  RescueBlockUnit* blockUnit = m->FindBlockUnit(701);
+  ASSERT_NE(blockUnit, nullptr);
+  ASSERT_EQ(part->BlockUnits->set->count, 1);
+  EXPECT_EQ(part->BlockUnits->At(0), blockUnit);
+  ASSERT_EQ(blockUnit->GeobodyParts->set->count, 1);
+  EXPECT_EQ(blockUnit->GeobodyParts->At(0), part);
   ASSERT_EQ(part->Color != nullptr, v >= 22);
   if (v >= 22) {
     EXPECT_STREQ(Text(part->Color->Name), "Orange");
@@ -228,6 +234,7 @@ class GeobodyWriters : public testing::Test {
  protected:
   void SetUp() override {
     modelfile::Model m = SampleModel(37, Form::Text);
+    m.geobodies[0].parts[0].blockUnitIds = {9998};  // a block unit the model does not hold
     m.geobodies[0].parts[0].volumes = {SampleGeobodyVolume()};
     m.geobodies[0].parts[0].volumes[0].surfaces.push_back({659, 34, 9999, -4, {}});
     g_.reset(new GeobodyModel(m));
@@ -249,7 +256,7 @@ TEST_F(GeobodyWriters, APartWritesItsLinksAndColourByTheGatesOfTheVersion) {
     return "1\n; RescueGeobodyVolume\n657\n2\n; RescueGeobodySurface\n658\n6\n601\n3\n" + eod +
            "; RescueGeobodySurface\n659\n34\n9999\n-4\n" + eod + eod;
   };
-  // The block unit 701 was not found, so none is written; before 28 an empty property list.
+  // The block unit 9998 was not found, so none is written; before 28 an empty property list.
   EXPECT_EQ(Write(part, 23), "; RescueGeobodyPart\n653\n1\n652\n0\n" + volume("") + "0\n0\n1\nOrange\n1\n0.5\n0\n");
   EXPECT_EQ(part->Geometries->CountAsInt(), 0);
   EXPECT_EQ(Write(part, 37),
@@ -346,31 +353,29 @@ TEST(GeobodyBlockUnits, APartAndTheBlockUnitsItTouchesKnowEachOther) {
   GeobodyModel g(37, Form::Binary);
   ASSERT_NE(g.model, nullptr) << g.opened->thrown;
   RescueContext* c = g.opened->context.get();
-  RescueBlock* block = new RescueBlock(c);
-  g.model->Blocks->Append(block);
-  RescueBlockUnit* touched = new RescueBlockUnit(c);
-  touched->Id = 701;
-  touched->Block = block;
-  block->BlockUnits->Append(touched);
+  RescueBlockUnit* touched = g.model->FindBlockUnit(701);
+  ASSERT_NE(touched, nullptr);
+  ASSERT_EQ(touched->GeobodyParts->set->count, 1);  // the sample's part
   // A part read again finds the block unit at its relink, once however often its id stands.
   const std::string bytes = recordtest::Written(c, true, 37, [&](FILE* stream) {
     g.Part()->Write(stream);
   });
   std::string twice = bytes;
-  const std::string one = recordtest::I64(0) + recordtest::I64(1);  // no block units, then the colour flag
+  const std::string one = recordtest::I64(1) + recordtest::I64(701);  // the block unit
   const size_t at = twice.rfind(one);
   ASSERT_NE(at, std::string::npos);
-  twice.replace(at, 8, recordtest::I64(2) + recordtest::I64(701) + recordtest::I64(701));
+  twice.replace(at, one.size(), recordtest::I64(2) + recordtest::I64(701) + recordtest::I64(701));
   std::unique_ptr<RescueGeobodyPart> part = recordtest::Read<RescueGeobodyPart>(c, twice, true, 37, c);
   part->Relink(g.Geobody());
   ASSERT_EQ(part->BlockUnits->set->count, 1);
   EXPECT_EQ(part->BlockUnits->At(0), touched);
-  ASSERT_EQ(touched->GeobodyParts->set->count, 1);
-  EXPECT_EQ(touched->GeobodyParts->At(0), part.get());
+  ASSERT_EQ(touched->GeobodyParts->set->count, 2);
+  EXPECT_EQ(touched->GeobodyParts->At(1), part.get());
   EXPECT_EQ(part->PendingBlockUnitIds, nullptr);
   // A part that goes leaves the block unit's set.
   part.reset();
-  EXPECT_EQ(touched->GeobodyParts->set->count, 0);
+  ASSERT_EQ(touched->GeobodyParts->set->count, 1);
+  EXPECT_EQ(touched->GeobodyParts->At(0), g.Part());
 }
 
 TEST(GeobodyBlockUnits, ABlockUnitThatGoesLeavesNoPartNamingIt) {
@@ -453,6 +458,7 @@ TEST(GeobodyGeometries, AModelWithLoadedGeobodyGeometriesClosesCleanly) {
 // The model wireframe file's parts made anew, empty, for the model as it stands.
 void RefillEmptyParts(WireframeModelFiles& files) {
   modelfile::ModelWireframeFile& file = files.wireframeFile;
+  file.macroVolumes.clear();
   file.horizonSurfaces.clear();
   file.sections.clear();
   file.referenceSurfaces.clear();

@@ -233,7 +233,7 @@ TEST(FrameworkRecords, NamesMatchOnlyForNamedKinds) {
   EXPECT_EQ(m->Units->At(0)->IsA(R_LOGICAL_ORDER_ENTRY), 1);
   EXPECT_EQ(m->EventDescriptions->At(0)->IsA(R_HISTORY_OBJECT), 1);
   EXPECT_EQ(m->Reservoirs->At(0)->IsA(R_HISTORY_OBJECT), 0);
-  EXPECT_EQ(m->Units->At(0)->BlockUnitCount(), 0);
+  EXPECT_EQ(m->Units->At(0)->BlockUnitCount(), 1);
   EXPECT_EQ(m->EventDescriptions->At(0)->SectionAt(0), m->FindSection(601));
   EXPECT_EQ(m->EventDescriptions->At(0)->PendingSectionIds, nullptr);
   EXPECT_EQ(m->Sections->At(0)->NameMatches("Fault A"), 1);

@@ -38,7 +38,8 @@ const char* Text(const RescueString* s) { return s != nullptr && s->text != null
 
 // The texts an open of the sample model reports, from the section table.
 std::vector<std::string> ExpectedTexts(int v) {
-  std::vector<std::string> t = {"Coordinate System", "Upper", "Lower", "Top", "Middle", "Base", "Well A", "Fault A"};
+  std::vector<std::string> t = {"Coordinate System", "Upper", "Lower", "North block", "Block Unit", "Block Unit",
+                                "Top",               "Middle", "Base",  "Well A",      "Fault A"};
   auto add = [&](std::initializer_list<const char*> texts) { t.insert(t.end(), texts.begin(), texts.end()); };
   if (v < 14) add({"Poly Lines", "Trim Vertexes"});
   if (v >= 5) add({"Lookup Tables"});
@@ -310,7 +311,9 @@ TEST_P(ModelBands, OpensWithEveryFieldAndTheProgressTextsInOrder) {
   EXPECT_EQ(horizonSurface->SurfaceType, v >= 10 ? 4 : 0);
   EXPECT_EQ(horizonSurface->FirstBlockUnitId, 701);
   EXPECT_EQ(horizonSurface->SecondBlockUnitId, 702);
-  EXPECT_EQ(horizonSurface->FirstBlockUnit, nullptr);
+  EXPECT_EQ(horizonSurface->FirstBlockUnit, m->FindBlockUnit(701));
+  EXPECT_EQ(horizonSurface->SecondBlockUnit, m->FindBlockUnit(702));
+  ASSERT_NE(horizonSurface->FirstBlockUnit, nullptr);
   EXPECT_EQ(m->FindBlockUnitHorizonSurface(631), horizonSurface);
   EXPECT_EQ(m->FindReferenceSurface(631), horizonSurface);
   EXPECT_EQ(m->FindSurface(631), horizonSurface);
@@ -455,6 +458,17 @@ std::string WireframeFileBytes(int version, Form form, int32_t saveCounter, int 
     if (version >= 37) body += eod;
   };
   if (version >= 28) count(0);  // no wireframe records
+  for (int volume = 0; volume < 2; ++volume) {
+    count(0);  // no horizon edge sets
+    count(0);
+    surfacePart(0);  // the one side: its part begins as a surface's does
+    if (version >= 17) count(0);  // no volume edge sets
+    if (version >= 32) {
+      count(0);  // no extra edge sets
+      count(0);
+    }
+    if (version >= 37) body += eod;
+  }
   surfacePart(0);  // the horizon surface
   surfacePart(1);  // the section and its property
   if (version < 28) {
@@ -495,8 +509,10 @@ TEST_P(ModelDelays, GeometryLoadReadsTheWireframeFileOnlyWhenNotDelayed) {
   const bool read = !d.delayGeometry && d.wireframeFile && !oldFile;
   EXPECT_EQ(model->WireframesLoaded, read || oldFile ? 1 : 0);
   EXPECT_EQ(model->WireframeSaveCounter, read ? 6 : 0);
-  // Before 28 each surface's edge set, empty here, joins a wireframe of the surface's own.
-  EXPECT_EQ(model->Wireframes->Count, read && d.version < 28 ? 3 : 0);
+  // Before 28 each edge set, empty here, joins a wireframe of its owner's own:
+  // those of the block units' sides and of the horizon surface, of its first
+  // block unit, go to the two block units'.
+  EXPECT_EQ(model->Wireframes->Count, read && d.version < 28 ? 4 : 0);
   EXPECT_EQ(model->Wireframes->LegacyPolyLines, nullptr);  // the old file's empty lists went at relink
   EXPECT_EQ(opened->context->ErrorText, nullptr);
   const auto& texts = opened->reporter.texts;
@@ -575,39 +591,6 @@ TEST(ModelWireframeFile, AModelWithoutWireframeFileAnswersZeroSilently) {
   EXPECT_EQ(opened->model->LoadWireframes(), 0);
 }
 
-// ---- kinds that cannot be read yet -------------------------------------------------------------
-
-struct GateCase {
-  const char* name;
-  int version;
-  void (*set)(modelfile::Model&);
-  const char* kind;
-};
-
-class ModelGates : public testing::TestWithParam<GateCase> {};
-
-TEST_P(ModelGates, AListOfAnUnreadableKindRefusesTheModelNamingTheKind) {
-  const GateCase& g = GetParam();
-  for (Form form : {Form::Binary, Form::Text}) {
-    modelfile::Model m = SampleModel(g.version, form);
-    g.set(m);
-    TempDir dir;
-    auto opened = WriteAndOpen(dir, m);
-    ASSERT_TRUE(opened->threw);
-    EXPECT_EQ(opened->thrown,
-              std::string("The model holds ") + g.kind + ", which this version of the library cannot read yet.");
-    EXPECT_EQ(opened->model, nullptr);
-    EXPECT_EQ(opened->context->Model, nullptr);
-    ExpectCleanContext(opened->context.get());
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ModelGates,
-    testing::Values(
-        GateCase{"Blocks", 37, [](modelfile::Model& m) { m.counts.blocks = 1; }, "blocks"}),
-    [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
-
 // ---- damaged files ----------------------------------------------------------------------------------
 
 // Every prefix of a small model either fails cleanly or, once the whole body is
@@ -665,6 +648,8 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
     void (*set)(modelfile::Model&);
     const char* what;
   } cases[] = {
+      {[](modelfile::Model& m) { m.counts.blocks = 1000000; }, "block count"},
+      {[](modelfile::Model& m) { m.blocks[0].blockUnitCount = 1000000; }, "block unit count"},
       {[](modelfile::Model& m) { m.counts.wellbores = 1000000; }, "wellbore count"},
       {[](modelfile::Model& m) { m.counts.lookups = 1000000; }, "lookup count"},
       {[](modelfile::Model& m) { m.counts.colorTables = 1000000; }, "colour-table count"},
@@ -723,6 +708,7 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
 // there reads what follows as that record and is refused as a cut file.
 TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
   void (*const sets[])(modelfile::Model&) = {
+      [](modelfile::Model& m) { m.counts.blocks = 1; },
       [](modelfile::Model& m) { m.counts.sections = 1; },
       [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
       [](modelfile::Model& m) { m.horizons[2].surfaceCount = 1; },
@@ -733,6 +719,7 @@ TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
   for (Form form : {Form::Binary, Form::Text}) {
     for (auto set : sets) {
       modelfile::Model m = SampleModel(37, form);
+      m.blocks.clear();
       m.sections.clear();
       m.referenceSurfaces.clear();
       m.globalGeometries.clear();

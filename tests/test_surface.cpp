@@ -281,12 +281,13 @@ TEST_P(HorizonSurfaceRecord, AVersion5RecordHoldsAnEdgeSetAndVersion6None) {
     EXPECT_EQ(edge->PolyLineStub->TargetId, 641);
     EXPECT_EQ(surface->LegacyEdgeSet->InteriorLoops->At(0)->TrimEdges->CountAsInt(), 0);
   }
-  // Relinked without block units to take it, the edge set stays, and goes with the surface.
+  // Relinked while the model's wireframe data is not in memory, so that no
+  // block unit's wireframe can take it, the edge set stays, and goes with the surface.
   RescueHorizon* horizon = model->Horizons->At(0);
   surface->Relink(horizon);
   EXPECT_EQ(surface->Horizon, horizon);
   EXPECT_EQ(surface->Model, model);
-  EXPECT_EQ(surface->FirstBlockUnit, nullptr);
+  EXPECT_EQ(surface->FirstBlockUnit, model->FindBlockUnit(701));
   EXPECT_EQ(surface->LegacyEdgeSet != nullptr, v < 6);
 
   modelfile::BlockUnitHorizonSurface written;

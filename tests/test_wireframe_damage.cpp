@@ -96,9 +96,12 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     }
     modelfile::WriteBytes(whole, path);
     ASSERT_EQ(l.model->LoadWireframes(), 1);
-    // Before 28 the sample's three surfaces and its geobody take their edge sets into wireframes of their own;
-    // at 29 the intersection copies the loop its entry names into a wireframe of its first section.
-    EXPECT_EQ(l.model->Wireframes->Count, k.version < 28 ? 4 : k.version < 30 ? 2 : 1);
+    // Before 28 the sample's block units take their sides' edge sets and the
+    // horizon surface's (of its first block unit) into wireframes of their
+    // own, as the section, the reference surface and the geobody take theirs;
+    // at 29 the intersection copies the loop its entry names into a wireframe
+    // of its first section.
+    EXPECT_EQ(l.model->Wireframes->Count, k.version < 28 ? 5 : k.version < 30 ? 2 : 1);
   }
 }
 
@@ -150,11 +153,17 @@ TEST(WireframeDamage, HostileCountsAndLengthsAreRefusedByTheBytesLeft) {
 
 TEST(WireframeDamage, HostileCountsOfTheModelWireframeFileAndOldMainFiles) {
   const int64_t huge = int64_t(1) << 60;
-  // The sample's surfaces' parts without stubs: the horizon surface's, the
-  // section's with its property's, the reference surface's (its geobody has no volume).
+  // The sample's parts without stubs: its two macro volumes' (each with its
+  // side's), then its surfaces': the horizon surface's, the section's with its
+  // property's, the reference surface's (its geobody has no volume).
+  const std::string volumePart = I(0) + I(0) + I(0) + Eod() + I(0) + I(0) + I(0) + Eod();
   const std::string horizonPart = I(0) + Eod();
-  const std::string parts = horizonPart + I(0) + I(0) + Eod() + Eod() + I(0) + Eod();
-  const std::string bodies[] = {I(huge), I(0) + horizonPart + I(0) + I(huge), I(0) + parts + I(huge)};
+  const std::string parts = volumePart + volumePart + horizonPart + I(0) + I(0) + Eod() + Eod() + I(0) + Eod();
+  const std::string bodies[] = {I(huge),
+                                I(0) + I(0) + I(0) + I(0) + Eod() + I(huge),
+                                I(0) + volumePart + I(0) + I(0) + I(0) + Eod() + I(0) + I(huge),
+                                I(0) + volumePart + volumePart + horizonPart + I(0) + I(huge),
+                                I(0) + parts + I(huge)};
   for (const std::string& body : bodies) {
     LoadedWireframeModel l(SampleWireframeFiles());
     ASSERT_NE(l.model, nullptr);

@@ -62,6 +62,7 @@ const char* OwnerName(const RescueWireframe* w) {
     case R_SECTION: return "section";
     case R_REFERENCE_SURFACE: return "reference surface";
     case R_BLOCK_UNIT_HORIZON_SURFACE: return "horizon surface";
+    case R_BLOCK_UNIT: return "block unit";
     default: return "other";
   }
 }
@@ -111,9 +112,11 @@ struct LegacyCase {
 
 void PrintTo(const LegacyCase& c, std::ostream* os) { *os << c.name; }
 
-// The sample model of version 27: its horizon surface's part comes first in
-// the model wireframe file, then the section's with its property's, then the
-// reference surface's. Each part holds an edge set, empty unless the case says.
+// The sample model of version 27: its macro volumes' parts come first in
+// the model wireframe file (the two block units take their sides' edge sets),
+// then the horizon surface's (whose edge set goes to its first block unit),
+// the section's with its property's, then the reference surface's. Each part
+// holds an edge set, empty unless the case says.
 class LegacyLineWork : public testing::TestWithParam<LegacyCase> {};
 
 TEST_P(LegacyLineWork, GoesToTheWireframesOfItsOwnersAndVertexes) {
@@ -136,8 +139,15 @@ TEST_P(LegacyLineWork, GoesToTheWireframesOfItsOwnersAndVertexes) {
   }
 }
 
-const std::string kHorizon = "horizon surface: E1 T0";
+const std::string kUpperBlockUnit = "block unit: E2 T0";
+const std::string kLowerBlockUnit = "block unit: E1 T0";
 const std::string kReference = "reference surface: E1 T0";
+
+// The sample without its block, so that its horizon surface has no block unit.
+void WithoutBlocks(WireframeModelFiles& f) {
+  f.model.blocks.clear();
+  f.wireframeFile.macroVolumes.clear();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LegacyLineWork,
@@ -149,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                      f.wireframeFile.legacyPolyLines = {Line(101, 201, 202), Line(102, 202, 201)};
                      f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
                    },
-                   {kHorizon, "section: L101 L102 V201 V202 E1 T0", kReference}, true},
+                   {kUpperBlockUnit, kLowerBlockUnit, "section: L101 L102 V201 V202 E1 T0", kReference}, true},
         // Listed before the lines that bring it in, the far end of a network still joins.
         LegacyCase{"ANetworkListedBeforeItJoins",
                    [](WireframeModelFiles& f) {
@@ -159,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                      f.wireframeFile.legacyTrimVertexes = {Vertex(205), Vertex(204), Vertex(203), Vertex(202),
                                                            Vertex(201)};
                    },
-                   {kHorizon, "section: L101 L102 L103 L104 V201 V202 V203 V204 V205 E1 T0", kReference}, true},
+                   {kUpperBlockUnit, kLowerBlockUnit, "section: L101 L102 L103 L104 V201 V202 V203 V204 V205 E1 T0",
+                    kReference},
+                   true},
         // A line whose vertexes are not there and a vertex nothing names: the first wireframe.
         LegacyCase{"MissingVertexesGoToTheFirstWireframe",
                    [](WireframeModelFiles& f) {
@@ -167,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                      f.wireframeFile.legacyPolyLines = {Line(105, 298, 299), Line(101, 201, 202)};
                      f.wireframeFile.legacyTrimVertexes = {Vertex(207), Vertex(201), Vertex(202)};
                    },
-                   {"horizon surface: L105 V207 E1 T0", "section: L101 V201 V202 E1 T0", kReference}, false},
+                   {"block unit: L105 V207 E2 T0", kLowerBlockUnit, "section: L101 V201 V202 E1 T0", kReference},
+                   false},
         // A property's loop goes to its surface's wireframe, with the line it names.
         LegacyCase{"APropertysLoopJoinsItsSurface",
                    [](WireframeModelFiles& f) {
@@ -175,15 +188,34 @@ INSTANTIATE_TEST_SUITE_P(
                      f.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
                      f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
                    },
-                   {kHorizon, "section: L101 V201 V202 E1 T1", kReference}, true},
+                   {kUpperBlockUnit, kLowerBlockUnit, "section: L101 V201 V202 E1 T1", kReference}, true},
         // Without its block units a horizon surface takes its edge set into a wireframe of its own.
         LegacyCase{"AHorizonSurfaceTakesItsOwn",
+                   [](WireframeModelFiles& f) {
+                     WithoutBlocks(f);
+                     f.wireframeFile.horizonSurfaces[0].edgeSet = EdgesOn(101);
+                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+                   },
+                   {"horizon surface: L101 V201 V202 E1 T0", "section: E1 T0", kReference}, true},
+        // With them, its first block unit's wireframe takes it.
+        LegacyCase{"AHorizonSurfaceGivesItsToItsFirstBlockUnit",
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.horizonSurfaces[0].edgeSet = EdgesOn(101);
                      f.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
                      f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
                    },
-                   {"horizon surface: L101 V201 V202 E1 T0", "section: E1 T0", kReference}, true}),
+                   {"block unit: L101 V201 V202 E2 T0", kLowerBlockUnit, "section: E1 T0", kReference}, true},
+        // A side's and a volume's edge sets go to the volume's block unit, with the lines they name.
+        LegacyCase{"ASideAndAVolumeGiveTheirsToTheirBlockUnit",
+                   [](WireframeModelFiles& f) {
+                     f.wireframeFile.macroVolumes[1].sides[0].edgeSet = EdgesOn(101);
+                     f.wireframeFile.macroVolumes[1].volumeEdgeSets = {EdgesOn(102)};
+                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202), Line(102, 203, 204)};
+                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202), Vertex(203), Vertex(204)};
+                   },
+                   {kUpperBlockUnit, "block unit: L101 L102 V201 V202 V203 V204 E2 T0", "section: E1 T0", kReference},
+                   true}),
     [](const testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
 
 // The edge of the section's edge set names its line in the section's
@@ -249,6 +281,7 @@ TEST(LegacyLineWork, APropertyKeepsTheStubOfItsLoop) {
 TEST(LegacyLineWork, WithoutAnyWireframeItIsDeleted) {
   for (int version : {27, 12}) {
     WireframeModelFiles files(version, Form::Binary);
+    files.model.blocks.clear();
     files.model.sections.clear();
     files.model.referenceSurfaces.clear();
     for (modelfile::Horizon& horizon : files.model.horizons) horizon.surfaces.clear();
@@ -377,6 +410,7 @@ TEST(LegacyLineWork, AReadThatStopsPartWayLeavesNothingToTheNext) {
 TEST(LegacyLineWork, Version12LineWorkSurvivesLoadingTheWireframes) {
   for (Form form : {Form::Binary, Form::Text}) {
     modelfile::Model m = SampleModel(12, form);
+    m.blocks.clear();
     m.sections[0].surface.legacyEdgeSet = EdgesOn(101);
     m.legacyPolyLines = {Line(101, 201, 202), Line(102, 202, 203)};
     m.legacyTrimVertexes = {Vertex(201), Vertex(202), Vertex(203)};
@@ -388,7 +422,8 @@ TEST(LegacyLineWork, Version12LineWorkSurvivesLoadingTheWireframes) {
     RescueWireframe* w = section->Wireframe;
     ASSERT_NE(w, nullptr);
     // Each surface's inline edge set joins its own wireframe, in the order the main file holds them.
-    const std::vector<std::string> layout = {kHorizon, "section: L101 L102 V201 V202 V203 E1 T0", kReference};
+    const std::vector<std::string> layout = {"horizon surface: E1 T0", "section: L101 L102 V201 V202 V203 E1 T0",
+                                             kReference};
     EXPECT_EQ(Layout(model), layout);
     RescueEdgeSet* edgeSet = section->GetEdgeSet();
     ASSERT_NE(edgeSet, nullptr);
@@ -402,10 +437,12 @@ TEST(LegacyLineWork, Version12LineWorkSurvivesLoadingTheWireframes) {
 }
 
 // Version 5: the horizon surface's record holds an edge set that no block
-// unit's macro volume takes; the surface keeps it and deletes it when it goes.
+// unit's macro volume takes (the model holds no block); the surface keeps it
+// and deletes it when it goes.
 TEST(LegacyLineWork, AVersion5HorizonSurfaceKeepsItsEdgeSetAndClosesClean) {
   for (Form form : {Form::Binary, Form::Text}) {
     modelfile::Model m = SampleModel(5, form);
+    m.blocks.clear();
     m.legacyPolyLines = {Line(641, 201, 202)};
     m.legacyTrimVertexes = {Vertex(201)};
     TempDir dir;

@@ -4,10 +4,13 @@
 // records name: the wellbore's trajectory and property values, the colour
 // table's entries, the document list, the surfaces' node coordinates and the
 // fault's throw values, the reference surface's mesh with its dip values,
-// the line work of the sections' wireframes and the global geometries' data. Its units and the model hold property groups with
-// time steps; a fault and a boundary section, a reference surface and two
-// horizon surfaces hold IJ surfaces, and the sections their edge sets; a
-// geobody lies against the fault, which meets the boundary.
+// the line work of the sections' and a block unit's wireframes, the global
+// and block units' geometries' data and their properties' values. Its units
+// and the model hold property groups with time steps; a fault and a boundary
+// section, a reference surface and two horizon surfaces hold IJ surfaces, and
+// the sections their edge sets; a block of two block units lies between the
+// horizon surfaces, its macro volumes bounded by the sections; a geobody lies
+// against the fault, which meets the boundary.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -139,7 +142,7 @@ void AddSurfaces(Model& m) {
   dip.array.nullValue = -999;
   reference.surface.properties = {dip};
   m.referenceSurfaces = {reference};
-  // The block units the horizon surfaces lie between are not in the example.
+  // Between the block units of the block (AddBlocks).
   BlockUnitHorizonSurface top;
   top.surface = ExampleSurfacePart(kTopSurfaceId, 4);
   top.id = kTopSurfaceId;
@@ -186,6 +189,27 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   edgeSet.ownerId = ownerId;
   edgeSet.boundaryLoops = {{w + 5, "Fault trace", -1, 0, {{w + 6, {w, w + 1}, {w, w + 2}, {w, w + 3}, 1, {}}}, {}}};
   file.edgeSets = {edgeSet};
+  return file;
+}
+
+// ---- blocks ----
+
+constexpr int64_t kBlockId = 680, kUpperBlockUnitId = 700, kLowerBlockUnitId = 701;
+constexpr int64_t kBlockUnitWireframeId = 690;
+constexpr int64_t kUpperVolumeId = 720, kLowerVolumeId = 730;
+
+// The block unit's wireframe (its id W): the poly line W + 1 from trim vertex
+// W + 2 to W + 3 along the top and base of the upper block unit's volume, and
+// the edge sets W + 4 and W + 7 of the volume's two horizons, each of one
+// boundary loop (W + 5, W + 8) of one edge (W + 6, W + 9) on that line.
+WireframeSideFile BlockUnitLineWork(Form form, int64_t w) {
+  WireframeSideFile file = SectionLineWork(form, w, kUpperVolumeId, 150);
+  file.edgeSets[0].ownerTypeCode = 44;
+  file.edgeSets[0].boundaryLoops[0].loopClass = "Top outline";
+  EdgeSet base = file.edgeSets[0];
+  base.id = w + 7;
+  base.boundaryLoops = {{w + 8, "Base outline", -1, 0, {{w + 9, {w, w + 1}, {w, w + 2}, {w, w + 3}, 1, {}}}, {}}};
+  file.edgeSets.push_back(base);
   return file;
 }
 
@@ -280,22 +304,25 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   files.push_back({kFaultWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kFaultWireframeId, kFaultId, 100))});
   files.push_back(
       {kBoundaryWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kBoundaryWireframeId, kBoundaryId, 200))});
+  files.push_back({kBlockUnitWireframeId, WriteWireframeSideFile(BlockUnitLineWork(m.form, kBlockUnitWireframeId))});
   return WriteBeside(main, files);
 }
 
 // Groups of the two units and one of the model's global geometries, with
 // time steps, and two model property groups over them. The units' steps name
-// properties of block units, which the example does not hold, so they list
-// none; the step of the global geometries lists the field grid's property
-// and, through its pair (130, 0), the field grid itself.
+// properties of their block units (AddBlocks); the step of the global
+// geometries lists the field grid's property and, through its pair (130, 0),
+// the field grid itself.
 void AddPropertyGroups(Model& m) {
   PropertyGroup porosity;
   porosity.id = 100;
   porosity.name = "Porosity runs";
+  porosity.ownerId = kUpperBlockUnitId;
   porosity.timeSteps = {{101, "2025", 0, {110, 111}, std::nullopt, {}}, {102, "2026", 0, {112}, std::nullopt, {}}};
   PropertyGroup saturation;
   saturation.id = 103;
   saturation.name = "Saturation";
+  saturation.ownerId = kLowerBlockUnitId;
   saturation.timeSteps = {{104, "Initial", 0, {113}, std::nullopt, {}}};
   m.units[0].propertyGroups = {porosity};
   m.units[1].propertyGroups = {saturation};
@@ -431,24 +458,111 @@ void AddGeometries(Model& m) {
   m.globalGeometries = {field, overburden};
 }
 
-// The data of every geometry and refinement, and the property's values.
+// ---- the block's geometries ----
+
+// A small block-unit geometry of 2 x 2 x 2 nodes, named, with one
+// cell-centred property of one value (its array id + 1, values in its file).
+Geometry BlockUnitGeometry(int64_t id, const std::string& name, int64_t propertyId, const char* propertyName,
+                           float top) {
+  Geometry g = ExampleGeometry(id, name, 2, 2, 2);
+  g.data.columns = {ZStack(top, 2), ZStack(top + 5, 2), ZStack(top + 10, 2), ZStack(top + 15, 2)};
+  Property p;
+  p.id = propertyId;
+  p.ownerKind = 1;
+  p.array.propertyName = propertyName;
+  p.array.propertyType = "POROSITY";
+  p.array.unitOfMeasure = "frac";
+  p.array.cellCentered = 1;
+  p.array.id = propertyId + 6;
+  p.array.nullValue = -1;
+  p.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0), ItemValue::Float(0)}}};
+  p.ownerGeometryId = id;
+  g.properties = {p};
+  return g;
+}
+
+// "Central block": the upper block unit 700 in "Upper Sand" below "Top
+// Reservoir", of three geometries (west, middle, east) holding the porosity
+// properties 110 to 112 that the unit's group names, coloured "Sand"; its
+// volume 720 lies on both sections with a side on each and has the edge sets
+// of its horizons in the block unit's wireframe. The lower block unit 701 in
+// "Lower Sand" between the two horizon surfaces, of one geometry holding the
+// saturation 113, with the volume 730 of one side on the boundary.
+void AddBlocks(Model& m) {
+  BlockUnit upper;
+  upper.id = kUpperBlockUnitId;
+  upper.blockId = kBlockId;
+  upper.unitId = 10;
+  upper.firstHorizonSurfaceId = kTopSurfaceId;
+  upper.propertyGroupIds = {100};
+  upper.geometries = {BlockUnitGeometry(702, "Upper west", 110, "Porosity 2025", 1800),
+                      BlockUnitGeometry(704, "Upper middle", 111, "Porosity 2025", 1805),
+                      BlockUnitGeometry(706, "Upper east", 112, "Porosity 2026", 1810)};
+  MacroVolume upperVolume;
+  upperVolume.id = kUpperVolumeId;
+  upperVolume.sectionIds = {kFaultId, kBoundaryId};
+  BlockUnitSide onFault;
+  onFault.id = kUpperVolumeId + 1;
+  onFault.sectionId = kFaultId;
+  BlockUnitSide onBoundary = onFault;
+  onBoundary.id = kUpperVolumeId + 2;
+  onBoundary.sectionId = kBoundaryId;
+  upperVolume.sides = {onFault, onBoundary};
+  upper.macroVolumes = {upperVolume};
+  upper.colorFlag = 1;
+  upper.color = {"Sand", {0.9f, 0.8f, 0.4f}, {}};
+  BlockUnit lower;
+  lower.id = kLowerBlockUnitId;
+  lower.blockId = kBlockId;
+  lower.unitId = 11;
+  lower.firstHorizonSurfaceId = kTopSurfaceId;
+  lower.secondHorizonSurfaceId = kBaseSurfaceId;
+  lower.propertyGroupIds = {103};
+  lower.geometries = {BlockUnitGeometry(708, "Lower", 113, "Water saturation", 1850)};
+  lower.geometries[0].properties[0].array.propertyType = "SATURATION";
+  MacroVolume lowerVolume;
+  lowerVolume.id = kLowerVolumeId;
+  lowerVolume.sectionIds = {kBoundaryId};
+  onBoundary.id = kLowerVolumeId + 1;
+  lowerVolume.sides = {onBoundary};
+  lower.macroVolumes = {lowerVolume};
+  Block block;
+  block.id = kBlockId;
+  block.name = "Central block";
+  block.blockUnits = {upper, lower};
+  m.blocks = {block};
+}
+
+// The data of every geometry and refinement, and the properties' values.
 bool WriteGeometryFiles(const Model& m, const std::string& main) {
   std::vector<const Geometry*> geometries;
   for (const Geometry& g : m.globalGeometries) {
     geometries.push_back(&g);
     for (const Geometry& lgr : g.lgrs) geometries.push_back(&lgr);
   }
+  for (const Block& block : m.blocks)
+    for (const BlockUnit& unit : block.blockUnits)
+      for (const Geometry& g : unit.geometries) geometries.push_back(&g);
   std::vector<std::pair<int64_t, std::string>> files;
   for (const Geometry* g : geometries) files.push_back({g->id, WriteGeometryFile(m, {3, 1, g->data, true})});
   PropertyFile ntg;
   ntg.values = {0.6, 0.7, 0.65, 0.8};
   files.push_back({115, WritePropertyFile(m, ntg)});
+  double value = 0.2;
+  for (const Block& block : m.blocks)
+    for (const BlockUnit& unit : block.blockUnits)
+      for (const Geometry& g : unit.geometries) {
+        PropertyFile cell;
+        cell.values = {value};
+        value += 0.05;
+        files.push_back({g.properties[0].array.id, WritePropertyFile(m, cell)});
+      }
   return WriteBeside(main, files);
 }
 
 // ---- geobodies and fault intersections ----
 
-constexpr int64_t kGeobodyId = 680, kIntersectionId = 690;
+constexpr int64_t kGeobodyId = 760, kIntersectionId = 770;
 
 // "Salt Dome": one coloured part bounded by a volume whose one surface lies on
 // the main fault; the main fault meets the east boundary.
@@ -547,6 +661,7 @@ Model ExampleModel(Form form) {
   m.wellbores = {ExampleWellbore()};
   AddPropertyGroups(m);
   AddSurfaces(m);
+  AddBlocks(m);
   AddGeometries(m);
   AddGeobodies(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
@@ -559,9 +674,11 @@ Model ExampleModel(Form form) {
   return m;
 }
 
-// Four wireframes: 70 with line work of every element kind in its side file,
+// Five wireframes: 70 with line work of every element kind in its side file,
 // 71 with a record only, whose owners are not among the example's objects,
-// and those of the two sections, whose parts name their edge sets.
+// those of the two sections, whose parts name their edge sets, and the upper
+// block unit's, whose volume's part names its edge sets; the sides' parts
+// name their sections' edge sets.
 ModelWireframeFile ExampleWireframeFile(const Model& m) {
   ModelWireframeFile file;
   file.form = m.form;
@@ -569,7 +686,26 @@ ModelWireframeFile ExampleWireframeFile(const Model& m) {
   file.wireframes = {{70, 7, 80, 2, 2, 1, 1, {}, {}},
                      {71, 34, 81, 0, 1, 0, 0, {}, {}},
                      {kFaultWireframeId, 6, kFaultId, 2, 1, 1, 0, {}, {}},
-                     {kBoundaryWireframeId, 6, kBoundaryId, 2, 1, 1, 0, {}, {}}};
+                     {kBoundaryWireframeId, 6, kBoundaryId, 2, 1, 1, 0, {}, {}},
+                     {kBlockUnitWireframeId, 7, kUpperBlockUnitId, 2, 1, 2, 0, {}, {}}};
+  for (const Block& block : m.blocks)
+    for (const BlockUnit& unit : block.blockUnits)
+      for (const MacroVolume& volume : unit.macroVolumes) {
+        MacroVolumeWireframePart part;
+        if (volume.id == kUpperVolumeId) {
+          part.firstHorizonFlag = part.secondHorizonFlag = 1;
+          part.firstHorizonStub = {kBlockUnitWireframeId, kBlockUnitWireframeId + 4};
+          part.secondHorizonStub = {kBlockUnitWireframeId, kBlockUnitWireframeId + 7};
+        }
+        for (const BlockUnitSide& side : volume.sides) {
+          const int64_t wireframe = side.sectionId == kFaultId ? kFaultWireframeId : kBoundaryWireframeId;
+          SideWireframePart sidePart;
+          sidePart.stubFlag = 1;
+          sidePart.stub = {wireframe, wireframe + 4};
+          part.sides.push_back(sidePart);
+        }
+        file.macroVolumes.push_back(part);
+      }
   // Every surface has its part, in the order of the main file's lists.
   for (const Horizon& horizon : m.horizons)
     for (size_t i = 0; i < horizon.surfaces.size(); ++i) file.horizonSurfaces.emplace_back();

@@ -24,13 +24,3 @@ void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueS
   if (text != nullptr) text->Write(context, stream);
   else RescueWriteInt64(context, stream, 0);
 }
-
-void RescueRefuseUnreadableKind(const char* kind) {
-  RescueThrowf("The model holds %s, which this version of the library cannot read yet.", kind);
-}
-
-void RescueReadGatedCount(RescueContext* context, FILE* stream, const char* kind) {
-  int64_t count = 0;
-  RescueReadInt64(context, stream, &count);
-  if (count > 0) RescueRefuseUnreadableKind(kind);
-}

@@ -1,7 +1,6 @@
 // The record protocol (RescueExtensionBlock.h) and what many records share on
 // top of it: trailing tagged items that a record keeps none of, a name stored
-// as one string record, an optional string in its stream form, and the gate
-// that refuses the lists of kinds this library cannot read yet.
+// as one string record and an optional string in its stream form.
 #ifndef RESCUE_RECORD_H
 #define RESCUE_RECORD_H
 
@@ -9,7 +8,6 @@
 #include <cstdio>
 
 #include "RescueExtensionBlock.h"
-#include "RescuePointerList.h"
 #include "RescueStream.h"
 
 class RescueContext;
@@ -31,20 +29,5 @@ void RescueWriteName(RescueContext* context, FILE* stream, const RescueString* n
 
 // The string's stream form (a length, then the text); no string writes the length 0.
 void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueString* text);
-
-// "The model holds <kind>, which this version of the library cannot read yet."
-[[noreturn]] void RescueRefuseUnreadableKind(const char* kind);
-
-// Reads the 64-bit count of kinds that cannot be read yet, standing alone (a
-// side file's body, a part of a record): a count of 0 or less passes, any
-// other count throws.
-void RescueReadGatedCount(RescueContext* context, FILE* stream, const char* kind);
-
-// The same for the count of a list, which a count that passes leaves empty.
-template <typename T>
-void RescueReadGatedList(RescuePointerList<T>* list, RescueContext* context, FILE* stream, const char* kind) {
-  RescueReadGatedCount(context, stream, kind);
-  list->DeleteAll();
-}
 
 #endif

@@ -117,6 +117,12 @@ void RescueUnit::AddBlockUnit(RescueObject* blockUnit) {
   BlockUnits->Add(blockUnit);
 }
 
+void RescueUnit::AddNewBlockUnit(RescueObject* blockUnit) {
+  if (blockUnit == nullptr) return;
+  if (BlockUnits == nullptr) BlockUnits = new RescueObjectSet;
+  BlockUnits->AppendNew(&blockUnit, 1);
+}
+
 void RescueUnit::RemoveBlockUnit(RescueObject* blockUnit) {
   if (BlockUnits != nullptr) BlockUnits->Remove(blockUnit);
 }

@@ -55,6 +55,8 @@ class RescueUnit : public RescueLogicalOrderEntry {
   virtual void Write(FILE* stream);
 
   void AddBlockUnit(RescueObject* blockUnit);
+  // A block unit that is not among them yet (one joins at its relink), without a membership search.
+  void AddNewBlockUnit(RescueObject* blockUnit);
   void RemoveBlockUnit(RescueObject* blockUnit);
   int64_t BlockUnitCount() const;
   RescueObject* BlockUnitAt(int64_t index) const;

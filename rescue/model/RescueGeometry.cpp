@@ -335,9 +335,13 @@ void RescueGeometry::SetColor(RescueColor* color) {
 }
 
 void RescueGeometry::MoveColorToOwner() {
-  if (Color == nullptr || ParentGeobodyPart == nullptr) return;
-  if (ParentGeobodyPart->Geometries->At(0) != this || ParentGeobodyPart->Color != nullptr) return;
-  ParentGeobodyPart->Color = Color;
+  if (Color == nullptr) return;
+  RescueColor** ownerColor = nullptr;
+  if (ParentBlockUnit != nullptr && ParentBlockUnit->Geometries->At(0) == this) ownerColor = &ParentBlockUnit->Color;
+  else if (ParentGeobodyPart != nullptr && ParentGeobodyPart->Geometries->At(0) == this)
+    ownerColor = &ParentGeobodyPart->Color;
+  if (ownerColor == nullptr || *ownerColor != nullptr) return;
+  *ownerColor = Color;
   Color = nullptr;
 }
 

@@ -253,8 +253,9 @@ class RescueGeometry : public RescueHistoryObject {
   void WriteInlineData(RescueContext* context, FILE* stream);
   void WriteItems(RescueContext* context, FILE* stream);
   void ApplySavePolicy();
-  // Files 15 to 21 keep the colour of a geobody part in its first geometry's
-  // data: read there, it goes to the owner when the owner has none.
+  // Files 15 to 21 keep the colour of a block unit or geobody part in its
+  // first geometry's data: read there, it goes to the owner when the owner
+  // has none.
   void MoveColorToOwner();
   void FreeColumns();
   void FreeData();

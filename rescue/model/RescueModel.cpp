@@ -222,7 +222,7 @@ void RescueModel::ReadBody(FILE* stream) {
   CoordinateSystem->SetModel(this);
 
   Units->Read(c, stream, "unit count", 2 * id + 3);
-  RescueReadGatedList(Blocks, c, stream, "blocks");
+  Blocks->Read(c, stream, "block count", RescueBlockRecordBytes(c));
   Horizons->Read(c, stream, "horizon count", 2 * id + 3);
   // A wellbore takes at least its grid's id, orientation and axis count, its id,
   // the trajectory's missing value and id, an empty name and two counts.
@@ -425,13 +425,12 @@ RescueObject* RescueModel::FindRegisteredObject(int64_t id) const {
   return nullptr;
 }
 
+// The block units of every block in order.
 RescueBlockUnit* RescueModel::FindBlockUnit(int64_t id) const {
-  for (int64_t b = 0; b < Blocks->count; ++b) {
-    RescuePointerList<RescueBlockUnit>* blockUnits = Blocks->items[b]->BlockUnits;
-    RescueBlockUnit* found = blockUnits != nullptr ? blockUnits->FindById(id) : nullptr;
-    if (found != nullptr) return found;
-  }
-  return nullptr;
+  const int64_t stamp = RescueListGeneration<RescueBlock>() + RescueListGeneration<RescueBlockUnit>();
+  return static_cast<RescueBlockUnit*>(FindIndexed(&blockUnitIndex_, stamp, id, [this](RescueIdTable& table) {
+    for (int64_t b = 0; b < Blocks->count; ++b) table.InsertAll(Blocks->items[b]->BlockUnits);
+  }));
 }
 
 void RescueModel::DropFinderIndexes() {
@@ -441,7 +440,8 @@ void RescueModel::DropFinderIndexes() {
   delete horizonSurfaceIndex_;
   horizonSurfaceIndex_ = nullptr;
   indexedHorizons_ = indexedHorizonSurfaces_ = -1;
-  for (FinderIndex* index : {&ijSurfaceIndex_, &referenceSurfaceIndex_, &geometryIndex_, &wellboreIndex_}) {
+  for (FinderIndex* index :
+       {&ijSurfaceIndex_, &referenceSurfaceIndex_, &geometryIndex_, &wellboreIndex_, &blockUnitIndex_}) {
     delete index->table;
     index->table = nullptr;
     index->stamp = -1;

@@ -209,6 +209,7 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   mutable FinderIndex referenceSurfaceIndex_;
   mutable FinderIndex geometryIndex_;
   mutable FinderIndex wellboreIndex_;
+  mutable FinderIndex blockUnitIndex_;
 
   // Sets the fields and registers the model's finder; reads nothing.
   explicit RescueModel(RescueContext* context);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "RescueArray.h"
+#include "RescueBlock.h"
 #include "RescueColorTable.h"
 #include "RescueContext.h"
 #include "RescueDataContainer.h"
@@ -30,6 +31,7 @@ int32_t ArrayClassCode(int64_t stored) {
 constexpr int kDataContainerOwner = 4;
 constexpr int kSurfaceOwner = 3;
 constexpr int kGeometryOwner = 2;
+constexpr int kBlockUnitOwner = 1;
 
 }  // namespace
 
@@ -184,12 +186,15 @@ int RescueProperty::OwnerKind() const {
 }
 
 int16_t RescueProperty::WritesRecord(RescueContext* context) const {
+  if (context == nullptr || ValueArray == nullptr) return 0;
+  const int32_t w = context->FileVersion;
   const int kind = OwnerKind();
-  return context != nullptr && context->FileVersion >= 20 &&
-                 (kind == kGeometryOwner || kind == kSurfaceOwner || kind == kDataContainerOwner) &&
-                 ValueArray != nullptr
-             ? 1
-             : 0;
+  if (kind != kBlockUnitOwner) return w >= 20 && kind != 0 ? 1 : 0;
+  const int32_t code = ValueArray->isA;
+  if (w < 20 && (code == R_ARRAY_2D_VECTOR || code == R_ARRAY_3D_VECTOR)) return 0;
+  if (w < 5 && code != R_ARRAY_FLOAT) return 0;
+  if (w == 9 && OwnerGeometry != ParentBlockUnit->Geometries->At(0)) return 0;
+  return 1;
 }
 
 // Values on a mesh that is not in memory take their count from it: when the
@@ -202,16 +207,16 @@ void RescueProperty::ReadMeshForValues() {
   if (mesh->ReadSideFile(RescueSideFileSourceBase(model), 0)) mesh->Modified = 0;
 }
 
-// The forms of geometries without a block unit, surfaces and data
-// containers, with the fields gated as the reader reads them.
+// The form of the owner kind, with the fields gated as the reader reads them.
 void RescueProperty::Write(FILE* stream) {
   RescueContext* c = Context;
   if (!WritesRecord(c)) return;
   const int32_t w = c->FileVersion;
   const int kind = OwnerKind();
-  RescueWriteInt64(c, stream, Id);
+  if (kind == kBlockUnitOwner) RescueWriteRecordComment(c, stream, "Property");
+  if (w >= 11) RescueWriteInt64(c, stream, Id);
   if (w >= 21) RescueWriteFlag(c, stream, StoredFlag);
-  RescueWriteInt64(c, stream, kind);
+  if (w >= 20) RescueWriteInt64(c, stream, kind);
   if (w >= 27) RescueWriteInt64(c, stream, GridLocation);
   if (kind == kSurfaceOwner) {
     RescueWriteFlag(c, stream, TriangulatedSurface);
@@ -220,13 +225,15 @@ void RescueProperty::Write(FILE* stream) {
       RescueWriteInt64(c, stream, SurfaceCode);
     }
   }
-  RescueWriteInt64(c, stream, ValueArray->isA);
+  if (w >= 5) RescueWriteInt64(c, stream, ValueArray->isA);
   // The stored id, which reads back to the same IJ surface (0: the first) whether or not it was found.
   if (kind == kSurfaceOwner && w >= 23) RescueWriteInt64(c, stream, IJSurfaceId);
   if (kind == kSurfaceOwner && TriangulatedSurface != 0) ReadMeshForValues();
   ValueArray->Write(stream);
-  if (kind == kGeometryOwner) RescueWriteInt64(c, stream, OwnerGeometry->Id);
-  RescueWriteInt64(c, stream, ColorTable != nullptr ? 1 : 0);
-  if (ColorTable != nullptr) ColorTable->Write(stream);
+  if ((kind == kGeometryOwner || kind == kBlockUnitOwner) && w >= 18) RescueWriteInt64(c, stream, OwnerGeometry->Id);
+  if (w >= 20) {
+    RescueWriteInt64(c, stream, ColorTable != nullptr ? 1 : 0);
+    if (ColorTable != nullptr) ColorTable->Write(stream);
+  }
   RescueWriteEndOfRecord(c, stream);
 }

@@ -64,7 +64,9 @@ class RescueProperty : public RescueHistoryObject {
   int OwnerKind() const;
   // Whether Write emits a record at the context's FileVersion: the property
   // of a geometry without a block unit, a surface or a data container from
-  // version 20 on; a block unit's geometry has no writer in this version of the library.
+  // version 20 on; that of a block unit's geometry at every version but
+  // where its reader could not take it back (a vector array before 20, any
+  // array but floats before 5) and, at 9, only on its block unit's first geometry.
   int16_t WritesRecord(RescueContext* context) const;
   // The record in the form of its owner kind, with the property's context.
   virtual void Write(FILE* stream);
@@ -84,5 +86,11 @@ class RescueProperty : public RescueHistoryObject {
 
 // An owner's property list answers look-ups by id through a list index.
 using RescuePropertyIndex = RescueListIndex;
+
+// A list that borrows properties (a writer's temporary) and forgets them when it goes.
+struct RescueBorrowedProperties {
+  RescuePointerList<RescueProperty> list;
+  ~RescueBorrowedProperties() { list.Clear(); }
+};
 
 #endif

@@ -37,12 +37,6 @@ void ReadPendingIds(RescueContext* context, FILE* stream, RescueIdList** slot, c
   *slot = nullptr;
 }
 
-// A list that borrows its elements and forgets them when it goes.
-struct BorrowedProperties {
-  RescuePointerList<RescueProperty> list;
-  ~BorrowedProperties() { list.Clear(); }
-};
-
 void WriteIds(RescueContext* context, FILE* stream, const RescueIdList* ids) {
   for (int64_t i = 0; ids != nullptr && i < ids->count; ++i) RescueWriteInt64(context, stream, ids->At(i));
 }
@@ -110,16 +104,7 @@ void RescuePropertyGroup::Relink(RescueObject* owner) {
       ParentUnit = unit;
       ParentBlockUnit = unit->Model != nullptr ? unit->Model->FindBlockUnit(OwnerId) : nullptr;
       RelinkTimeSteps();
-      // Without a block unit to take them over, the old file's properties
-      // stay with the group and live in its first time step.
-      if (LegacyProperties != nullptr && TimeStepGroups->count > 0) {
-        RescueTimeStepGroup* first = TimeStepGroups->items[0];
-        for (int64_t i = 0; i < LegacyProperties->count; ++i) {
-          RescueProperty* property = LegacyProperties->items[i];
-          property->RelinkValues(unit->Model);
-          first->AddProperty(property);
-        }
-      }
+      if (LegacyProperties != nullptr && TimeStepGroups->count > 0) MoveLegacyProperties(unit->Model);
       return;
     }
     case R_GEOBODY: {
@@ -146,6 +131,27 @@ void RescuePropertyGroup::Relink(RescueObject* owner) {
   }
 }
 
+// The old file's properties live in the first time step; the block unit's
+// first geometry takes them over (its relink binds them). Without one they
+// stay with the group.
+void RescuePropertyGroup::MoveLegacyProperties(RescueModel* model) {
+  RescueTimeStepGroup* first = TimeStepGroups->items[0];
+  RescueGeometry* geometry = ParentBlockUnit != nullptr ? ParentBlockUnit->Geometries->At(0) : nullptr;
+  for (int64_t i = 0; i < LegacyProperties->count; ++i) {
+    RescueProperty* property = LegacyProperties->items[i];
+    if (geometry != nullptr) {
+      geometry->Properties->Append(property);
+      LegacyProperties->items[i] = nullptr;
+    } else {
+      property->RelinkValues(model);
+    }
+    first->AddProperty(property);
+  }
+  if (geometry == nullptr) return;
+  delete LegacyProperties;
+  LegacyProperties = nullptr;
+}
+
 void RescuePropertyGroup::Write(FILE* stream) {
   RescueContext* c = Context;
   const int32_t w = c->FileVersion;
@@ -159,12 +165,18 @@ void RescuePropertyGroup::Write(FILE* stream) {
   else if (OwnerGeobodyPart != nullptr) ownerId = OwnerGeobodyPart->Id;
   else if (OwnerDataContainer != nullptr) ownerId = OwnerDataContainer->Id;
   RescueWriteInt64(c, stream, ownerId);
-  if (w == 9) {
-    // Version 9 holds the properties of every step in one list, which borrows them.
-    BorrowedProperties flat;
+  if (w < 11) {
+    // Such files hold the properties of every step in one list, each property once.
+    RescueBorrowedProperties flat;
+    RescueObjectSet listed;
     for (int64_t s = 0; s < TimeStepGroups->count; ++s) {
       RescueTimeStepGroup* step = TimeStepGroups->items[s];
-      for (int64_t i = 0; i < step->PropertyCount(); ++i) flat.list.Append(step->GetProperty(i));
+      for (int64_t i = 0; i < step->PropertyCount(); ++i) {
+        RescueProperty* property = step->GetProperty(i);
+        if (listed.set->Contains(property)) continue;
+        listed.Add(property);
+        flat.list.Append(property);
+      }
     }
     flat.list.WriteAll(c, stream);
   } else {

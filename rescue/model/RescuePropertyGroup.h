@@ -44,8 +44,8 @@ class RescuePropertyGroup : public RescueHistoryObject {
   RescueContext* Context;
   int64_t OwnerId;
   // Files before version 11: the group's own properties, in its "Default
-  // Group" time step too. The group owns them for as long as no block unit
-  // takes them over.
+  // Group" time step too. The group owns them until its relink hands them to
+  // its block unit's first geometry; without one it keeps them.
   RescuePointerList<RescueProperty>* LegacyProperties;
 
   RescuePropertyGroup(RescueContext* context, FILE* stream);  // reading constructor; type code 10
@@ -61,6 +61,7 @@ class RescuePropertyGroup : public RescueHistoryObject {
  private:
   explicit RescuePropertyGroup(RescueContext* context);  // empty, for the reading constructor
   void RelinkTimeSteps();
+  void MoveLegacyProperties(RescueModel* model);
 };
 
 class RescueTimeStepGroup : public RescueHistoryObject {

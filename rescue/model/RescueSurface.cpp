@@ -275,7 +275,7 @@ int64_t RescueBlockUnitHorizonSurfaceRecordBytes(const RescueContext* context) {
 RescueBlockUnitHorizonSurface::RescueBlockUnitHorizonSurface(RescueContext* context, FILE* stream)
     : RescueReferenceSurface(context, R_BLOCK_UNIT_HORIZON_SURFACE, stream), Horizon(nullptr),
       FirstBlockUnit(nullptr), SecondBlockUnit(nullptr), FirstBlockUnitId(0), SecondBlockUnitId(0),
-      LegacyEdgeSet(nullptr) {
+      LegacyEdgeSet(nullptr), ownsLegacyEdgeSet_(true) {
   // Held until the record is whole: a throw after the surface part does not run this class's destructor.
   std::unique_ptr<RescueEdgeSet> legacy(context->ReadFileVersion < 6 ? new RescueEdgeSet(context, stream) : nullptr);
   ReadId(context, stream);
@@ -285,21 +285,38 @@ RescueBlockUnitHorizonSurface::RescueBlockUnitHorizonSurface(RescueContext* cont
   LegacyEdgeSet = legacy.release();
 }
 
-RescueBlockUnitHorizonSurface::~RescueBlockUnitHorizonSurface() { delete LegacyEdgeSet; }
+RescueBlockUnitHorizonSurface::~RescueBlockUnitHorizonSurface() {
+  if (ownsLegacyEdgeSet_) delete LegacyEdgeSet;
+}
 
 int16_t RescueBlockUnitHorizonSurface::IsA(int32_t code) const {
   return code == R_BLOCK_UNIT_HORIZON_SURFACE ? 1 : RescueReferenceSurface::IsA(code);
 }
 
-// An old file's edge set joins the wireframe of its block unit's first macro
-// volume; block units hold no macro volumes in this library, so it stays with
-// the surface, which deletes it.
 void RescueBlockUnitHorizonSurface::Relink(RescueHorizon* horizon) {
   Horizon = horizon;
   RescueModel* model = horizon != nullptr ? horizon->Model : nullptr;
   FirstBlockUnit = model != nullptr ? model->FindBlockUnit(FirstBlockUnitId) : nullptr;
   SecondBlockUnit = model != nullptr ? model->FindBlockUnit(SecondBlockUnitId) : nullptr;
   RescueSurface::Relink(model);
+  if (LegacyEdgeSet != nullptr && ownsLegacyEdgeSet_ && model != nullptr) HandOverLegacyEdgeSet(model);
+}
+
+// Its trim edges name legacy poly lines, which the wireframe set adopts with
+// the queued line work. Without a block unit that has a macro volume it stays here.
+void RescueBlockUnitHorizonSurface::HandOverLegacyEdgeSet(RescueModel* model) {
+  RescueBlockUnit* unit = FirstBlockUnit != nullptr ? FirstBlockUnit : SecondBlockUnit;
+  RescueMacroVolume* volume = unit != nullptr ? unit->MacroVolumes->At(0) : nullptr;
+  RescueWireframe* wireframe = volume != nullptr && volume->BlockUnit != nullptr ? volume->BlockUnit->GetWireframe() : nullptr;
+  if (wireframe == nullptr) return;
+  wireframe->AddEdgeSet(LegacyEdgeSet);
+  ownsLegacyEdgeSet_ = false;
+  LegacyEdgeSet->Relink(wireframe);
+  model->Wireframes->AddPendingAdoption(LegacyEdgeSet);
+  RescueMacroVolume* first = FirstBlockUnit != nullptr ? FirstBlockUnit->MacroVolumes->At(0) : nullptr;
+  RescueMacroVolume* second = SecondBlockUnit != nullptr ? SecondBlockUnit->MacroVolumes->At(0) : nullptr;
+  if (first != nullptr) first->SetFirstHorizonEdgeSet(LegacyEdgeSet);
+  if (second != nullptr) second->SetSecondHorizonEdgeSet(LegacyEdgeSet);
 }
 
 // ---- surface cells ------------------------------------------------------------------------------

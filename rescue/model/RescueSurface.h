@@ -142,14 +142,23 @@ class RescueBlockUnitHorizonSurface : public RescueReferenceSurface {
   RescueBlockUnit* SecondBlockUnit;
   int64_t FirstBlockUnitId;
   int64_t SecondBlockUnitId;
-  RescueEdgeSet* LegacyEdgeSet;  // owned, or null; read from records before version 6
+  // Read from records before version 6, or null. Owned until the relink
+  // hands it to a block unit's wireframe, which owns it from then on.
+  RescueEdgeSet* LegacyEdgeSet;
 
   RescueBlockUnitHorizonSurface(RescueContext* context, FILE* stream);  // reading constructor
   ~RescueBlockUnitHorizonSurface() override;
 
   int16_t IsA(int32_t code) const override;  // 11, then the reference surface
+  // The block units found; an old file's edge set joins the wireframe of the
+  // first block unit found, and becomes the horizon edge set of each block
+  // unit's first macro volume.
   void Relink(RescueHorizon* horizon);
   using RescueReferenceSurface::Relink;
+
+ private:
+  void HandOverLegacyEdgeSet(RescueModel* model);
+  bool ownsLegacyEdgeSet_;
 };
 
 int64_t RescueBlockUnitHorizonSurfaceRecordBytes(const RescueContext* context);

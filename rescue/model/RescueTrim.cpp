@@ -344,6 +344,16 @@ void RescueEdgeSet::Write(RescueContext* context, FILE* stream) {
   RescueWriteEndOfRecord(context, stream);
 }
 
+void RescueWriteEmptyEdgeSet(RescueContext* context, FILE* stream) {
+  const int v = context->FileVersion;
+  RescueWriteRecordComment(context, stream, "edge set");
+  for (int i = v >= 29 ? 3 : v >= 28 ? 1 : 0; i > 0; --i) RescueWriteInt64(context, stream, 0);
+  // No loops, or before version 6 no edges of the one loop of each kind.
+  RescueWriteInt64(context, stream, 0);
+  RescueWriteInt64(context, stream, 0);
+  RescueWriteEndOfRecord(context, stream);
+}
+
 void RescueEdgeSet::SetOwner(const RescueObject* owner) {
   OwnerTypeCode = owner->isA;
   OwnerId = owner->Id;

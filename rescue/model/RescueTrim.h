@@ -133,6 +133,9 @@ class RescueEdgeSet : public RescueObject {
   explicit RescueEdgeSet(RescueContext* context);  // empty, for the reading constructor
 };
 
+// The record of an edge set of no loops (id 0, no owner), for a writer that has none to hand.
+void RescueWriteEmptyEdgeSet(RescueContext* context, FILE* stream);
+
 // The least a record takes in a binary file, for the counts that announce them.
 int64_t RescueTrimVertexRecordBytes(const RescueContext* context);
 int64_t RescueEdgeSetRecordBytes(const RescueContext* context);

@@ -24,7 +24,8 @@
 cSetRescueWireframe::cSetRescueWireframe()
     : PendingCapacity(0), PendingCount(0), PendingLinks(nullptr), Capacity(10), Count(0),
       Wireframes(static_cast<RescueWireframe**>(malloc(10 * sizeof(RescueWireframe*)))), LegacyPolyLines(nullptr),
-      LegacyTrimVertexes(nullptr), index_(nullptr) {
+      LegacyTrimVertexes(nullptr), AdoptionCount(0), PendingAdoptions(nullptr), adoptionCapacity_(0),
+      index_(nullptr) {
   if (Wireframes == nullptr) RescueThrow("Out of memory for the wireframe set.");
 }
 
@@ -56,7 +57,8 @@ void cSetRescueWireframe::Add(RescueWireframe* wireframe) {
 }
 
 bool cSetRescueWireframe::IsEmpty() const {
-  return Count == 0 && PendingCount == 0 && LegacyPolyLines == nullptr && LegacyTrimVertexes == nullptr;
+  return Count == 0 && PendingCount == 0 && AdoptionCount == 0 && LegacyPolyLines == nullptr &&
+         LegacyTrimVertexes == nullptr;
 }
 
 void cSetRescueWireframe::DeleteAll() {
@@ -109,23 +111,41 @@ void cSetRescueWireframe::ReadLegacyTrimVertexes(RescueContext* context, FILE* s
   LegacyTrimVertexes->Read(context, stream, "trim vertex count", RescueTrimVertexRecordBytes(context));
 }
 
-void cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub) {
+int64_t cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub) {
   if (PendingCount == PendingCapacity) {
     void* grown = realloc(PendingLinks, static_cast<size_t>(PendingCapacity + 2000) * sizeof *PendingLinks);
     if (grown == nullptr) RescueThrow("Out of memory for the pending wireframe links.");
     PendingLinks = static_cast<RescuePendingWireframeLink*>(grown);
     PendingCapacity += 2000;
   }
-  PendingLinks[PendingCount++] = RescuePendingWireframeLink{object, owner, stub};
+  PendingLinks[PendingCount] = RescuePendingWireframeLink{object, owner, stub};
+  return PendingCount++;
+}
+
+void cSetRescueWireframe::ReleasePendingStub(int64_t place, const RescueWireframeStub* stub) {
+  if (place >= 0 && place < PendingCount && PendingLinks[place].Stub == stub) PendingLinks[place].Stub = nullptr;
+}
+
+void cSetRescueWireframe::AddPendingAdoption(RescueEdgeSet* edgeSet) {
+  if (AdoptionCount == adoptionCapacity_) {
+    const int64_t grown = adoptionCapacity_ == 0 ? 16 : 2 * adoptionCapacity_;
+    void* slots = realloc(PendingAdoptions, static_cast<size_t>(grown) * sizeof *PendingAdoptions);
+    if (slots == nullptr) RescueThrow("Out of memory for the pending wireframe links.");
+    PendingAdoptions = static_cast<RescueEdgeSet**>(slots);
+    adoptionCapacity_ = grown;
+  }
+  PendingAdoptions[AdoptionCount++] = edgeSet;
 }
 
 RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
-                                      RescueObject* owner) {
+                                      RescueObject* owner, int64_t* queued) {
   std::unique_ptr<RescueEdgeSet> held(edgeSet);
+  if (queued != nullptr) *queued = -1;
   if (model == nullptr || model->Wireframes == nullptr) return nullptr;
   std::unique_ptr<RescueEdgeSetStub> stub(new RescueEdgeSetStub(context, edgeSet));
-  model->Wireframes->AddPendingLink(edgeSet, owner, stub.get());
+  const int64_t at = model->Wireframes->AddPendingLink(edgeSet, owner, stub.get());
   held.release();
+  if (queued != nullptr) *queued = at;
   return stub.release();
 }
 
@@ -140,6 +160,9 @@ void cSetRescueWireframe::DeletePendingLinks() {
   free(PendingLinks);
   PendingLinks = nullptr;
   PendingCapacity = PendingCount = 0;
+  free(PendingAdoptions);
+  PendingAdoptions = nullptr;
+  AdoptionCount = adoptionCapacity_ = 0;
 }
 
 // ---- the legacy adoption ------------------------------------------------------------------------
@@ -168,6 +191,16 @@ RescueWireframeOwner* HorizonSurfaceWireframe(RescueObject* owner) {
   return surface;
 }
 
+RescueWireframeOwner* SideBlockUnitWireframe(RescueObject* owner) {
+  RescueBlockUnitSide* side = dynamic_cast<RescueBlockUnitSide*>(owner);
+  return side != nullptr && side->MacroVolume != nullptr ? side->MacroVolume->BlockUnit : nullptr;
+}
+
+RescueWireframeOwner* VolumeBlockUnitWireframe(RescueObject* owner) {
+  RescueMacroVolume* volume = dynamic_cast<RescueMacroVolume*>(owner);
+  return volume != nullptr ? volume->BlockUnit : nullptr;
+}
+
 // The geobody of the part that holds the volume.
 RescueWireframeOwner* VolumeGeobody(const RescueGeobodyVolume* volume) {
   return volume != nullptr && volume->Part != nullptr ? volume->Part->Geobody : nullptr;
@@ -185,8 +218,10 @@ RescueWireframeOwner* GeobodySurfaceWireframe(RescueObject* owner) {
 const PendingOwnerKind kPendingOwnerKinds[] = {
     {R_SECTION, OwnWireframe},
     {R_REFERENCE_SURFACE, OwnWireframe},
+    {R_BLOCK_UNIT_SIDE, SideBlockUnitWireframe},
     {R_PROPERTY, PropertySurfaceWireframe},
     {R_BLOCK_UNIT_HORIZON_SURFACE, HorizonSurfaceWireframe},
+    {R_MACRO_VOLUME, VolumeBlockUnitWireframe},
     {R_GEOBODY_SURFACE, GeobodySurfaceWireframe},
     {R_GEOBODY_VOLUME, GeobodyVolumeWireframe},
 };
@@ -477,7 +512,7 @@ void Resolve(LegacyAdoption& adoption, RescuePendingWireframeLink& link, RescueW
 }  // namespace
 
 void cSetRescueWireframe::ResolvePendingLinks() {
-  if (LegacyPolyLines == nullptr && PendingCount == 0) return;
+  if (LegacyPolyLines == nullptr && PendingCount == 0 && AdoptionCount == 0) return;
   // The set gives up the queue and the lists first, so that nothing of them is left to delete twice.
   LegacyWork work;
   work.links = PendingLinks;
@@ -486,6 +521,10 @@ void cSetRescueWireframe::ResolvePendingLinks() {
   work.vertexes.reset(LegacyTrimVertexes);
   PendingLinks = nullptr;
   PendingCapacity = PendingCount = 0;
+  std::unique_ptr<RescueEdgeSet*, decltype(&free)> placed(PendingAdoptions, &free);
+  const int64_t placedCount = AdoptionCount;
+  PendingAdoptions = nullptr;
+  AdoptionCount = adoptionCapacity_ = 0;
   LegacyPolyLines = nullptr;
   LegacyTrimVertexes = nullptr;
   LegacyAdoption adoption(work.lines.get(), work.vertexes.get());
@@ -497,6 +536,13 @@ void cSetRescueWireframe::ResolvePendingLinks() {
     Resolve(adoption, work.links[i], ReceivingWireframe(work.links[i].Owner));
   for (int64_t i = 0; i < work.linkCount; ++i)
     if (work.links[i].Object != nullptr) Resolve(adoption, work.links[i], At(0));
+  // Edge sets in their wireframes already have their loops adopted there.
+  for (int64_t i = 0; i < placedCount; ++i) {
+    RescueEdgeSet* edgeSet = placed.get()[i];
+    if (edgeSet == nullptr || edgeSet->Wireframe == nullptr) continue;
+    adoption.AdoptLegacyTrimLoops(edgeSet->Wireframe, edgeSet->InteriorLoops);
+    adoption.AdoptLegacyTrimLoops(edgeSet->Wireframe, edgeSet->BoundaryLoops);
+  }
 
   RescuePointerList<RescuePolyLine>* lines = work.lines.get();
   if (lines != nullptr)

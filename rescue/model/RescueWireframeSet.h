@@ -38,6 +38,10 @@ class cSetRescueWireframe {
   RescueWireframe** Wireframes;  // owned
   RescuePointerList<RescuePolyLine>* LegacyPolyLines;      // null unless an old file held them
   RescuePointerList<RescueTrimVertex>* LegacyTrimVertexes;  // likewise
+  // Edge sets an old file held inline that are in their wireframes already,
+  // whose loops wait for the adoption; not owned.
+  int64_t AdoptionCount;
+  RescueEdgeSet** PendingAdoptions;
 
   cSetRescueWireframe();
   ~cSetRescueWireframe();
@@ -57,7 +61,13 @@ class cSetRescueWireframe {
   void ReadLegacyPolyLines(RescueContext* context, FILE* stream);
   void ReadLegacyTrimVertexes(RescueContext* context, FILE* stream);
 
-  void AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub);
+  // Queues a link; answers its place in the queue.
+  int64_t AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub);
+  // The stub of the link at that place is about to go: the link forgets it,
+  // and its object still moves. Nothing happens when the link there holds another stub.
+  void ReleasePendingStub(int64_t place, const RescueWireframeStub* stub);
+  // The loops of an edge set placed in its wireframe are adopted there with the queued links.
+  void AddPendingAdoption(RescueEdgeSet* edgeSet);
   // Relinks every wireframe, then gives queued and legacy line work to wireframes.
   void Relink(RescueModel* model);
   // Each queued edge set and trim loop goes to the wireframe of its owner's
@@ -66,22 +76,24 @@ class cSetRescueWireframe {
   // goes to the first wireframe, or is deleted when there is none. Afterwards
   // the queue is empty and the legacy lists are gone.
   void ResolvePendingLinks();
-  // True while nothing is read into the set: no wireframe, link or legacy list.
+  // True while nothing is read into the set: no wireframe, link, adoption or legacy list.
   bool IsEmpty() const;
 
  private:
   void Reserve(int64_t slots);
   void DeleteWireframes();
   void DeletePendingLinks();
+  int64_t adoptionCapacity_;
 
   RescueIdTable* index_;  // by id, first match; null until the first search
 };
 
 // Queues an edge set an old file holds inline for the wireframe of its owner,
-// which keeps the stub answered. The edge set waits in the model's wireframe
-// set until the wireframes are relinked; with no model to wait in nothing
-// could take it: it goes, and the answer is null.
+// which keeps the stub answered; *queued (when given) learns the link's place,
+// or -1. The edge set waits in the model's wireframe set until the wireframes
+// are relinked; with no model to wait in nothing could take it: it goes, and
+// the answer is null.
 RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
-                                      RescueObject* owner);
+                                      RescueObject* owner, int64_t* queued = nullptr);
 
 #endif

@@ -76,8 +76,10 @@ TEST_F(GeobodyTree, TreeBuildsAndAReloadLeaveOneEdgeSetOfTheIntersection) {
     ASSERT_NE(built, nullptr);
     RescueSection* section = model->Sections->At(0);
     EXPECT_EQ(built->Wireframe, section->Wireframe);
-    // The section's own edge set and the one built, whatever number of reads came before.
-    EXPECT_EQ(section->Wireframe->EdgeSetCount(), 2);
+    // The section's own edge set, the one built and the empty one the tree
+    // build gives each of the sample block's two sides on the section,
+    // whatever number of reads came before.
+    EXPECT_EQ(section->Wireframe->EdgeSetCount(), 4);
     EXPECT_EQ(model->Wireframes->Count, 1);
     EXPECT_EQ(Select(frame, {kModel, "Section (Fault A)", "EdgeSet"}),
               (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));

@@ -52,6 +52,7 @@ class SurfaceTree : public TreeTest {
     files.model.sections.push_back(contact);
     files.model.referenceSurfaces[0].surface.surfaceType = 9;
     files.model.globalGeometries.clear();  // the geometry tree's tests show what it adds under IJ surfaces
+    files.model.blocks.clear();            // and the block tree's what blocks add, sections among it
     files.wireframeFile = modelfile::ModelWireframeFile{};
     files.wireframeFile.ints = modelfile::StoredIntEncoding(files.model.trailer);
     AddEmptySurfaceParts(files.model, &files.wireframeFile);
@@ -197,10 +198,12 @@ TEST_F(SurfaceTree, BothSectionsEdgeSetsStaySelectableAfterTheBuild) {
 
 // A version-12 model holds its line work in the main file and its sections'
 // edge sets inline: what the relink gave to the surfaces' wireframes is what
-// the build shows, and a reload of the wireframe data keeps it.
+// the build shows, and a reload of the wireframe data keeps it. The model
+// holds no block, so its horizon surface takes its edge set into a wireframe of its own.
 TEST_F(TreeTest, Version12LineWorkSurvivesTheBuild) {
   TempDir dir;
   WireframeModelFiles files(12, Form::Binary);
+  files.model.blocks.clear();
   AddSampleLegacyLineWork(files);
   const std::string path = files.Write(dir);
   WriteSampleSideFiles(dir, files.model);

@@ -31,7 +31,7 @@ TEST_F(TreeTest, WireframeNodesListTheirElementsByTheStoredCountsWhenExpanded) {
   // themselves stay unloaded, so no element is in memory.
   QuorvaneFrame* frame = Open(Example(), false);
   QuorvaneTree* tree = frame->GetTree();
-  EXPECT_EQ(Nodes(tree).size(), ExampleNodes().size());  // with its four Wireframe nodes, no element nodes
+  EXPECT_EQ(Nodes(tree).size(), ExampleNodes(true).size());  // with its five Wireframe nodes, no element nodes
   const wxTreeItemId first = FindNode(tree, {"Model (Example)", "Wireframe"});
   ASSERT_TRUE(first.IsOk());
   EXPECT_TRUE(tree->ItemHasChildren(first));
@@ -60,7 +60,7 @@ TEST_F(TreeTest, ElementsOfALoadedWireframeShowTheirRows) {
     QuorvaneTree* tree = frame->GetTree();
     RescueModel* model = tree->GetModel();
     ASSERT_NE(model, nullptr);
-    ASSERT_EQ(model->Wireframes->Count, 4);
+    ASSERT_EQ(model->Wireframes->Count, 5);
     ASSERT_EQ(model->Wireframes->At(0)->Load(), 1);
     const wxTreeItemId node = FindNode(tree, {modelNode, "Wireframe"});
     ASSERT_TRUE(node.IsOk());

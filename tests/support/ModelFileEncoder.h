@@ -161,6 +161,11 @@ void WriteSurfaceWireframePart(Encoder& e, const SurfaceWireframePart& part);
 void WriteGeometry(Encoder& e, const Geometry& geometry);
 void WriteGeometryData(Encoder& e, const GeometryData& data, int s);
 
+// Blocks with their block units, macro volumes and sides, and the volumes'
+// parts of the model wireframe file (ModelFileWriterBlocks.cpp).
+void WriteBlock(Encoder& e, const modelfile::Block& block);
+void WriteMacroVolumeWireframePart(Encoder& e, const MacroVolumeWireframePart& part);
+
 // Geobodies, fault intersections and their parts of the model wireframe file
 // (ModelFileWriterGeobodies.cpp).
 void WriteGeobody(Encoder& e, const Geobody& geobody);

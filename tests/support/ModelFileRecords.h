@@ -774,6 +774,77 @@ struct GeometryFile {
   bool endMarker = true;
 };
 
+// ---- blocks (ModelFileWriterBlocks.cpp) ----
+
+struct BlockUnitSide {
+  int64_t id = 0;         // from version 20
+  EdgeSet legacyEdgeSet;  // to version 12
+  int64_t sectionId = 0;
+  // Before version 5 a list of section ids (the last counts): these when not empty, else sectionId alone.
+  std::vector<int64_t> legacySectionIds;
+  std::vector<TaggedItem> items;
+};
+
+// Before version 6 a block unit holds one volume's body: the record without its comment and id.
+struct MacroVolume {
+  int64_t id = 0;  // from version 20
+  std::vector<int64_t> sectionIds;
+  std::vector<BlockUnitSide> sides;
+  std::vector<EdgeSet> legacyEdgeSets;  // to version 12
+  // To version 12, written as given; an edge set follows exactly 1.
+  int64_t firstHorizonFlag = 0, secondHorizonFlag = 0;
+  EdgeSet firstHorizon, secondHorizon;
+  // Written in place of the number of section ids or sides when set; the ids and records still follow.
+  std::optional<int64_t> sectionIdCount, sideCount;
+  std::vector<TaggedItem> items;
+};
+
+struct BlockUnit {
+  Grid legacyGrid;  // before version 18
+  int64_t id = 0, blockId = 0, unitId = 0;
+  int64_t firstHorizonSurfaceId = 0, secondHorizonSurfaceId = 0;
+  std::vector<int64_t> propertyGroupIds;
+  std::vector<Geometry> geometries;       // before version 18 the first alone (an empty one when none)
+  std::vector<MacroVolume> macroVolumes;  // before version 6 the first's body alone (an empty one when none)
+  std::vector<Property> properties;       // versions 11 to 27
+  int64_t colorFlag = 0;  // from version 22, written as given; a colour follows exactly 1
+  Color color;
+  // Written in place of the number of group ids, geometries, volumes or
+  // properties when set; the ids and records still follow.
+  std::optional<int64_t> propertyGroupCount, geometryCount, macroVolumeCount, propertyCount;
+  std::vector<TaggedItem> items;
+};
+
+struct Block {
+  int64_t id = 0;
+  std::string name;
+  std::vector<BlockUnit> blockUnits;
+  std::optional<int64_t> blockUnitCount;  // written in place of the number of block units when set
+  std::vector<TaggedItem> items;
+};
+
+// A side's part of the model wireframe file.
+struct SideWireframePart {
+  EdgeSet edgeSet;       // before version 28
+  int64_t stubFlag = 0;  // from version 28, written as given; a stub follows any value above 0
+  Stub stub;
+  std::vector<TaggedItem> items;  // from version 37
+};
+
+// A macro volume's part of the model wireframe file.
+struct MacroVolumeWireframePart {
+  // Written as given; a record follows exactly 1: an edge set before version 28, a stub from it.
+  int64_t firstHorizonFlag = 0, secondHorizonFlag = 0;
+  EdgeSet firstHorizonEdgeSet, secondHorizonEdgeSet;
+  Stub firstHorizonStub, secondHorizonStub;
+  std::vector<SideWireframePart> sides;  // one per side of the volume
+  std::vector<EdgeSet> volumeEdgeSets;   // versions 17 to 27
+  std::vector<Stub> volumeStubs;         // from version 28
+  std::vector<Stub> firstExtraStubs, secondExtraStubs;  // from version 32
+  std::optional<int64_t> volumeEdgeSetCount;  // written in place of the number of edge sets or stubs when set
+  std::vector<TaggedItem> items;
+};
+
 }  // namespace modelfile
 
 #endif

@@ -80,7 +80,8 @@ std::string WriteModelFile(const Model& model) {
 
   e.Count(model.units.size());
   for (const Unit& unit : model.units) WriteUnit(e, unit);
-  e.Int64(n.blocks);
+  e.Int64(n.blocks != 0 ? n.blocks : static_cast<int64_t>(model.blocks.size()));
+  for (const modelfile::Block& block : model.blocks) WriteBlock(e, block);
   e.Count(model.horizons.size());
   for (const Horizon& horizon : model.horizons) WriteHorizon(e, horizon);
   e.Int64(n.wellbores != 0 ? n.wellbores : static_cast<int64_t>(model.wellbores.size()));

@@ -26,7 +26,7 @@ enum class Form { Text, Binary };
 
 // Counts of the lists whose records this writer does not hold: each is written
 // as its count alone, so any count but 0 describes a model that a reader
-// without those kinds must refuse. For wellbores, sections, reference
+// without those kinds must refuse. For blocks, wellbores, sections, reference
 // surfaces, lookups, colour tables, geobodies, fault intersections, global
 // geometries and the two lists of property groups a count but 0 is written in
 // place of the number of records given, which still follow: a damaged list.
@@ -57,6 +57,7 @@ struct Model {
   std::string name;
   CoordinateSystem coordinateSystem;
   std::vector<Unit> units;
+  std::vector<Block> blocks;
   std::vector<Horizon> horizons;
   std::vector<Wellbore> wellbores;
   std::vector<Section> sections;
@@ -109,6 +110,8 @@ struct ModelWireframeFile {
   IntEncoding ints;
   int32_t saveCounter = 0;
   std::vector<WireframeRecord> wireframes;       // from version 28
+  // The parts of every block unit's macro volumes, block by block, in the order of the main file.
+  std::vector<MacroVolumeWireframePart> macroVolumes;
   // The parts of the model's surfaces, in the order of the main file's lists.
   std::vector<SurfaceWireframePart> horizonSurfaces, sections, referenceSurfaces;
   std::vector<PolyLine> legacyPolyLines;          // before version 28
@@ -165,6 +168,12 @@ std::string WriteBlockUnitHorizonSurfaceRecord(const BlockUnitHorizonSurface& re
 std::string WriteSurfaceWireframePartRecord(const SurfaceWireframePart& record, Form form, int version,
                                             IntEncoding ints = {});
 std::string WriteGeometryRecord(const Geometry& record, Form form, int version, IntEncoding ints = {});
+std::string WriteBlockRecord(const Block& record, Form form, int version, IntEncoding ints = {});
+std::string WriteBlockUnitRecord(const BlockUnit& record, Form form, int version, IntEncoding ints = {});
+std::string WriteMacroVolumeRecord(const MacroVolume& record, Form form, int version, IntEncoding ints = {});
+std::string WriteBlockUnitSideRecord(const BlockUnitSide& record, Form form, int version, IntEncoding ints = {});
+std::string WriteMacroVolumeWireframePartRecord(const MacroVolumeWireframePart& record, Form form, int version,
+                                                IntEncoding ints = {});
 std::string WriteGeobodyRecord(const Geobody& record, Form form, int version, IntEncoding ints = {});
 std::string WriteGeobodyPartRecord(const GeobodyPart& record, Form form, int version, IntEncoding ints = {});
 std::string WriteFaultIntersectionRecord(const FaultIntersection& record, Form form, int version,

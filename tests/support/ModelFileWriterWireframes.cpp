@@ -199,7 +199,7 @@ std::string WriteModelWireframeFile(const ModelWireframeFile& file) {
   WriteWireframeHeader(e, file.headerVersion);
   e.Int(file.saveCounter);
   if (v >= 28) WriteList(e, file.wireframes, WriteWireframe);
-  // The parts of blocks: none.
+  for (const MacroVolumeWireframePart& part : file.macroVolumes) WriteMacroVolumeWireframePart(e, part);
   for (const SurfaceWireframePart& part : file.horizonSurfaces) WriteSurfaceWireframePart(e, part);
   for (const SurfaceWireframePart& part : file.sections) WriteSurfaceWireframePart(e, part);
   if (v < 28) {

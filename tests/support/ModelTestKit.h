@@ -74,8 +74,9 @@ inline std::vector<float> SampleNodeZ() { return {100, 101, 102, 103, 104, 105};
 // the property file of its wellbore property's array (75), the triplet file
 // of its trajectory (72), those of its IJ surfaces' nodes (604, 614, 634),
 // the property file of its section property's array (606) and the files of
-// its global geometry (SampleGeometryFiles).
+// its global geometry (SampleGeometryFiles) and its block (SampleBlockFiles).
 inline std::vector<std::pair<int64_t, std::string>> SampleGeometryFiles(const modelfile::Model& m);
+inline std::vector<std::pair<int64_t, std::string>> SampleBlockFiles(const modelfile::Model& m);
 
 inline std::vector<std::pair<int64_t, std::string>> SampleSideFiles(const modelfile::Model& m) {
   modelfile::PropertyFile values;
@@ -101,6 +102,7 @@ inline std::vector<std::pair<int64_t, std::string>> SampleSideFiles(const modelf
                                                          {634, nodeFile},
                                                          {606, modelfile::WritePropertyFile(m, throws)}};
   for (auto& file : SampleGeometryFiles(m)) files.push_back(std::move(file));
+  for (auto& file : SampleBlockFiles(m)) files.push_back(std::move(file));
   return files;
 }
 
@@ -231,8 +233,8 @@ inline modelfile::ReferenceSurface SampleReferenceSurface(int version) {
   return surface;
 }
 
-// The sample horizon surface 631 (a HORIZON) between block units 701 and 702,
-// which the model does not hold: IJ surface 632; before version 6 an edge set
+// The sample horizon surface 631 (a HORIZON) between block units 701 and 702
+// (SampleBlock): IJ surface 632; before version 6 an edge set
 // whose boundary is one edge on poly line 641.
 inline modelfile::BlockUnitHorizonSurface SampleHorizonSurface(int version) {
   modelfile::BlockUnitHorizonSurface surface;
@@ -400,10 +402,151 @@ inline std::vector<std::pair<int64_t, std::string>> SampleGeometryFiles(const mo
   return files;
 }
 
-// A model wireframe file with an empty part for every surface and geobody
-// volume of the model (no edge set, no loops for its properties), which the
-// model reads without error.
+// A small geometry of a block unit over its grid of 2 x 1 x 2 nodes (id + 1):
+// two z-stacks and, in versions 15 to 21, the block unit's colour "Teal" in
+// its data (written by SampleBlockFiles, inline before version 14).
+inline modelfile::Geometry SampleBlockUnitGeometry(int64_t id) {
+  using namespace modelfile;
+  Geometry g;
+  g.id = id;
+  g.grid.id = id + 1;
+  g.grid.axes = {{501, 0, 2, 0, 100, {}}, {502, 0, 1, 0, 50, {}}, {503, 0, 2, 500, 10, {}}};
+  GeometryData& d = g.data;
+  d.missingValue = -999;
+  d.ni = 2;
+  d.nj = 1;
+  d.nk = 2;
+  Column stack;
+  stack.kind = 1;
+  stack.values = {500, 510};
+  d.columns = {stack, stack};
+  d.kLayerValues = {0, 1};
+  d.statusCount = 4;
+  d.statusWords = {0};
+  d.colorFlag = 1;
+  d.color = {"Teal", {0, 0.5f, 0.5f}, {}};
+  // The items in the order the library writes them.
+  g.items = {{"dirtyMinMax", {ItemValue::Short(1)}},
+             {"minMax", {ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0),
+                         ItemValue::Float(0), ItemValue::Float(0)}}};
+  return g;
+}
+
+// The property 714 "Perm" of the sample block unit 701's geometry 710: a float
+// array 715 of the one cell value (inline before version 12, else in "<main>.715").
+inline modelfile::Property SampleBlockProperty() {
+  using modelfile::ItemValue;
+  modelfile::Property perm;
+  perm.id = 714;
+  perm.ownerKind = 1;
+  perm.storedTypeCode = 43;
+  perm.array.propertyName = "Perm";
+  perm.array.propertyType = "PERMEABILITY";
+  perm.array.unitOfMeasure = "mD";
+  perm.array.cellCentered = 1;
+  perm.array.id = 715;
+  perm.array.nullValue = -1;
+  perm.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0), ItemValue::Float(0)}}};
+  perm.array.inlineValues = {150};
+  perm.ownerGeometryId = 710;
+  return perm;
+}
+
+// The sample block 700 "North block": block unit 701 in the upper unit above
+// the horizon surface 631 and block unit 702 in the lower one below it. 701
+// holds geometry 710 with the property 714 "Perm" (float array 715, values in
+// "<main>.715"; on the block unit before version 28, none before version 11,
+// where only a unit group can hold it: SampleBlockUnitGroup), from version 22
+// the colour "Teal" is its own; its macro volume 730 lies on the
+// section 601 with the side 731. 702 holds geometry 740 and the volume 750
+// with the side 751 on the section.
+inline modelfile::Block SampleBlock(int version) {
+  using namespace modelfile;
+  BlockUnit upper;
+  upper.legacyGrid = SampleBlockUnitGeometry(710).grid;
+  upper.id = 701;
+  upper.blockId = 700;
+  upper.unitId = 11;
+  upper.secondHorizonSurfaceId = 631;
+  upper.geometries = {SampleBlockUnitGeometry(710)};
+  const Property perm = SampleBlockProperty();
+  if (version >= 28) upper.geometries[0].properties = {perm};
+  else if (version >= 11) upper.properties = {perm};
+  MacroVolume volume;
+  volume.id = 730;
+  volume.sectionIds = {601};
+  BlockUnitSide side;
+  side.id = 731;
+  side.sectionId = 601;
+  volume.sides = {side};
+  upper.macroVolumes = {volume};
+  upper.colorFlag = 1;
+  upper.color = {"Teal", {0, 0.5f, 0.5f}, {}};
+  BlockUnit lower = upper;
+  lower.legacyGrid = SampleBlockUnitGeometry(740).grid;
+  lower.id = 702;
+  lower.unitId = 12;
+  lower.firstHorizonSurfaceId = 631;
+  lower.secondHorizonSurfaceId = 0;
+  lower.propertyGroupIds = {};
+  lower.geometries = {SampleBlockUnitGeometry(740)};
+  lower.properties = {};
+  lower.macroVolumes[0].id = 750;
+  lower.macroVolumes[0].sides[0].id = 751;
+  lower.colorFlag = 0;
+  Block block;
+  block.id = 700;
+  block.name = "North block";
+  block.blockUnits = {upper, lower};
+  return block;
+}
+
+// A group 720 "Block groups" of the upper unit for block unit 701 (which then
+// names it): the time step 721 "Initial" names the property 714; before
+// version 11 the group holds the property.
+inline modelfile::PropertyGroup SampleBlockUnitGroup(int version) {
+  modelfile::PropertyGroup group;
+  group.id = 720;
+  group.name = "Block groups";
+  group.ownerId = 701;
+  if (version >= 11) {
+    group.timeSteps = {{721, "Initial", 0, {714}, {}, {}}};
+  } else {
+    group.properties = {SampleBlockProperty()};
+  }
+  return group;
+}
+
+// The side files of the sample block's geometries from version 14, and the values of its property.
+inline std::vector<std::pair<int64_t, std::string>> SampleBlockFiles(const modelfile::Model& m) {
+  std::vector<std::pair<int64_t, std::string>> files;
+  for (const modelfile::Block& block : m.blocks) {
+    for (const modelfile::BlockUnit& unit : block.blockUnits) {
+      for (const modelfile::Geometry& geometry : unit.geometries) {
+        if (m.version < 14) continue;
+        modelfile::GeometryFile file;
+        file.data = geometry.data;
+        files.emplace_back(geometry.id, modelfile::WriteGeometryFile(m, file));
+      }
+    }
+  }
+  modelfile::PropertyFile perm;
+  perm.values = {150};
+  if (m.version >= 12) files.emplace_back(715, modelfile::WritePropertyFile(m, perm));
+  return files;
+}
+
+// A model wireframe file with an empty part for every macro volume, surface
+// and geobody volume of the model (no edge set, no loops for its properties),
+// which the model reads without error.
 inline void AddEmptySurfaceParts(const modelfile::Model& m, modelfile::ModelWireframeFile* file) {
+  for (const modelfile::Block& block : m.blocks)
+    for (const modelfile::BlockUnit& unit : block.blockUnits)
+      for (const modelfile::MacroVolume& volume : unit.macroVolumes) {
+        modelfile::MacroVolumeWireframePart p;
+        p.sides.resize(volume.sides.size());
+        file->macroVolumes.push_back(p);
+      }
   const auto part = [](const modelfile::SurfacePart& surface) {
     modelfile::SurfaceWireframePart p;
     p.properties.resize(surface.properties.size());
@@ -457,10 +600,11 @@ inline modelfile::GeobodyVolume SampleGeobodyVolume() { return {657, {{658, 6, 6
 // Ids: coordinate system 500, axes 501-503, units 11 and 12, horizons 21 to 23,
 // history 41, event description 61 (naming the section), reservoir 81, lookup
 // 91 with items 92 and 93, colour table 95, the wellbore's (SampleWellbore),
-// the section's, the reference surface's, the middle horizon's surface's,
-// from version 20 the geobody's (SampleGeobody), from 24 the fault
-// intersection 661 of the section and 9997, which the model does not hold,
-// and from version 28 the global geometry's (SampleGeometry).
+// the section's, the reference surface's, the middle horizon's surface's, the
+// block's with the upper unit's group (SampleBlock), from version 20 the
+// geobody's (SampleGeobody), from 24 the fault intersection 661 of the section
+// and 9997, which the model does not hold, and from version 28 the global
+// geometry's (SampleGeometry).
 inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   using namespace modelfile;
   Model m;
@@ -483,6 +627,7 @@ inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   cs.falseEasting = 500000;
   // H21 - U11 - H22 - U12 - H23, with the legacy ids of old files saying so.
   m.units = {{11, "Upper", 22, 21, 0, 0, 0, {}}, {12, "Lower", 23, 22, 0, 0, 0, {}}};
+  m.blocks = {SampleBlock(version)};
   m.horizons = {{21, "Top", 0, 11, 0, 0, 0, {}}, {22, "Middle", 11, 12, 0, 0, 0, {}}, {23, "Base", 12, 0, 0, 0, 0, {}}};
   m.horizons[1].surfaces = {SampleHorizonSurface(version)};
   m.wellbores = {SampleWellbore(version)};

@@ -168,8 +168,65 @@ inline Lines ExampleIJSurfaceNodes(int depth) {
   return lines;
 }
 
+// The lines at the depth given: each moved right by two spaces per level.
+inline Lines Indented(const Lines& lines, int depth) {
+  Lines moved;
+  for (const std::string& line : lines) moved.push_back(std::string(2 * depth, ' ') + line);
+  return moved;
+}
+
+// A section of the example model and its children, at depth 0 ("@n" is an IJ surface at depth n).
+inline Lines ExampleSectionNodes(const std::string& name) {
+  if (name == "Main Fault")
+    return {"Section (Main Fault)",   "  Property (Throw)",        "    ArrayFloat",
+            "  PropertyGroup (Fault throws)", "    TimeStepGroup (2026)", "      Property (Throw)",
+            "        ArrayFloat",     "@1",                        "    StairSteppedFault",
+            "  EdgeSet"};
+  return {"Section (" + name + ")", "@1", "  EdgeSet"};
+}
+
+// A geometry of a block unit of the example model, at depth 0.
+inline Lines ExampleBlockUnitGeometryNodes(const std::string& name, const std::string& property) {
+  return {"Geometry (" + name + ")",
+          "  Grid",
+          "    GridAxis (I_AXIS)",
+          "      CoordinateSystemAxis (Easting)",
+          "    GridAxis (J_AXIS)",
+          "      CoordinateSystemAxis (Northing)",
+          "    GridAxis (K_AXIS)",
+          "      CoordinateSystemAxis (Depth)",
+          "  Property (" + property + ")",
+          "    ArrayFloat"};
+}
+
+// The example model's block at depth 1: without the model's wireframe data
+// in memory when the tree is built (no g), the upper volume shows no horizon
+// edge sets: the data is read at the first Section node, under its first side.
+inline Lines ExampleBlockNodes(bool wireframesLoaded) {
+  Lines lines = {"Block (Central block)", "  BlockUnit"};
+  auto add = [&](const Lines& more, int depth) {
+    for (const std::string& line : Indented(more, depth)) lines.push_back(line);
+  };
+  add(ExampleBlockUnitGeometryNodes("Upper west", "Porosity 2025"), 2);
+  add(ExampleBlockUnitGeometryNodes("Upper middle", "Porosity 2025"), 2);
+  add(ExampleBlockUnitGeometryNodes("Upper east", "Porosity 2026"), 2);
+  lines.push_back("    MacroVolume");
+  if (wireframesLoaded) add({"EdgeSet", "EdgeSet"}, 3);
+  for (const char* section : {"Main Fault", "East Boundary"}) {
+    lines.push_back("      BlockUnitSide");
+    add(ExampleSectionNodes(section), 4);
+    lines.push_back("        EdgeSet");
+  }
+  lines.push_back("  BlockUnit");
+  add(ExampleBlockUnitGeometryNodes("Lower", "Water saturation"), 2);
+  add({"MacroVolume", "  BlockUnitSide"}, 2);
+  add(ExampleSectionNodes("East Boundary"), 4);
+  lines.push_back("        EdgeSet");
+  return Indented(lines, 1);
+}
+
 // The example model's tree under "Context", its model node second.
-inline Lines ExampleNodes() {
+inline Lines ExampleNodes(bool wireframesLoaded = false) {
   Lines lines = {"Context",
           "Model (Example) +",
           "  CoordinateSystem (ED50 UTM 31N)",
@@ -180,10 +237,19 @@ inline Lines ExampleNodes() {
           "  Unit (Upper Sand)",
           "    PropertyGroup (Porosity runs)",
           "      TimeStepGroup (2025)",
+          "        Property (Porosity 2025)",
+          "          ArrayFloat",
+          "        Property (Porosity 2025)",
+          "          ArrayFloat",
           "      TimeStepGroup (2026)",
+          "        Property (Porosity 2026)",
+          "          ArrayFloat",
           "  Unit (Lower Sand)",
           "    PropertyGroup (Saturation)",
           "      TimeStepGroup (Initial)",
+          "        Property (Water saturation)",
+          "          ArrayFloat",
+          "#",
           "  Horizon (Top Reservoir)",
           "    BlockUnitHorizonSurface",
           "@3",
@@ -258,9 +324,17 @@ inline Lines ExampleNodes() {
           "  ModelPropertyGroup (All runs)",
           "    PropertyGroup (Porosity runs)",
           "      TimeStepGroup (2025)",
+          "        Property (Porosity 2025)",
+          "          ArrayFloat",
+          "        Property (Porosity 2025)",
+          "          ArrayFloat",
           "      TimeStepGroup (2026)",
+          "        Property (Porosity 2026)",
+          "          ArrayFloat",
           "    PropertyGroup (Saturation)",
           "      TimeStepGroup (Initial)",
+          "        Property (Water saturation)",
+          "          ArrayFloat",
           "    PropertyGroup (Field averages)",
           "      TimeStepGroup (2025)",
           "        Property (Net to gross)",
@@ -268,7 +342,13 @@ inline Lines ExampleNodes() {
           "  ModelPropertyGroup (Upper only)",
           "    PropertyGroup (Porosity runs)",
           "      TimeStepGroup (2025)",
+          "        Property (Porosity 2025)",
+          "          ArrayFloat",
+          "        Property (Porosity 2025)",
+          "          ArrayFloat",
           "      TimeStepGroup (2026)",
+          "        Property (Porosity 2026)",
+          "          ArrayFloat",
           "  PropertyGroup (Field averages)",
           "    TimeStepGroup (2025)",
           "      Property (Net to gross)",
@@ -291,17 +371,25 @@ inline Lines ExampleNodes() {
           "  Wireframe",
           "  Wireframe",
           "  Wireframe",
+          "  Wireframe",
           "  DocumentList",
           "    Document (Well report)",
           "    Document (Core photos)"};
-  // "@n" stands for an IJ surface's nodes at depth n.
-  Lines nodes;
+  // "#" stands for the block's nodes, "@n" for an IJ surface's nodes at depth n.
+  Lines withBlock;
   for (const std::string& line : lines) {
-    if (line[0] != '@') {
+    if (line != "#") withBlock.push_back(line);
+    else for (const std::string& block : ExampleBlockNodes(wireframesLoaded)) withBlock.push_back(block);
+  }
+  Lines nodes;
+  for (const std::string& line : withBlock) {
+    const size_t at = line.find('@');
+    if (at == std::string::npos) {
       nodes.push_back(line);
       continue;
     }
-    for (const std::string& ij : ExampleIJSurfaceNodes(line[1] - '0')) nodes.push_back(ij);
+    for (const std::string& ij : ExampleIJSurfaceNodes(static_cast<int>(at / 2) + (line[at + 1] - '0')))
+      nodes.push_back(ij);
   }
   return nodes;
 }

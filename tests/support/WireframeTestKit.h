@@ -118,6 +118,42 @@ inline void AddSampleLegacyLineWork(WireframeModelFiles& files) {
   files.wireframeFile.sections[0].properties[0].trimLoops = sample.trimLoops;
 }
 
+// The same line work named from the sample block (before version 28 call
+// after AddSampleLegacyLineWork): the lower block unit's side's edge set names
+// the first line and its volume's own edge set the second, inline in their
+// records to version 12, else in the volume's part of the model wireframe
+// file (the volume's own from version 17). From 28 that part's stubs (its
+// horizons', its side's, its own and from 32 the extra ones) name the edge set
+// 301 of the wireframe 900.
+inline void AddSampleBlockLineWork(WireframeModelFiles& files) {
+  modelfile::WireframeSideFile sample;
+  FillSampleLineWork(sample, 0);
+  modelfile::EdgeSet first, second;
+  first.boundaryLoops = {{0, "Side", -1, 0, {sample.edgeSets[0].boundaryLoops[0].edges[0]}, {}}};
+  second.boundaryLoops = {{0, "Volume", -1, 0, {sample.edgeSets[0].boundaryLoops[0].edges[1]}, {}}};
+  const int v = files.model.version;
+  if (v <= 12) {
+    modelfile::MacroVolume& volume = files.model.blocks[0].blockUnits[1].macroVolumes[0];
+    volume.sides[0].legacyEdgeSet = first;
+    volume.legacyEdgeSets = {second};
+    return;
+  }
+  if (v < 14 || files.wireframeFile.macroVolumes.size() < 2) return;
+  modelfile::MacroVolumeWireframePart& part = files.wireframeFile.macroVolumes[1];
+  if (v < 28) {
+    part.sides[0].edgeSet = first;
+    part.volumeEdgeSets = {second};
+    return;
+  }
+  const modelfile::Stub stub{900, 301};
+  part.firstHorizonFlag = part.secondHorizonFlag = 1;
+  part.firstHorizonStub = part.secondHorizonStub = stub;
+  part.sides[0].stubFlag = 1;
+  part.sides[0].stub = stub;
+  part.volumeStubs = {stub};
+  if (v >= 32) part.firstExtraStubs = part.secondExtraStubs = {stub};
+}
+
 // The sample geobody bounded by the sample volume, which has an edge set, as
 // its surface has, and the sample fault intersection's entry naming the loop
 // 401 of the sample line work: before 28 whole edge sets (copies of the
