@@ -4,9 +4,7 @@
 #include "RescuePlatform.h"
 #include "RescueString.h"
 
-void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
-  // Most records end at once, with "EOD" in the bytes read ahead.
-  if (!RescueRecordHasTaggedItems(context) || RescueTakeLineInView(context, stream, "EOD")) return;
+void rescue_record_detail::SkipTaggedItems(RescueContext* context, FILE* stream) {
   RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
 }
 

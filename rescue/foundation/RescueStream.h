@@ -68,6 +68,71 @@ inline bool TakeAhead(FILE* f, T* out, bool swap) {
 #endif
 }
 
+// The record end "EOD" as the writers write it (the 16-bit length 4, the text
+// and its zero; or the line with its end) taken from the bytes read ahead;
+// false, with nothing taken, when they do not show it whole, or show a
+// comment line first (RescueTakeLineInView then decides).
+inline bool TakeEndOfRecordAhead(const RescueContext* c, FILE* f) {
+#if defined(__GLIBC__)
+  const char* p = f->_IO_read_ptr;
+  const ptrdiff_t have = f->_IO_read_end - p;
+  if (c->BinaryFlag) {
+    if (have < 6) return false;
+    uint16_t length;
+    uint32_t text;
+    memcpy(&length, p, 2);
+    memcpy(&text, p + 2, 4);
+    static constexpr char kText[4] = {'E', 'O', 'D', '\0'};
+    uint32_t eod;
+    memcpy(&eod, kText, 4);
+    if (length != (c->SwapBinaryValues ? 0x0400 : 0x0004) || text != eod) return false;
+    f->_IO_read_ptr += 6;
+    return true;
+  }
+  // The line reader takes a CR LF or LF CR pair as one end: the byte after the first is looked at too.
+  if (have < 5 || p[0] != 'E' || p[1] != 'O' || p[2] != 'D' || (p[3] != '\n' && p[3] != '\r')) return false;
+  const char other = p[3] == '\n' ? '\r' : '\n';
+  f->_IO_read_ptr += p[4] == other ? 5 : 4;
+  return true;
+#else
+  (void)c, (void)f;
+  return false;
+#endif
+}
+
+// A text line of a decimal integer where it stands between s and end: an
+// optional '-', 1 to 18 digits, the line end, and a byte after it in view (a
+// CR LF or LF CR pair is one end). Answers where the next line starts, or
+// null for every other line, which the general readers take (comments,
+// blanks, signs, longer numbers, text after the number, an end not in view).
+inline const char* ParseTextInteger(const char* s, const char* end, int64_t* out) {
+  const char* q = s;
+  const bool negative = q != end && *q == '-';
+  q += negative;
+  const char* digits = q;
+  const char* last = end - digits > 18 ? digits + 18 : end;
+  uint64_t value = 0;
+  for (; q != last && static_cast<unsigned char>(*q - '0') < 10; ++q) value = value * 10 + static_cast<unsigned>(*q - '0');
+  if (q == digits || end - q < 2 || (*q != '\n' && *q != '\r')) return nullptr;
+  const char other = *q == '\n' ? '\r' : '\n';
+  *out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+  return q + 1 + (q[1] == other ? 1 : 0);
+}
+
+// A text integer line taken from the bytes read ahead; false, with nothing
+// taken, where ParseTextInteger leaves it to the general readers.
+inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) {
+#if defined(__GLIBC__)
+  const char* next = ParseTextInteger(f->_IO_read_ptr, f->_IO_read_end, out);
+  if (next == nullptr) return false;
+  f->_IO_read_ptr = const_cast<char*>(next);
+  return true;
+#else
+  (void)f, (void)out;
+  return false;
+#endif
+}
+
 // The general readers behind the inline ones below.
 void ReadInt(RescueContext* c, FILE* f, int32_t* out);
 void ReadInt64(RescueContext* c, FILE* f, int64_t* out);
@@ -81,16 +146,27 @@ void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out);
 void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out);
 void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out);
 
+// Text integers keep their low 32 bits.
 inline void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
-  if (!c->BinaryFlag || !rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0))
-    rescue_stream_detail::ReadInt(c, f, out);
+  if (c->BinaryFlag) {
+    if (rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0)) return;
+  } else if (int64_t parsed; rescue_stream_detail::TakeTextIntegerAhead(f, &parsed)) {
+    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
+    return;
+  }
+  rescue_stream_detail::ReadInt(c, f, out);
 }
 
 inline void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
-  if (c->BinaryFlag && c->IntWidth == 8 && rescue_stream_detail::TakeAhead(f, out, c->IntSwap != 0)) return;
-  int32_t narrow;
-  if (c->BinaryFlag && c->IntWidth == 4 && rescue_stream_detail::TakeAhead(f, &narrow, c->IntSwap != 0)) {
-    *out = narrow;
+  if (c->BinaryFlag) {
+    if (c->IntWidth == 8 && rescue_stream_detail::TakeAhead(f, out, c->IntSwap != 0)) return;
+    int32_t narrow;
+    if (c->IntWidth == 4 && rescue_stream_detail::TakeAhead(f, &narrow, c->IntSwap != 0)) {
+      *out = narrow;
+      return;
+    }
+  } else if (int64_t parsed; rescue_stream_detail::TakeTextIntegerAhead(f, &parsed)) {
+    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
     return;
   }
   rescue_stream_detail::ReadInt64(c, f, out);
@@ -118,6 +194,11 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
 // `text` as the writers write it (comment lines before it are skipped); false
 // when they do not show that, and then the line is still to be read.
 bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text);
+
+// The same for the record end "EOD", inline where the bytes read ahead show it whole.
+inline bool RescueTakeEndOfRecordInView(RescueContext* c, FILE* f) {
+  return rescue_stream_detail::TakeEndOfRecordAhead(c, f) || RescueTakeLineInView(c, f, "EOD");
+}
 
 void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n);
 void RescueReadUShorts(RescueContext* c, FILE* f, uint16_t* out, int64_t n);
