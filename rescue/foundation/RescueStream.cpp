@@ -165,7 +165,7 @@ void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out) {
   *out = static_cast<uint16_t>(ReadNumberText<int64_t>(f, "a 16-bit value"));
 }
 
-void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
+void rescue_stream_detail::ReadFlag(RescueContext* c, FILE* f, int16_t* out) {
   if (c->BinaryFlag) {
     *out = ReadBinary<int16_t>(f, c->SwapBinaryValues, "a flag");
     return;
@@ -270,6 +270,34 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
   }
   if (ReadTextLine(f, buffer, size) != kLineRead) ThrowEnd(f, "a line of text");
   return buffer;
+}
+
+int64_t RescueTakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text) {
+  ReadAhead ahead(f);
+  const char* p = reinterpret_cast<const char*>(ahead.p);
+  const char* end = reinterpret_cast<const char*>(ahead.end);
+  if (c->BinaryFlag) {
+    // The record keeps its bytes up to a zero, at most size - 1 of them; the rest is skipped.
+    if (end - p < 2) return -1;
+    uint16_t length;
+    memcpy(&length, p, 2);
+    if (c->SwapBinaryValues) length = Swapped(length);
+    if (end - p - 2 < length) return -1;
+    const size_t kept = static_cast<size_t>(length < size - 1 ? length : size - 1);
+    const char* zero = static_cast<const char*>(memchr(p + 2, '\0', kept));
+    *text = p + 2;
+    ahead.p += 2 + length;
+    ahead.Release();
+    return zero != nullptr ? zero - (p + 2) : static_cast<int64_t>(kept);
+  }
+  if (!SkipCommentsInPlace(ahead) || ahead.p == ahead.end || *ahead.p == ';') return -1;
+  p = reinterpret_cast<const char*>(ahead.p);
+  const char *lineEnd, *next;
+  if (!FindLineEnd(p, end, &lineEnd, &next) || lineEnd - p >= size) return -1;
+  *text = p;
+  ahead.p = reinterpret_cast<const unsigned char*>(next);
+  ahead.Release();
+  return lineEnd - p;
 }
 
 namespace {

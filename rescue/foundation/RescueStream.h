@@ -47,9 +47,14 @@ namespace rescue_stream_detail {
 template <typename T>
 inline bool TakeAhead(FILE* f, T* out, bool swap) {
 #if defined(__GLIBC__)
-  static_assert(sizeof(T) == 4 || sizeof(T) == 8, "width");
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "width");
   if (f->_IO_read_end - f->_IO_read_ptr < static_cast<ptrdiff_t>(sizeof(T))) return false;
-  if constexpr (sizeof(T) == 4) {
+  if constexpr (sizeof(T) == 2) {
+    uint16_t u;
+    memcpy(&u, f->_IO_read_ptr, 2);
+    if (swap) u = __builtin_bswap16(u);
+    memcpy(out, &u, 2);
+  } else if constexpr (sizeof(T) == 4) {
     uint32_t u;
     memcpy(&u, f->_IO_read_ptr, 4);
     if (swap) u = __builtin_bswap32(u);
@@ -134,6 +139,7 @@ inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) {
 }
 
 // The general readers behind the inline ones below.
+void ReadFlag(RescueContext* c, FILE* f, int16_t* out);
 void ReadInt(RescueContext* c, FILE* f, int32_t* out);
 void ReadInt64(RescueContext* c, FILE* f, int64_t* out);
 void ReadFloat(RescueContext* c, FILE* f, float* out);
@@ -144,7 +150,11 @@ void ReadDouble(RescueContext* c, FILE* f, double* out);
 // Readers.
 void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out);
 void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out);
-void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out);
+
+inline void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
+  if (!c->BinaryFlag || !rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0))
+    rescue_stream_detail::ReadFlag(c, f, out);
+}
 
 // Text integers keep their low 32 bits.
 inline void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
@@ -194,6 +204,14 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
 // `text` as the writers write it (comment lines before it are skipped); false
 // when they do not show that, and then the line is still to be read.
 bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text);
+
+// The next line or string record as RescueReadLineOrThrow would keep it in a
+// buffer of `size` bytes (size >= 1), taken where it stands when the bytes
+// read ahead hold it whole: answers the length of the text kept and points
+// `text` at it in the stream's buffer (no zero after it; valid until the next
+// read). -1, with nothing taken, when they do not hold it whole, or hold a
+// line that the line reader would cut; the general reader then reads it.
+int64_t RescueTakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text);
 
 // The same for the record end "EOD", inline where the bytes read ahead show it whole.
 inline bool RescueTakeEndOfRecordInView(RescueContext* c, FILE* f) {
