@@ -253,7 +253,8 @@ void BM_AdoptLegacyLineWork(benchmark::State& state) {
         fixture.opened->model->UnloadWireframes();
         BenchReleaseMemory(memory);
         return true;
-      });
+      },
+      kBoundFirst);
   state.counters["lines"] = static_cast<double>(kRing * fixture.sections);
   fixture.opened->model->UnloadWireframes();
   BenchUseMemory(kFreshMemory);
