@@ -272,7 +272,7 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
   return buffer;
 }
 
-int64_t RescueTakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text) {
+int64_t rescue_stream_detail::TakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text) {
   ReadAhead ahead(f);
   const char* p = reinterpret_cast<const char*>(ahead.p);
   const char* end = reinterpret_cast<const char*>(ahead.end);
@@ -370,7 +370,8 @@ void RescueReadInt64s(RescueContext* c, FILE* f, int64_t* out, int64_t n) {
   }
 }
 
-void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what) {
+void rescue_stream_detail::CheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes,
+                                            const char* what) {
   if (count < 0)
     RescueThrowf("Damaged file at byte %" PRId64 ": the %s is negative (%" PRId64 ").", RescueTell(f), what, count);
   int64_t itemBytes = c->BinaryFlag && binaryItemBytes > 1 ? binaryItemBytes : 1;

@@ -139,6 +139,8 @@ inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) {
 }
 
 // The general readers behind the inline ones below.
+// The general case of RescueTakeLineText below.
+int64_t TakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text);
 void ReadFlag(RescueContext* c, FILE* f, int16_t* out);
 void ReadInt(RescueContext* c, FILE* f, int32_t* out);
 void ReadInt64(RescueContext* c, FILE* f, int64_t* out);
@@ -211,7 +213,26 @@ bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text);
 // `text` at it in the stream's buffer (no zero after it; valid until the next
 // read). -1, with nothing taken, when they do not hold it whole, or hold a
 // line that the line reader would cut; the general reader then reads it.
-int64_t RescueTakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text);
+inline int64_t RescueTakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text) {
+#if defined(__GLIBC__)
+  if (c->BinaryFlag) {
+    // The record keeps its bytes up to a zero, at most size - 1 of them; the rest is skipped.
+    const char* p = f->_IO_read_ptr;
+    const ptrdiff_t have = f->_IO_read_end - p;
+    if (have < 2) return -1;
+    uint16_t length;
+    memcpy(&length, p, 2);
+    if (c->SwapBinaryValues) length = __builtin_bswap16(length);
+    if (have - 2 < length) return -1;
+    const size_t kept = static_cast<size_t>(length < size - 1 ? length : size - 1);
+    const char* zero = static_cast<const char*>(memchr(p + 2, '\0', kept));
+    f->_IO_read_ptr += 2 + length;
+    *text = p + 2;
+    return zero != nullptr ? zero - (p + 2) : static_cast<int64_t>(kept);
+  }
+#endif
+  return rescue_stream_detail::TakeLineText(c, f, size, text);
+}
 
 // The same for the record end "EOD", inline where the bytes read ahead show it whole.
 inline bool RescueTakeEndOfRecordInView(RescueContext* c, FILE* f) {
@@ -236,6 +257,19 @@ void RescueReadRunLengthInts(RescueContext* c, FILE* f, int32_t* values, int64_t
 // Refuses a count read from a file that is negative or larger than the rest of
 // the file can hold, before it drives a loop or an allocation. `binaryItemBytes`
 // is the least an item takes in the binary form; a text item takes a line.
-void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what);
+namespace rescue_stream_detail {
+// The general case of RescueCheckStoredCount below, which asks for the bytes left.
+void CheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what);
+}  // namespace rescue_stream_detail
+
+inline void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes,
+                                   const char* what) {
+#if defined(__GLIBC__)
+  // A count whose items plainly fit the bytes read ahead passes at once.
+  const int64_t itemBytes = c->BinaryFlag && binaryItemBytes > 1 ? binaryItemBytes : 1;
+  if (count >= 0 && count <= (f->_IO_read_end - f->_IO_read_ptr) / itemBytes) return;
+#endif
+  rescue_stream_detail::CheckStoredCount(c, f, count, binaryItemBytes, what);
+}
 
 #endif

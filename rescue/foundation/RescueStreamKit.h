@@ -257,13 +257,25 @@ inline bool IsLineEnd(int ch) { return ch == '\n' || ch == '\r' || ch == 0; }
 // Where the line starting at p ends in the read-ahead, and where the next line
 // starts; false when that is not certain from the bytes at hand (no line end
 // in view, or an LF that is the last byte in view, whose CR partner may follow).
+// The first CR or zero byte in [p, end), or end: a plain loop over short
+// lines, cheaper there than two library calls.
+inline const char* FirstCrOrZero(const char* p, const char* end) {
+  if (end - p > 32) {
+    const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+    const char* zero = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>((cr ? cr : end) - p)));
+    return zero != nullptr ? zero : cr != nullptr ? cr : end;
+  }
+  while (p != end && *p != '\r' && *p != '\0') ++p;
+  return p;
+}
+
 inline bool FindLineEnd(const char* p, const char* end, const char** lineEnd, const char** next) {
   const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
   if (lf == nullptr) return false;
   // The first CR or zero byte before the LF ends the line there.
-  const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(lf - p)));
-  const char* zero = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>((cr ? cr : lf) - p)));
-  if (zero != nullptr) return false;
+  const char* first = FirstCrOrZero(p, lf);
+  if (first != lf && *first == '\0') return false;
+  const char* cr = first != lf ? first : nullptr;
   if (cr != nullptr) {
     // The LF follows the CR, so the byte after the CR is in view.
     *lineEnd = cr;
