@@ -626,43 +626,71 @@ TripletModel& PreparedTriplet(bool binary) {
   return *m;
 }
 
-// The triplet file's three coordinate bodies, decoded into fresh arrays.
-bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary) {
+// The triplet file's three coordinate bodies, decoded into fresh arrays that
+// the caller frees (they are null where a body could not be decoded).
+bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary, float* held[3], int64_t counts[3]) {
   BenchCursor c{bytes, bytes + size, binary};
   c.SkipHeader(19);
   bool ok = true;
-  float* held[3];
-  for (float*& values : held) {
-    int64_t n = static_cast<int64_t>(c.Integer(8));
-    values = AllocateValues<float>(n);
-    ok = ok && BenchDecodeRuns(c, values, n);
-    benchmark::DoNotOptimize(values);
+  for (int b = 0; b < 3; ++b) {
+    counts[b] = static_cast<int64_t>(c.Integer(8));
+    held[b] = AllocateValues<float>(counts[b]);
+    ok = ok && held[b] != nullptr && BenchDecodeRuns(c, held[b], counts[b]);
+    benchmark::DoNotOptimize(held[b]);
   }
-  for (float* values : held) free(values);
   return ok;
 }
 
-// Bound: binary, the coded bytes already in memory; text, one fread, then the parse.
+// Bound: binary, the coded bytes already in memory; text, one fread, then the
+// parse. The library's three arrays are the bound's, bit for bit, before the
+// timing; both load into fresh and into reused memory.
 void BM_LoadTriplet(benchmark::State& state) {
-  bool binary = state.range(0);
+  const bool binary = state.range(0);
+  const int memory = static_cast<int>(state.range(1));
   TripletModel& m = PreparedTriplet(binary);
   Bytes bytes = BenchScratch::Read(m.Path());
   TextBuffer(bytes.size());
-  RunBesideBound(
-      state, kSide * kSide * 12, 0,
+  auto bound = [&](float* held[3], int64_t counts[3]) {
+    if (binary) return DecodeTripletFile(bytes.data(), bytes.size(), true, held, counts);
+    FILE* f = fopen(m.Path().c_str(), "rb");
+    std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
+    size_t got = fread(buffer.data(), 1, bytes.size(), f);
+    fclose(f);
+    return DecodeTripletFile(buffer.data(), got, false, held, counts) && got == bytes.size();
+  };
+  {
+    float* held[3] = {};
+    int64_t counts[3] = {};
+    bool same = bound(held, counts) && m.triplets->Load();
+    const RescueTripletArray& t = *m.triplets;
+    const float* values[3] = {t.XValue, t.YValue, t.ZValue};
+    const int64_t lengths[3] = {t.XValueLength, t.YValueLength, t.ZValueLength};
+    for (int b = 0; b < 3 && same; ++b)
+      same = counts[b] == lengths[b] && memcmp(held[b], values[b], static_cast<size_t>(counts[b]) * 4) == 0;
+    for (float* p : held) free(p);
+    m.triplets->Unload();
+    if (!same) {
+      state.SkipWithError("the library's values differ from the bound's");
+      return;
+    }
+  }
+  MemoryScope scope(memory, true);
+  BenchBesideBound(
+      state,
       [&] {
         bool ok = m.triplets->Load();
         m.triplets->Unload();
         return ok;
       },
       [&] {
-        if (binary) return DecodeTripletFile(bytes.data(), bytes.size(), true);
-        FILE* f = fopen(m.Path().c_str(), "rb");
-        std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
-        size_t got = fread(buffer.data(), 1, bytes.size(), f);
-        fclose(f);
-        return got == bytes.size() && DecodeTripletFile(buffer.data(), got, false);
-      });
+        float* held[3] = {};
+        int64_t counts[3] = {};
+        const bool ok = bound(held, counts);
+        for (float* p : held) free(p);
+        return ok;
+      },
+      BenchNoProbe(), [&] { return scope.Release(); });
+  state.SetLabel(std::string(binary ? "binary, " : "text, ") + MemoryLabel(memory, true));
 }
 
 void BM_SaveTriplet(benchmark::State& state) {
@@ -710,11 +738,16 @@ void TripletForms(benchmark::internal::Benchmark* b) {
   b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(0);
 }
 
+void TripletFormsAndMemories(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"binary", "memory"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+  b->ArgsProduct({{1, 0}, {kFreshMemory, kReusedMemory}});
+}
+
 BENCHMARK(BM_LoadModel)->Apply(FormsAndMemories);
 BENCHMARK(BM_LoadArray)->Apply(FormsAndArrays);
 BENCHMARK(BM_SaveModel)->Apply(Forms);
 BENCHMARK(BM_MergeFragment)->Apply(BinaryForms);
-BENCHMARK(BM_LoadTriplet)->Apply(TripletForms);
+BENCHMARK(BM_LoadTriplet)->Apply(TripletFormsAndMemories);
 BENCHMARK(BM_SaveTriplet)->Apply(TripletForms);
 
 }  // namespace
