@@ -12,6 +12,7 @@
 #include "RescueDocument.h"
 #include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeometry.h"
 #include "RescueGeometryMembers.h"
 #include "RescueGrid.h"
 #include "RescueLookup.h"
@@ -401,6 +402,9 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_MODEL_PROPERTY_GROUP:
       shown = ShowAs(this, object, &QuorvaneTree::ShowModelPropertyGroup);
+      break;
+    case R_GEOMETRY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowGeometry);
       break;
     case R_GEOMETRY_UNIT:
       shown = ShowAs(this, object, &QuorvaneTree::ShowGeometryUnit);

@@ -236,6 +236,7 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowReferenceSurface(RescueReferenceSurface* surface);
   void ShowBlockUnitHorizonSurface(RescueBlockUnitHorizonSurface* surface);
   void ShowIJSurface(RescueIJSurface* ij);
+  void ShowGeometry(RescueGeometry* geometry);
   void ShowRadialGrid(RescueRadialGrid* radialGrid);
   void ShowGeometryUnit(RescueGeometryUnit* unit);
   void ShowStairSteppedFault(RescueStairSteppedFault* fault);

@@ -2,6 +2,8 @@
 // stair-stepped faults with their cell pairs.
 #include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
+#include "RescueContext.h"
+#include "RescueCoordinateSystem.h"
 #include "RescueFaultIntersection.h"
 #include "RescueGeometry.h"
 #include "RescueGeometryMembers.h"
@@ -110,5 +112,143 @@ void QuorvaneTree::ShowIJKCellPair(RescueIJKCellPair* pair) {
   set.AddInt64("k2", pair->k2);
   set.AddInt64("face2", pair->face2);
   set.AddInt64("lgrid2", pair->lgrid2);
+  ShowProperties(set);
+}
+
+// ---- the geometry view ---------------------------------------------------------------------
+
+namespace {
+
+// With the first-and-last option an axis lists this many indexes at each end.
+constexpr int kFirstLast = 5;
+
+const char* LGRTypeName(int type) {
+  static const char* const names[] = {"NOT_LGR",       "RULE_BASED",        "WEIGHT_BASED",
+                                      "UNCONSTRAINED", "RULE_BASED_NOSPAN", "WEIGHT_BASED_NOSPAN"};
+  return type >= 0 && type < 6 ? names[type] : "unknown";
+}
+
+const char* LGRGridTypeName(int type) {
+  static const char* const names[] = {"STRUCTURED_CPG", "STRUCTURED_RADIAL", "UNSTRUCTURED_TETRAHEDRAL",
+                                      "UNSTRUCTURED_2D_POLYHEDRAL", "UNSTRUCTURED_3D_POLYHEDRAL"};
+  return type >= 0 && type < 5 ? names[type] : "unknown";
+}
+
+const char* CellStatusName(int status) {
+  static const char* const names[] = {"ACTIVE", "INACTIVE", "TRUNCATED", "INACTIVATED_BY_PILLAR"};
+  return status >= 0 && status < 4 ? names[status] : "(unknown)";
+}
+
+const char* GeometryTypeName(int type) {
+  static const char* const names[] = {"XY_ORTHOGONAL", "SQUASHED_ORTHOGONAL", "CONFORMABLE"};
+  return type >= 0 && type < 3 ? names[type] : "unknown";
+}
+
+const char* LapTypeName(int type) { return type == 0 ? "ONLAP" : type == 1 ? "OFFLAP" : "unknown"; }
+
+int Low32(int64_t value) { return RescueNarrowToInt(value, 0); }
+
+// The index after x along an axis of `count` cells or nodes: with the option
+// on, the middle is jumped over, so only the first and last kFirstLast come.
+int NextIndex(int x, int count, bool firstLastOnly) {
+  ++x;
+  if (firstLastOnly && x == kFirstLast && count - kFirstLast > x) x = count - kFirstLast;
+  return x;
+}
+
+wxString PointText(float x, float y, float z, const double offset[3]) {
+  return wxString::Format("(%f, %f, %f)", static_cast<double>(x) + offset[0], static_cast<double>(y) + offset[1],
+                          static_cast<double>(z) + offset[2]);
+}
+
+}  // namespace
+
+// The cells, nodes and status are listed only for a geometry with a grid,
+// the cells and nodes only for a corner-point one.
+void QuorvaneTree::ShowGeometry(RescueGeometry* geometry) {
+  geometry->EnsureLoaded();
+  PropertySet set;
+  set.AddInt("ReferenceID", Low32(geometry->ReferenceID));
+  set.AddInt("LGRCount", geometry->LGRCountAsInt());
+  set.AddCString("LGRType", LGRTypeName(geometry->LGRType));
+  set.AddCString("LGRGridType", LGRGridTypeName(geometry->LGRGridType));
+  set.AddInt("ParentILowBound", Low32(geometry->ParentILowBound));
+  set.AddInt("ParentICount", Low32(geometry->ParentICount));
+  set.AddInt("ParentJLowBound", Low32(geometry->ParentJLowBound));
+  set.AddInt("ParentJCount", Low32(geometry->ParentJCount));
+  set.AddInt("ParentKLowBound", Low32(geometry->ParentKLowBound));
+  set.AddInt("ParentKCount", Low32(geometry->ParentKCount));
+  const struct {
+    const char* length;
+    const char* values;
+    int64_t count;
+    const double* weights;
+  } weights[] = {{"XWeightLength", "XWeight", geometry->XWeightLength, geometry->XWeight},
+                 {"YWeightLength", "YWeight", geometry->YWeightLength, geometry->YWeight},
+                 {"ZWeightLength", "ZWeight", geometry->ZWeightLength, geometry->ZWeight}};
+  for (const auto& table : weights) {
+    set.AddInt(table.length, Low32(table.count));
+    set.AddDoubleArray(table.values, table.weights, Low32(table.count));
+  }
+  set.AddFloat("MissingValue", geometry->MissingValue);
+  const bool cornerPoint = geometry->LGRGridType == 0;
+  if (RescueGrid* grid = geometry->Grid) {
+    int counts[3];
+    for (int a = 0; a < 3; ++a) {
+      const RescueGridAxis* axis = grid->Axis(a);
+      counts[a] = axis != nullptr ? Low32(axis->Count) : 0;
+    }
+    const int nI = counts[0], nJ = counts[1], nK = counts[2];
+    double offset[3] = {0, 0, 0};
+    const RescueCoordinateSystem* cs = geometry->Model != nullptr ? geometry->Model->CoordinateSystem : nullptr;
+    if (addVertexCoordinates && cs != nullptr && cs->OriginVertex != nullptr) {
+      offset[0] = cs->OriginVertex->X;
+      offset[1] = cs->OriginVertex->Y;
+      offset[2] = cs->OriginVertex->Z;
+    }
+    const bool filter = firstLastOnly;
+    if (cornerPoint) {
+      for (int k = 0; k < nK - 1; k = NextIndex(k, nK - 1, filter))
+        for (int j = 0; j < nJ - 1; j = NextIndex(j, nJ - 1, filter))
+          for (int i = 0; i < nI - 1; i = NextIndex(i, nI - 1, filter)) {
+            wxArrayString corners;
+            corners.Alloc(8);
+            for (int c = 0; c < 8; ++c) {
+              float x = 0, y = 0, z = 0;
+              geometry->CornerValues(i, j, k, c, &x, &y, &z);
+              corners.Add(PointText(x, y, z, offset));
+            }
+            set.AddStringWithItems(wxString::Format("cell(%d,%d,%d)", i + 1, j + 1, k + 1), "<cell corners>",
+                                   corners);
+          }
+      for (int k = 0; k < nK; k = NextIndex(k, nK, filter))
+        for (int j = 0; j < nJ; j = NextIndex(j, nJ, filter))
+          for (int i = 0; i < nI; i = NextIndex(i, nI, filter)) {
+            float x = 0, y = 0, z = 0;
+            const bool placed = geometry->NodeValues(i, j, k, &x, &y, &z);
+            set.AddString(wxString::Format("node(%d,%d,%d)", i, j, k),
+                          placed ? PointText(x, y, z, offset) : wxString("<split node>"));
+          }
+    }
+    for (int k = 0; k < nK - 1; k = NextIndex(k, nK - 1, filter))
+      for (int j = 0; j < nJ - 1; j = NextIndex(j, nJ - 1, filter))
+        for (int i = 0; i < nI - 1; i = NextIndex(i, nI - 1, filter))
+          set.AddCString(wxString::Format("status(%d,%d,%d)", i + 1, j + 1, k + 1),
+                         CellStatusName(geometry->CellStatus(i, j, k)));
+  }
+  set.AddCString("GeometryType", GeometryTypeName(geometry->GeometryType()));
+  set.AddInt("CornerValuesLength", 3);
+  set.AddInt("NodeValuesLength", 3);
+  set.AddInt64("AllCornerValuesLength", geometry->AllCornerValuesLength());
+  if (cornerPoint) set.AddInt("LayerCornerValuesLength", Low32(geometry->LayerCornerValuesLength()));
+  set.AddInt("StairStepCount", geometry->StairSteppedFaults->CountAsInt());
+  set.AddBool("IsProportional", geometry->IsProportional());
+  set.AddFloat("TopOffset", geometry->TopOffset);
+  set.AddFloat("BottomOffset", geometry->BottomOffset);
+  set.AddBool("IsReferenced", geometry->IsReferenced());
+  set.AddFloat("SurfaceOffset", geometry->TopOffset);
+  set.AddFloat("KLayerThickness", geometry->KLayerThickness);
+  set.AddCString("LapType", LapTypeName(geometry->LapType));
+  set.AddInt("GeometryUnitCount", geometry->GeometryUnits->CountAsInt());
   ShowProperties(set);
 }

@@ -556,6 +556,21 @@ bool BenchDecodeRuns(BenchCursor& c, T* out, int64_t n) {
   return true;
 }
 
+// A property file decoded from bytes already in memory into a fresh array
+// (malloc, as the library's); null when its body does not decode.
+template <typename T>
+T* BenchDecodePropertyFile(const unsigned char* bytes, size_t size, bool binary, int64_t* n) {
+  BenchCursor c{bytes, bytes + size, binary};
+  c.SkipHeader(20);
+  *n = static_cast<int64_t>(c.Integer(8));
+  T* out = static_cast<T*>(malloc(static_cast<size_t>(*n) * sizeof(T)));
+  if (out == nullptr || !BenchDecodeRuns(c, out, *n)) {
+    free(out);
+    return nullptr;
+  }
+  return out;
+}
+
 // A file taken apart into what its writer formats (raw header and tail, the
 // integers of the groups, the values), so that a save bound makes the same
 // bytes again with std::to_chars or the byte swap and writes them.

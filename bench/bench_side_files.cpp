@@ -252,20 +252,6 @@ T* AllocateValues(int64_t n) {
   return static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
 }
 
-// A property file decoded from bytes already in memory into a fresh array.
-template <typename T>
-T* DecodePropertyFile(const unsigned char* bytes, size_t size, bool binary, int64_t* n) {
-  BenchCursor c{bytes, bytes + size, binary};
-  c.SkipHeader(20);
-  *n = static_cast<int64_t>(c.Integer(8));
-  T* out = AllocateValues<T>(*n);
-  if (!BenchDecodeRuns(c, out, *n)) {
-    free(out);
-    return nullptr;
-  }
-  return out;
-}
-
 // The binary bound of a file of plain values (version 1) or of one literal
 // group (version 2): fread into the fresh array in 256 KB chunks, each
 // swapped while it is in the cache.
@@ -318,7 +304,7 @@ T* FreadAndParse(const std::string& path, int64_t* n) {
   std::vector<unsigned char>& buffer = TextBuffer(size);
   size_t got = fread(buffer.data(), 1, size, f);
   fclose(f);
-  return got == size ? DecodePropertyFile<T>(buffer.data(), size, false, n) : nullptr;
+  return got == size ? BenchDecodePropertyFile<T>(buffer.data(), size, false, n) : nullptr;
 }
 
 // The bytes of the coded files, read before the timing starts.
@@ -350,8 +336,8 @@ void* BoundLoad(int form, int a, int64_t* n) {
     return isInt ? static_cast<void*>(FreadAndSwap<int32_t>(path, n)) : static_cast<void*>(FreadAndSwap<float>(path, n));
   if (form == kBinaryRuns) {
     const Bytes& b = CodedBytes(form)[a];
-    return isInt ? static_cast<void*>(DecodePropertyFile<int32_t>(b.data(), b.size(), true, n))
-                 : static_cast<void*>(DecodePropertyFile<float>(b.data(), b.size(), true, n));
+    return isInt ? static_cast<void*>(BenchDecodePropertyFile<int32_t>(b.data(), b.size(), true, n))
+                 : static_cast<void*>(BenchDecodePropertyFile<float>(b.data(), b.size(), true, n));
   }
   return isInt ? static_cast<void*>(FreadAndParse<int32_t>(path, n)) : static_cast<void*>(FreadAndParse<float>(path, n));
 }

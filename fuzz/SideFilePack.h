@@ -23,11 +23,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "RescueContext.h"
+#include "RescueModel.h"
 #include "SideFileTestHost.h"
 
 struct SideFilePack {
@@ -121,6 +123,19 @@ inline std::string RescueFuzzUnpack(SideFilePack* pack, const uint8_t* data, siz
   const std::string main = dir + "/" + mainName;
   pack->WriteFiles(main);
   return main;
+}
+
+// The model of an unpacked input opened from its main file, in a context that
+// keeps no backups and delays property and geometry loads as bits 0 and 1 of
+// the mode ask; null when the open fails.
+inline std::unique_ptr<RescueModel> RescueFuzzOpenWithDelays(RescueContext* c, const SideFilePack& pack,
+                                                             const std::string& main) {
+  c->KeepBackups = 0;
+  c->DelayPropertyLoad = pack.mode & 1 ? 1 : 0;
+  c->DelayGeometryLoad = pack.mode & 2 ? 1 : 0;
+  std::unique_ptr<RescueModel> model;
+  RescueFuzzRun([&] { model.reset(RescueOpenModel(c, main.c_str())); });
+  return model;
 }
 
 #endif

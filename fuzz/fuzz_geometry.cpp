@@ -4,7 +4,9 @@
 // is loaded, its pillar table walked slot by slot, its cell-tied records and
 // refinement members looked at, and its record written to nowhere at several
 // versions (13 and below write the data itself); then unloaded and loaded
-// again. The IJ surfaces' fault sets are walked.
+// again. Once loaded, every node, cell corner and cell status of its grid is
+// evaluated, with a few interpolations, its geometry type and the lengths of
+// its corner listings. The IJ surfaces' fault sets are walked.
 //
 // The mode byte: bit 0 delays property loads, bit 1 geometry loads; with bit
 // 4 (SideFilePack::kRewrite) each loaded geometry also rewrites its side file
@@ -29,8 +31,6 @@
 
 namespace {
 
-constexpr uint8_t kDelayProperties = 1, kDelayGeometry = 2;
-
 void Walk(RescueGeometry* g) {
   if (!g->Loaded || g->LoadFailed) return;
   int64_t held = 0;
@@ -52,11 +52,35 @@ void Walk(RescueGeometry* g) {
   (void)held;
 }
 
+// A non-corner-point geometry throws at every node and corner, so it is asked once.
+void Evaluate(RescueGeometry* g) {
+  RescueFuzzRun([&] { g->GeometryType(); });
+  RescueFuzzRun([&] { g->AllCornerValuesLength(); });
+  RescueFuzzRun([&] { g->LayerCornerValuesLength(); });
+  const int64_t ni = g->AxisCount(0), nj = g->AxisCount(1), nk = g->AxisCount(2);
+  const bool cornerPoint = g->LGRGridType == 0 || g->IsImplicitLGR();
+  float x = 0, y = 0, z = 0;
+  int64_t placed = 0;
+  for (int64_t k = 0; k < nk; ++k)
+    for (int64_t j = 0; j < nj; ++j)
+      for (int64_t i = 0; i < ni; ++i) {
+        if (cornerPoint || (i | j | k) == 0) RescueFuzzRun([&] { placed += g->NodeXYZ(i, j, k, &x, &y, &z); });
+        if (i + 1 >= ni || j + 1 >= nj || k + 1 >= nk) continue;
+        placed += g->CellStatus(i, j, k);
+        for (int64_t c = 0; c < 8 && (cornerPoint || (i | j | k) == 0); ++c)
+          RescueFuzzRun([&] { g->CornerXYZ(i, j, k, c, &x, &y, &z); });
+      }
+  for (double u : {0.5, -1.5, 1e18, static_cast<double>(ni) - 1, __builtin_nan("")})
+    RescueFuzzRun([&] { g->InterpolateAt(u, 0.25, 0.75, &x, &y, &z); });
+  (void)placed;
+}
+
 // The geometry and its refinements, to the depth the reader allows.
 void Visit(RescueModel* model, RescueGeometry* g, FILE* sink, bool rewrite) {
   if (g->Grid != nullptr && RescueFuzzGridIsSmall(g->Grid)) {
     RescueFuzzRun([&] { g->EnsureLoaded(); });
     Walk(g);
+    Evaluate(g);
     for (int w : {37, 33, 30, 20, 13, 9, 4}) {
       model->Context->FileVersion = w;
       RescueFuzzRun([&] { g->Write(sink); });
@@ -84,11 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string main = RescueFuzzUnpack(&pack, data, size, "m.bin");
   if (main.empty()) return 0;
   RescueContext c;
-  c.KeepBackups = 0;
-  c.DelayPropertyLoad = pack.mode & kDelayProperties ? 1 : 0;
-  c.DelayGeometryLoad = pack.mode & kDelayGeometry ? 1 : 0;
-  std::unique_ptr<RescueModel> model;
-  RescueFuzzRun([&] { model.reset(RescueOpenModel(&c, main.c_str())); });
+  std::unique_ptr<RescueModel> model = RescueFuzzOpenWithDelays(&c, pack, main);
   if (!model) return 0;
   FILE* sink = fopen("/dev/null", "wb");
   if (sink == nullptr) return 0;

@@ -396,7 +396,7 @@ TEST(Geometry, AWriteAtThirteenOrBelowWritesTheData) {
 }
 
 // Not loaded, the data is read from the side file for the write, and the
-// context keeps its form and versions; unloaded again after.
+// context keeps its form, versions and widths; unloaded again after.
 TEST(Geometry, AWriteAtNineOfAnUnloadedGeometryReadsItsSideFileAndKeepsTheContext) {
   GeometryFiles files;
   ASSERT_NE(OpenSample(files, Form::Binary), nullptr);
@@ -409,6 +409,13 @@ TEST(Geometry, AWriteAtNineOfAnUnloadedGeometryReadsItsSideFileAndKeepsTheContex
             modelfile::WriteGeometryDataRecord(SampleGeometryData(9), Form::Text, 9, 1));
   EXPECT_EQ(c->BinaryFlag, 0);
   EXPECT_EQ(c->ReadFileVersion, 12);
+  EXPECT_EQ(g->Loaded, 0);
+  // A binary file written with 4-byte values: the side file is read in the
+  // model's 8-byte widths and the record still goes out in 4 bytes.
+  c->IntWidth = 4;
+  EXPECT_EQ(Written(c, true, 9, [&](FILE* f) { g->Write(f); }),
+            modelfile::WriteGeometryDataRecord(SampleGeometryData(9), Form::Binary, 9, 1, {4, true}));
+  EXPECT_EQ(c->IntWidth, 4);
   EXPECT_EQ(g->Loaded, 0);
 }
 

@@ -135,6 +135,70 @@ TEST(GeometryDamage, HostileCountsAndSizesAreRefusedNamingWhatWasWrong) {
   }
 }
 
+// The counts after the columns, each raised far beyond the file in a binary
+// geometry file that is whole otherwise: refused by name, nothing of that size made.
+TEST(GeometryDamage, HostileCountsOfTheListsAndMembersAreRefusedNamingWhatWasWrong) {
+  modelfile::Geometry record = GeometryOn(130, 1, 1, 1);
+  modelfile::GeometryData& d = record.data;
+  d.wellboreCells = {{7101, 3, {}}};
+  d.surfaceToGrids = {{7201, 7202, {1}, {2}, {}}};
+  modelfile::StairSteppedFault fault;
+  fault.id = 7301;
+  fault.ijSurfaceId = 7302;
+  fault.pairs = {{}};
+  d.faults = {fault};
+  modelfile::ParametricMap map;
+  map.n = 1;
+  map.n1 = map.n4 = map.n5 = {7401};
+  d.map = {map};
+  const struct {
+    const char* what;
+    std::string at;  // the count, then what follows it
+    const char* message;
+  } cases[] = {
+      {"wellbore cells", I64(1) + I64(7101), "wellbore cell count"},
+      {"links", I64(1) + I64(7201), "surface-to-grid count"},
+      {"link indexes", I64(7202) + I64(1), "surface-to-grid index count"},
+      {"faults", I64(1) + I64(7301), "stair-stepped fault count"},
+      {"cell pairs", I64(7302) + I64(1), "cell pair count"},
+      {"map values", I64(1) + I64(7401), "parametric refinement map"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    GeometryFiles files;
+    ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {record}), 1, 1, false), nullptr);
+    std::string bytes = modelfile::WriteGeometryFile(files.m, {3, 0, d, true});
+    const size_t at = bytes.find(k.at);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.find(k.at, at + 1), std::string::npos);
+    const bool countFirst = k.at.compare(0, 8, I64(1)) == 0;
+    bytes.replace(countFirst ? at : at + 8, 8, I64(1LL << 40));
+    files.WriteSide(130, bytes);
+    try {
+      files.Global(0)->Load();
+      FAIL() << "no throw";
+    } catch (const char* message) {
+      EXPECT_NE(std::string(message).find(k.message), std::string::npos) << message;
+    }
+    EXPECT_EQ(files.Global(0)->LoadFailed, 1);
+  }
+  // The refinements of a record.
+  record.lgrs = {GeometryOn(7501, 1, 1, 1)};
+  std::string bytes = modelfile::WriteGeometryRecord(record, Form::Binary, 37);
+  const size_t at = bytes.find(I64(1) + I64(7501));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, I64(1LL << 40));
+  RescueContext c;
+  TempStream s(bytes);
+  ReadAs as(&c, true, 37);
+  try {
+    RescueGeometry read(&c, s.get());
+    FAIL() << "no throw";
+  } catch (const char* message) {
+    EXPECT_NE(std::string(message).find("refinement count"), std::string::npos) << message;
+  }
+}
+
 // A kind outside 0 to 5 leaves the position empty.
 TEST(GeometryDamage, AnUnknownColumnKindLeavesThePositionEmpty) {
   modelfile::Geometry g = GeometryOn(130, 1, 2, 1);

@@ -1,5 +1,5 @@
 // The fixture writer's records of wellbores, lookups and colour tables and
-// its side files (colour-table, document, property and triplet files),
+// its side files (colour-table, document, property, triplet and mesh files),
 // checked against lines and bytes written out by hand from the layouts.
 // Nothing here calls the library.
 #include <gtest/gtest.h>
@@ -159,6 +159,51 @@ TEST(ModelFileWriterKinds, PropertyAndTripletFiles) {
   EXPECT_EQ(WriteTripletFile(m, trajectory),
             "Rescue Triplet File Version 3\n1\n2\n253\n2\n1\n2\n2\n2\n0\n0\n0\nEOD\n1\n1\n5\nEOD\n"
             "abracadabra jump jump\n");
+}
+
+// Every flag and count as given: a legacy value of three, a vertex flag of 2
+// with nothing after it, a child under the second flag, a count of 7 faces
+// over the one face given.
+TEST(ModelFileWriterKinds, TSurfFilesWriteTheirFlagsCountsAndLegacyValuesAsGiven) {
+  TSurfFile file;
+  file.saveCounter = 3;
+  file.vertexes = {{9, 1.5f, 0, -2, {5, 6, 7}, {}}};
+  file.faces = {{{0, -1, 4}, {}}};
+  file.faceCount = 7;
+  OctTreeNode leaf;
+  leaf.vertexFlag = 1;
+  leaf.vertexes = {0};
+  OctTreeNode root;
+  root.values = {1, 0, 0, 0, 0, 2};
+  root.vertexFlag = 2;
+  root.vertexes = {3};
+  root.childFlags = {0, 1, 0, 0, 0, 0, 0, 0};
+  root.children = {leaf};
+  file.nodes = {root};
+  Model m = Bare(31);
+  EXPECT_EQ(WriteTSurfFile(m, file),
+            "Rescue TSurf File Version 1\n3\n"
+            "1\n9\n1.5\n0\n-2\n5\n6\n7\n"
+            "7\n0\n-1\n4\n"
+            "1\n1\n0\n0\n0\n0\n2\n2\n0\n1\n"
+            "0\n0\n0\n0\n0\n0\n1\n1\n0\n0\n0\n0\n0\n0\n0\n0\n0\n"
+            "0\n0\n0\n0\n0\n0\n"
+            "abracadabra jump jump\n");
+  m = Bare(37);
+  m.form = Form::Binary;
+  m.trailer.codeVersion = "37.0";
+  file.vertexes[0].items = {{"x", {ItemValue::Int(1)}}};
+  file.nodes = {leaf};
+  file.faceCount.reset();
+  file.endMarker = false;
+  const std::string eod = BYTES("\x00\x04" "EOD\x00");
+  EXPECT_EQ(WriteTSurfFile(m, file),
+            BYTES("\x01" "Rescue TSurf File") + BigEndian(3, 4) + BigEndian(1, 8) + BigEndian(9, 8) +
+                BYTES("\x3f\xc0\x00\x00" "\x00\x00\x00\x00" "\xc0\x00\x00\x00") +  // no legacy value
+                BYTES("\x00\x02" "x\x00") + BigEndian(4, 8) + BigEndian(1, 4) + eod +
+                BigEndian(1, 8) + BigEndian(0, 8) + BigEndian(static_cast<uint64_t>(-1), 8) + BigEndian(4, 8) + eod +
+                BigEndian(1, 8) + std::string(24, '\0') + BigEndian(1, 8) + BigEndian(1, 8) + BigEndian(0, 8) +
+                std::string(64, '\0') + eod + eod);
 }
 
 }  // namespace

@@ -671,6 +671,7 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
       {[](modelfile::Model& m) { m.colorTables[0].nameLength = -1; }, "colour-table name length"},
       {[](modelfile::Model& m) { m.units[1].propertyGroupCount = 1000000; }, "unit property group count"},
       {[](modelfile::Model& m) { m.counts.modelPropertyGroups = 1000000; }, "model property group count"},
+      {[](modelfile::Model& m) { m.counts.globalGeometries = 1000000; }, "global geometry count"},
       {[](modelfile::Model& m) { m.counts.globalGeometryPropertyGroups = 1000000; },
        "global geometry property group count"},
       {[](modelfile::Model& m) { m.counts.sections = 1000000; }, "section count"},

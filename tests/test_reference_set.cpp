@@ -240,3 +240,30 @@ TEST(RescueReferenceSet, MembersAppendedAtOnceBehaveAsAddedOnes) {
     }
   }
 }
+
+// A set emptied by removals is a small set again: members joining one by one
+// are appended without a tree, which is built once membership is asked.
+TEST(RescueReferenceSet, ASetEmptiedByRemovalsFillsAgainAsANewOne) {
+  RescueReferenceSet set;
+  for (uint64_t i = 0; i < 50; ++i) set.Add(Fake(i));
+  for (uint64_t i = 0; i < 50; ++i) EXPECT_TRUE(set.Remove(Fake(i)));
+  ExpectChainHolds(set, {});
+  EXPECT_FALSE(set.indexed);
+  std::vector<RescueObject*> members;
+  for (uint64_t i = 100; i < 150; ++i) {
+    RescueObject* const member = Fake(i);
+    set.AppendNew(&member, 1);
+    members.push_back(member);
+  }
+  EXPECT_FALSE(set.indexed);
+  ExpectChainHolds(set, members);
+  set.Add(Fake(120));  // present: nothing changes
+  ExpectChainHolds(set, members);
+  EXPECT_TRUE(set.indexed);
+  EXPECT_TRUE(set.tree.IsValid());
+  EXPECT_FALSE(set.Remove(Fake(10)));
+  EXPECT_TRUE(set.Remove(Fake(149)));
+  members.pop_back();
+  ExpectChainHolds(set, members);
+  EXPECT_EQ(WalkDown(set), members);
+}

@@ -3,8 +3,8 @@
 // so that either directory can be opened by name, with the side files their
 // records name: the wellbore's trajectory and property values, the colour
 // table's entries, the document list, the surfaces' node coordinates and the
-// fault's throw values, the line work of the sections' wireframes and the
-// global geometries' data. Its units and the model hold property groups with
+// fault's throw values, the reference surface's mesh with its dip values,
+// the line work of the sections' wireframes and the global geometries' data. Its units and the model hold property groups with
 // time steps; a fault and a boundary section, a reference surface and two
 // horizon surfaces hold IJ surfaces, and the sections their edge sets.
 #include <cstdio>
@@ -69,6 +69,7 @@ Wellbore ExampleWellbore() {
 
 constexpr int64_t kFaultId = 600, kBoundaryId = 610, kReferenceId = 620, kTopSurfaceId = 630, kBaseSurfaceId = 640;
 constexpr int64_t kFaultWireframeId = 650, kBoundaryWireframeId = 660;
+constexpr int64_t kMeshId = 670;  // the reference surface's triangulated surface; its vertexes 671 to 674
 
 // Its grid (id + 1) of 3 x 2 nodes over the easting and northing axes, both
 // counted from 1; its nodes (id + 2) in a triplet file.
@@ -122,6 +123,20 @@ void AddSurfaces(Model& m) {
   ReferenceSurface reference;
   reference.surface = ExampleSurfacePart(kReferenceId, 0);
   reference.id = kReferenceId;
+  // Its mesh carries the dip of each face (676, of array 677).
+  reference.surface.triangulatedFlag = 1;
+  reference.surface.triangulated.id = kMeshId;
+  Property dip;
+  dip.id = 676;
+  dip.ownerKind = 3;
+  dip.gridLocation = 1;
+  dip.triangulated = 1;
+  dip.array.propertyName = "Dip";
+  dip.array.propertyType = "ANGLE";
+  dip.array.unitOfMeasure = "deg";
+  dip.array.id = 677;
+  dip.array.nullValue = -999;
+  reference.surface.properties = {dip};
   m.referenceSurfaces = {reference};
   // The block units the horizon surfaces lie between are not in the example.
   BlockUnitHorizonSurface top;
@@ -171,6 +186,24 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   edgeSet.boundaryLoops = {{w + 5, "Fault trace", -1, 0, {{w + 6, {w, w + 1}, {w, w + 2}, {w, w + 3}, 1, {}}}, {}}};
   file.edgeSets = {edgeSet};
   return file;
+}
+
+// The reference surface's mesh: the corners of the field, two faces on the
+// diagonal, and one octree node over all four vertexes holding their extent.
+TSurfFile ExampleMesh() {
+  TSurfFile mesh;
+  mesh.saveCounter = 1;
+  mesh.vertexes = {{671, 452000, 6780000, 1900, {}, {}},
+                   {672, 452200, 6780000, 1910, {}, {}},
+                   {673, 452200, 6780300, 1920, {}, {}},
+                   {674, 452000, 6780300, 1905, {}, {}}};
+  mesh.faces = {{{0, 1, 2}, {}}, {{0, 2, 3}, {}}};
+  OctTreeNode node;
+  node.values = {452000, 452200, 6780000, 6780300, 1900, 1920};
+  node.vertexFlag = 1;
+  node.vertexes = {0, 1, 2, 3};
+  mesh.nodes = {node};
+  return mesh;
 }
 
 // Each file as "<main>.<id>".
@@ -236,6 +269,10 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
     files.push_back({surface + 3, WriteTripletFile(m, nodes)});
     depth += 50;
   }
+  PropertyFile dips;
+  dips.values = {2.5, 4};
+  files.push_back({kMeshId, WriteTSurfFile(m, ExampleMesh())});
+  files.push_back({677, WritePropertyFile(m, dips)});
   PropertyFile throwValues;
   throwValues.values = {12.5, 10, 7.5, 15, 11, 8};
   files.push_back({605, WritePropertyFile(m, throwValues)});
@@ -522,7 +559,10 @@ ModelWireframeFile ExampleWireframeFile(const Model& m) {
     part.properties.resize(section.surface.properties.size());
     file.sections.push_back(part);
   }
-  file.referenceSurfaces.resize(m.referenceSurfaces.size());
+  for (const ReferenceSurface& surface : m.referenceSurfaces) {
+    file.referenceSurfaces.emplace_back();
+    file.referenceSurfaces.back().properties.resize(surface.surface.properties.size());
+  }
   return file;
 }
 

@@ -122,6 +122,8 @@ bool RescueReferenceSet::Remove(RescueObject* member) {
   }
   chunk->Remove(member, this);
   --count;
+  // An empty set starts again as a small one: its tree is empty too.
+  if (count == 0) indexed = false;
   ResetCursor();
   return true;
 }

@@ -90,13 +90,16 @@ class RescueObjectSet {
 
 // A member that names one target and belongs to the set of the target it
 // names moves to the set of the target found; nothing changes when none was
-// found or the target is the one it names already.
+// found or the target is the one it names already. A member is only in the
+// set of the target it names, so it joins the new one without a membership
+// test: a load that joins a million cells to their sets builds no trees.
 template <typename Target, typename Member>
 void RescueRejoin(Member* member, Target** current, Target* found, RescueObjectSet* Target::*set) {
   if (found == nullptr || found == *current) return;
   if (*current != nullptr) ((*current)->*set)->Remove(member);
   *current = found;
-  (found->*set)->Add(member);
+  RescueObject* const joining = member;
+  (found->*set)->AppendNew(&joining, 1);
 }
 
 #endif

@@ -2,16 +2,21 @@
 
 #include "RescueGeometry.h"
 #include "RescuePlatform.h"
+#include "RescueReferenceSet.h"
 #include "RescueString.h"
 
 RescueBlockUnit::RescueBlockUnit(RescueContext* context)
-    : RescueWireframeOwner(context, R_BLOCK_UNIT), Block(nullptr), Geometries(new RescuePointerList<RescueGeometry>) {}
+    : RescueWireframeOwner(context, R_BLOCK_UNIT), Block(nullptr), Geometries(new RescuePointerList<RescueGeometry>),
+      GeobodyParts(new RescueObjectSet) {}
 
 int16_t RescueBlockUnit::IsA(int32_t code) const {
   return code == R_BLOCK_UNIT ? 1 : RescueWireframeOwner::IsA(code);
 }
 
-RescueBlockUnit::~RescueBlockUnit() { delete Geometries; }
+RescueBlockUnit::~RescueBlockUnit() {
+  delete Geometries;
+  delete GeobodyParts;
+}
 
 RescueModel* RescueBlockUnit::GetModel() { return Block != nullptr ? Block->Model : nullptr; }
 

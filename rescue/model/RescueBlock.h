@@ -14,6 +14,7 @@ class RescueBlock;
 class RescueContext;
 class RescueGeometry;
 class RescueModel;
+class RescueObjectSet;
 class RescueProperty;
 class RescueString;
 
@@ -21,6 +22,8 @@ class RescueBlockUnit : public RescueWireframeOwner {
  public:
   RescueBlock* Block;  // not owned
   RescuePointerList<RescueGeometry>* Geometries;
+  // The geobody parts that name this block unit; each joins at its relink.
+  RescueObjectSet* GeobodyParts;  // members not owned
 
   explicit RescueBlockUnit(RescueContext* context);  // no block, no geometries
   int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner

@@ -35,6 +35,8 @@ class RescueGrid;
 class RescueInterfaceSurfaceDesc;
 class RescueModel;
 class RescueParametricLGRMap;
+class RescuePillar;
+class RescuePoint3;
 class RescueRadialGrid;
 class RescueReferenceSurface;
 class RescueStairSteppedFault;
@@ -157,6 +159,69 @@ class RescueGeometry : public RescueHistoryObject {
   // none (outside the grid's positions, or no table).
   int64_t PillarSlot(int64_t i, int64_t j);
 
+  // ---- evaluation (RescueGeometryEvaluation.cpp) ----
+  // Nodes and corners count from 0 along each axis, while the axis
+  // coordinate of index n is (n - LowBound) x step + origin. A geometry whose
+  // load failed, or without a grid, answers no value and throws nothing:
+  // nodes false, corners and interpolation the missing value, status 0.
+
+  // The browser's entries: the indexes widened to 64 bits.
+  int16_t NodeValues(int i, int j, int k, float* x, float* y, float* z);
+  void CornerValues(int i, int j, int k, int corner, float* x, float* y, float* z);
+  // x, y, z start as the missing value; false when the node has no single
+  // position (a split node), its column wrote nothing, or a reference surface
+  // has no value there. Throws "Illegal attempt to read geometry of non-CPG
+  // LGR" and "Off the grid".
+  int16_t NodeXYZ(int64_t i, int64_t j, int64_t k, float* x, float* y, float* z);
+  // Corner c of cell (i, j, k), from the column at the corner's position; the
+  // missing value where nothing gives it. Throws as NodeXYZ does.
+  void CornerXYZ(int64_t i, int64_t j, int64_t k, int64_t c, float* x, float* y, float* z);
+  // A new point of CornerXYZ; the caller deletes it.
+  RescuePoint3* CornerPoint(int64_t i, int64_t j, int64_t k, int64_t c);
+  // Corner c at node (i + di, j + dj, k + dk): (di, dj) (0, 0), (1, 0), (1, 1),
+  // (0, 1) for c mod 4 = 0 to 3, dk 1 for c of 4 or more.
+  static void NodeOfCorner(int64_t i, int64_t j, int64_t k, int64_t c, int64_t* ni, int64_t* nj, int64_t* nk);
+  int64_t PillarSlotForCorner(int64_t i, int64_t j, int64_t c);
+  // 0 for an empty position; throws "Off the grid" where there is no slot.
+  int PillarKind(int64_t i, int64_t j);
+  // The pillar at (i, j), made (in place of what was there) when it holds
+  // none. Throws "Illegal attempt to set geometry of implicit LGR", "...of
+  // non-CPG LGR" and "Off the grid".
+  RescuePillar* MakePillar(int64_t i, int64_t j);
+
+  // Both reference surfaces, or only the top one.
+  bool IsProportional() const { return TopSurface != nullptr && BottomSurface != nullptr; }
+  bool IsReferenced() const { return TopSurface != nullptr && BottomSurface == nullptr; }
+  // z between or from the reference surfaces; false where a surface has no value.
+  int16_t ProportionalZ(int64_t i, int64_t j, int64_t k, float* z);
+  int16_t ReferencedZ(int64_t i, int64_t j, int64_t k, float* z);
+
+  // A refinement's position in its parent's index space, from a fractional
+  // position or a node. Throws "UVWValues is only for rule and weight based
+  // LGRs" and "Failed to find parent geometry". A fractional position that is
+  // not a number or lies beyond 2^62 maps to the missing value.
+  void UVWValues(double u, double v, double w, double* pu, double* pv, double* pw);
+  void UVWValues(int64_t i, int64_t j, int64_t k, double* pu, double* pv, double* pw);
+  // The coordinates at a fractional node position, trilinear in the cell
+  // below it; the missing value where the cell's corners do not give them.
+  // Always true.
+  int16_t InterpolateAt(double u, double v, double w, float* x, float* y, float* z);
+
+  // 0 ACTIVE, 1 INACTIVE, 2 TRUNCATED, 3 INACTIVATED_BY_PILLAR; 0 without status.
+  int CellStatus(int64_t i, int64_t j, int64_t k);
+  // 0 XY_ORTHOGONAL, 1 SQUASHED_ORTHOGONAL, 2 CONFORMABLE.
+  int GeometryType();
+  // 24 x the cells of the three axes (a missing axis has none).
+  int64_t AllCornerValuesLength();
+  // 24 x the cells of axes I and J; throws for a non-CPG geometry.
+  int64_t LayerCornerValuesLength();
+  // The node count of the grid's axis (0 I, 1 J, 2 K), 0 for a missing axis;
+  // the coordinate of an index on it, 0 on a missing axis.
+  int64_t AxisCount(int axis) const;
+  float AxisCoordinate(int axis, int64_t index) const;
+  // Rule- or weight-based: the nodes come from the parent's cells.
+  bool IsImplicitLGR() const { return LGRType == 1 || LGRType == 2 || LGRType == 4 || LGRType == 5; }
+
   int LGRCountAsInt() const { return LGRs->CountAsInt(); }
   RescueGeometry* GetLGR(int64_t i) const { return LGRs->At(i); }
   // This geometry when its ReferenceID is the id, else the first match depth first through the refinements.
@@ -185,6 +250,11 @@ class RescueGeometry : public RescueHistoryObject {
   void FreeColumns();
   void FreeData();
   void MakeDataLists();
+  // Evaluation helpers (RescueGeometryEvaluation.cpp).
+  bool HasNoValues();
+  bool SurfaceValue(RescueReferenceSurface* surface, int64_t i, int64_t j, float* value);
+  bool MapToParent(double u, double v, double w, double* pu, double* pv, double* pw);
+  int16_t LayeredZ(int64_t i, int64_t j, int64_t k, float* z);
 
   RescuePropertyIndex propertyIndex_;
 };

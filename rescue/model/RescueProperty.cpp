@@ -11,6 +11,7 @@
 #include "RescueModel.h"
 #include "RescueIdIndex.h"
 #include "RescueRecord.h"
+#include "RescueSideFile.h"
 #include "RescueStream.h"
 #include "RescueString.h"
 #include "RescueSurface.h"
@@ -193,6 +194,16 @@ int16_t RescueProperty::WritesRecord(RescueContext* context) const {
              : 0;
 }
 
+// Values on a mesh that is not in memory take their count from it: when the
+// model loads all properties, the mesh is read from the copy source (which
+// sizes the property grids), the context kept as it was.
+void RescueProperty::ReadMeshForValues() {
+  RescueTriangulatedSurface* mesh = OwnerSurface->TriangulatedSurface;
+  RescueModel* model = OwnerSurface->GetModel();
+  if (mesh == nullptr || model == nullptr || model->LoadAllProperties == 0 || mesh->IsLoaded()) return;
+  if (mesh->ReadSideFile(RescueSideFileSourceBase(model), 0)) mesh->Modified = 0;
+}
+
 // The forms of geometries without a block unit, surfaces and data
 // containers, with the fields gated as the reader reads them.
 void RescueProperty::Write(FILE* stream) {
@@ -214,6 +225,7 @@ void RescueProperty::Write(FILE* stream) {
   RescueWriteInt64(c, stream, ValueArray->isA);
   // The stored id, which reads back to the same IJ surface (0: the first) whether or not it was found.
   if (kind == kSurfaceOwner && w >= 23) RescueWriteInt64(c, stream, IJSurfaceId);
+  if (kind == kSurfaceOwner && TriangulatedSurface != 0) ReadMeshForValues();
   ValueArray->Write(stream);
   if (kind == kGeometryOwner) RescueWriteInt64(c, stream, OwnerGeometry->Id);
   RescueWriteInt64(c, stream, ColorTable != nullptr ? 1 : 0);

@@ -81,6 +81,7 @@ class RescueProperty : public RescueHistoryObject {
   explicit RescueProperty(RescueContext* context);  // empty, for the reading constructor
   void RelinkToSurface(RescueSurface* surface);
   void RelinkToGeometry(RescueGeometry* geometry);
+  void ReadMeshForValues();
 };
 
 // An owner's property list answers look-ups by id through a list index.

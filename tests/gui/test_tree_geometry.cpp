@@ -138,13 +138,13 @@ TEST_F(GeometryTree, RadialGridsAndGeometryUnitsShowTheirRows) {
   }
 }
 
-// Geometries have no view of their own yet.
-TEST_F(GeometryTree, GeometryNodesShowNoPropertiesYet) {
+// Geometries and their refinements show their rows.
+TEST_F(GeometryTree, GeometryNodesShowTheirRows) {
   QuorvaneFrame* frame = Open(Write());
-  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)"}), Lines{});
-  EXPECT_EQ(StatusOf(frame), "No properties for Geometry");
-  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "Geometry (LGR)"}), Lines{});
-  EXPECT_EQ(StatusOf(frame), "No properties for Geometry (LGR)");
+  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)"})[0], "ReferenceID=0");
+  EXPECT_EQ(StatusOf(frame), "");
+  EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "Geometry (LGR)"})[0], "ReferenceID=7");
+  EXPECT_EQ(StatusOf(frame), "");
 }
 
 // A geometry file that cannot be read is reported once, as the build's read

@@ -477,6 +477,42 @@ struct TriangulatedSurface {
   std::vector<TaggedItem> items;  // version 37, such as "faceStatus"
 };
 
+// The mesh of a triangulated surface, in its "Rescue TSurf File". The body is
+// read under the main file's version.
+struct TSurfVertex {
+  int64_t id = 0;
+  float x = 0, y = 0, z = 0;
+  std::vector<int64_t> legacy = {0};  // before version 32, written as given
+  std::vector<TaggedItem> items;      // version 37
+};
+
+struct TSurfFace {
+  std::array<int64_t, 3> vertexes{};  // list indexes; vertex ids before version 23
+  std::vector<TaggedItem> items;      // version 37
+};
+
+struct OctTreeNode {
+  std::array<float, 6> values{};
+  int64_t vertexFlag = 0;  // written as given; the vertex list indexes follow exactly 1
+  std::vector<int64_t> vertexes;
+  std::optional<int64_t> vertexCount;  // written in place of the number of indexes when set
+  std::array<int64_t, 8> childFlags{};  // written as given; each flag of exactly 1 takes the next child
+  std::vector<OctTreeNode> children;
+  std::vector<TaggedItem> items;  // version 37
+};
+
+struct TSurfFile {
+  int version = 1;
+  int32_t saveCounter = 0;
+  std::vector<TSurfVertex> vertexes;
+  std::vector<TSurfFace> faces;
+  std::vector<OctTreeNode> nodes;
+  // Written in place of the number of vertexes, faces or nodes when set; the records still follow.
+  std::optional<int64_t> vertexCount, faceCount, nodeCount;
+  std::vector<TaggedItem> items;  // version 37
+  bool endMarker = true;
+};
+
 // The part every surface record begins with; each field from the version its reader takes it from.
 struct SurfacePart {
   IJSurface legacyIJSurface;  // before version 23

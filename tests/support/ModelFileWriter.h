@@ -172,6 +172,7 @@ std::string WritePropertyFile(const Model& model, const PropertyFile& file);
 std::string WriteTripletFile(const Model& model, const TripletFile& file);
 std::string WriteDataContainerFile(const Model& model, const DataContainerFile& file);
 std::string WriteGeometryFile(const Model& model, const GeometryFile& file);
+std::string WriteTSurfFile(const Model& model, const TSurfFile& file);
 bool WriteBytes(const std::string& bytes, const std::string& path);
 
 // The text-file form of a string value: a space becomes '+', letters, digits

@@ -1,6 +1,6 @@
 // Sections, reference surfaces and block-unit horizon surfaces, the surface
-// part their records begin with, IJ and triangulated surfaces, and the
-// surfaces' parts of the model wireframe file.
+// part their records begin with, IJ and triangulated surfaces with the mesh
+// file of the latter, and the surfaces' parts of the model wireframe file.
 #include "ModelFileEncoder.h"
 
 namespace modelfile {
@@ -43,6 +43,21 @@ void WriteSurfacePart(Encoder& e, const SurfacePart& part) {
     for (const IJSurface& surface : part.ijSurfaces) WriteIJSurface(e, surface);
   }
   e.Items(part.items);
+}
+
+void WriteOctTreeNode(Encoder& e, const OctTreeNode& node) {
+  for (float value : node.values) e.Float(value);
+  e.Int64(node.vertexFlag);
+  if (node.vertexFlag == 1) {
+    e.Int64(node.vertexCount.value_or(static_cast<int64_t>(node.vertexes.size())));
+    e.Int64s(node.vertexes);
+  }
+  size_t next = 0;
+  for (int64_t flag : node.childFlags) {
+    e.Int64(flag);
+    if (flag == 1 && next < node.children.size()) WriteOctTreeNode(e, node.children[next++]);
+  }
+  e.Items(node.items);
 }
 
 void WritePropertyWireframePart(Encoder& e, const PropertyWireframePart& part) {
@@ -107,6 +122,31 @@ std::string WriteIJSurfaceRecord(const IJSurface& record, Form form, int version
 std::string WriteTriangulatedSurfaceRecord(const TriangulatedSurface& record, Form form, int version,
                                            IntEncoding ints) {
   return WriteAlone(form, version, ints, [&](Encoder& e) { WriteTriangulatedSurface(e, record); });
+}
+
+std::string WriteTSurfFile(const Model& model, const TSurfFile& file) {
+  Encoder e = EncoderFor(model);
+  WriteSideFileHeader(e, "Rescue TSurf File", file.version);
+  e.Int(file.saveCounter);
+  e.Int64(file.vertexCount.value_or(static_cast<int64_t>(file.vertexes.size())));
+  for (const TSurfVertex& vertex : file.vertexes) {
+    e.Int64(vertex.id);
+    e.Float(vertex.x);
+    e.Float(vertex.y);
+    e.Float(vertex.z);
+    if (e.Version() < 32) e.Int64s(vertex.legacy);
+    e.Items(vertex.items);
+  }
+  e.Int64(file.faceCount.value_or(static_cast<int64_t>(file.faces.size())));
+  for (const TSurfFace& face : file.faces) {
+    e.Int64s({face.vertexes.begin(), face.vertexes.end()});
+    e.Items(face.items);
+  }
+  e.Int64(file.nodeCount.value_or(static_cast<int64_t>(file.nodes.size())));
+  for (const OctTreeNode& node : file.nodes) WriteOctTreeNode(e, node);
+  e.Items(file.items);
+  if (file.endMarker) WriteEndMarker(e);
+  return e.Bytes();
 }
 
 std::string WriteSectionRecord(const Section& record, Form form, int version, IntEncoding ints) {

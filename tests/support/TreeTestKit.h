@@ -275,6 +275,8 @@ inline Lines ExampleNodes() {
           "        ArrayFloat",
           "  History",
           "  ReferenceSurface",
+          "    Property (Dip)",
+          "      ArrayFloat",
           "@2",
           "  Lookup (Facies codes)",
           "    LookupString",
