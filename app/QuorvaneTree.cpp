@@ -11,6 +11,7 @@
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
 #include "RescueFaultIntersection.h"
+#include "RescueGeobody.h"
 #include "RescueFramework.h"
 #include "RescueGeometry.h"
 #include "RescueGeometryMembers.h"
@@ -411,6 +412,12 @@ void QuorvaneTree::ShowObject(RescueObject* object, const wxString& label) {
       break;
     case R_STAIR_STEPPED_FAULT:
       shown = ShowAs(this, object, &QuorvaneTree::ShowStairSteppedFault);
+      break;
+    case R_GEOBODY:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowGeobody);
+      break;
+    case R_FAULT_INTERSECTION:
+      shown = ShowAs(this, object, &QuorvaneTree::ShowFaultIntersection);
       break;
     // A code without a view of its own shows "No properties for <label>".
     default:

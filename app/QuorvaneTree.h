@@ -32,6 +32,8 @@ class RescueDocument;
 class RescueDocumentList;
 class RescueEdgeSet;
 class RescueEventDescr;
+class RescueFaultIntersection;
+class RescueGeobody;
 class RescueGeometry;
 class RescueGeometryUnit;
 class RescueGrid;
@@ -189,6 +191,8 @@ class QuorvaneTree : public wxTreeCtrl {
   void AddHistoryNode(const wxTreeItemId& parent, RescueHistory* history);
   void AddEventDescrNode(const wxTreeItemId& parent, RescueEventDescr* eventDescr);
   void AddReservoirNode(const wxTreeItemId& parent, RescueReservoir* reservoir);
+  void AddGeobodyNode(const wxTreeItemId& parent, RescueGeobody* geobody);
+  void AddFaultIntersectionNode(const wxTreeItemId& parent, RescueFaultIntersection* intersection);
   void AddWireframeNode(const wxTreeItemId& parent, RescueWireframe* wireframe);
   void AddWireframeElementNodes(const wxTreeItemId& node, RescueWireframe* wireframe);
   void AddPolyLineNode(const wxTreeItemId& parent, RescuePolyLine* polyLine);
@@ -245,6 +249,8 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowHistory(RescueHistory* history);
   void ShowEventDescr(RescueEventDescr* eventDescr);
   void ShowReservoir(RescueReservoir* reservoir);
+  void ShowGeobody(RescueGeobody* geobody);
+  void ShowFaultIntersection(RescueFaultIntersection* intersection);
   void ShowWireframe(RescueWireframe* wireframe);
   void ShowPolyLine(RescuePolyLine* polyLine);
   void ShowTrimVertex(RescueTrimVertex* trimVertex);

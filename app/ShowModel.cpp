@@ -5,7 +5,9 @@
 #include "QuorvaneTree.h"
 #include "RescueCoordinateSystem.h"
 #include "RescueDocument.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeobody.h"
 #include "RescueGeometry.h"
 #include "RescueLookup.h"
 #include "RescueModel.h"
@@ -15,8 +17,8 @@
 #include "RescueWellbore.h"
 #include "RescueWireframeSet.h"
 
-// Blocks, geobodies and fault intersections take their places in this order
-// once the library reads their records; until then their lists are always empty.
+// Blocks take their place after the units once the library reads their
+// records; until then their list is always empty.
 void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Model", model->Name, model);
   if (model->CoordinateSystem != nullptr) AddCoordinateSystemNode(node, model->CoordinateSystem);
@@ -30,10 +32,13 @@ void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) 
   QuorvaneForEach(model->GlobalGeometryPropertyGroups,
                   [&](RescuePropertyGroup* group) { AddPropertyGroupNode(node, group); });
   QuorvaneForEach(model->Histories, [&](RescueHistory* history) { AddHistoryNode(node, history); });
+  QuorvaneForEach(model->Geobodies, [&](RescueGeobody* geobody) { AddGeobodyNode(node, geobody); });
   QuorvaneForEach(model->ReferenceSurfaces,
                   [&](RescueReferenceSurface* surface) { AddReferenceSurfaceNode(node, surface); });
   QuorvaneForEach(model->Lookups, [&](RescueLookup* lookup) { AddLookupNode(node, lookup); });
   QuorvaneForEach(model->EventDescriptions, [&](RescueEventDescr* eventDescr) { AddEventDescrNode(node, eventDescr); });
+  QuorvaneForEach(model->FaultIntersections,
+                  [&](RescueFaultIntersection* intersection) { AddFaultIntersectionNode(node, intersection); });
   QuorvaneForEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });
   if (cSetRescueWireframe* wireframes = model->Wireframes) {
     for (int i = 0; i < wireframes->CountAsInt(); ++i)

@@ -3,11 +3,14 @@
 #ifndef RESCUE_BENCH_FRAMES_H
 #define RESCUE_BENCH_FRAMES_H
 
+#include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/init.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "BenchScratch.h"
 #include "QuorvaneFrame.h"
 #include "QuorvaneTree.h"
 
@@ -25,6 +28,27 @@ inline QuorvaneFrame* BenchOpenFrame(const std::string& path) {
   BenchPump();
   if (frame->GetTree()->GetModel() == nullptr) std::abort();
   return frame;
+}
+
+// The benchmarks' main with the toolkit started when there is a display
+// (*gui says whether it is), taken down after the run.
+inline int BenchMainWithToolkit(int argc, char** argv, bool* gui) {
+  benchmark::Initialize(&argc, argv);
+  BenchScratch::Dir();
+  *gui = false;
+  if (getenv("DISPLAY") != nullptr) {
+    wxApp::SetInstance(new wxApp);
+    int toolkitArgc = 1;
+    *gui = wxEntryStart(toolkitArgc, argv);
+    if (*gui) wxTheApp->CallOnInit();
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (*gui) {
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+  }
+  return 0;
 }
 
 #endif

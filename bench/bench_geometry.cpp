@@ -42,6 +42,7 @@
 
 #include "BenchBounds.h"
 #include "BenchFrames.h"
+#include "BenchGeometries.h"
 #include "BenchScratch.h"
 #include "ModelFileWriter.h"
 #include "QuorvaneFrame.h"
@@ -69,35 +70,6 @@ bool gui = false;
 double HeapBytes() {
   const struct mallinfo2 info = mallinfo2();
   return static_cast<double>(info.uordblks + info.hblkhd);
-}
-
-modelfile::Model BareModel(int64_t version, Form form) {
-  modelfile::Model m;
-  m.version = static_cast<int>(version);
-  m.form = form;
-  m.name = "Bench";
-  m.coordinateSystem.axes[0] = {1, "X", "m", {}};
-  m.coordinateSystem.axes[1] = {2, "Y", "m", {}};
-  m.coordinateSystem.axes[2] = {3, "Z", "m", {}};
-  m.trailer.codeVersion = "37.6";
-  return m;
-}
-
-// A geometry of NI x NJ x NK nodes; its data is written by the caller.
-modelfile::Geometry GeometryOn(int64_t id, int64_t ni, int64_t nj, int64_t nk) {
-  modelfile::Geometry g;
-  g.id = id;
-  g.grid.id = id + 1;
-  g.grid.axes = {{1, 0, ni, 0, 10, {}}, {2, 0, nj, 0, 10, {}}, {3, 0, nk, 1000, 2, {}}};
-  modelfile::GeometryData& d = g.data;
-  d.missingValue = -999;
-  d.ni = ni;
-  d.nj = nj;
-  d.nk = nk;
-  d.kLayerValues.assign(static_cast<size_t>(nk), 0);
-  d.statusCount = ni * nj * nk;
-  d.statusWords.assign(static_cast<size_t>(d.statusCount / 16 + 1), 0);
-  return g;
 }
 
 // Depths that vary from node to node, so the coded bodies are literal groups.

@@ -6,15 +6,19 @@
 // The mode byte: bit 0 delays property loads, bit 1 geometry loads; bit 2
 // names the main file "m.txt" instead of "m.bin"; bits 3 to 5 pick the name
 // opened (see kOpenNames). The version byte is not used. The browse reads the
-// wireframe data and asks a bounded number of sections for their edge sets.
+// wireframe data, asks a bounded number of sections for their edge sets and
+// writes every geobody and fault intersection to a null sink.
 #include <cstdlib>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "RescueContext.h"
 #include "RescueDocument.h"
+#include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
+#include "RescueGeobody.h"
 #include "RescueModel.h"
+#include "RescuePlatform.h"
 #include "RescueString.h"
 #include "SideFilePack.h"
 
@@ -60,6 +64,13 @@ void Browse(RescueModel* model) {
     for (int64_t i = 0; i < model->Sections->count && i < kMaxSections; ++i) model->Sections->items[i]->GetEdgeSet();
     model->UnloadWireframes();
   });
+  FILE* sink = fopen("/dev/null", "wb");
+  if (sink == nullptr) return;
+  RescueFileCloser closer(sink);
+  model->Context->FileVersion = model->ReadFileVersion;
+  for (int64_t i = 0; i < model->Geobodies->count; ++i) RescueFuzzRun([&] { model->Geobodies->items[i]->Write(sink); });
+  for (int64_t i = 0; i < model->FaultIntersections->count; ++i)
+    RescueFuzzRun([&] { model->FaultIntersections->items[i]->Write(sink); });
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Seeds for fuzz_model: small models of several versions in both forms,
 // written by the test-side writer of main model files and opened under every
 // name the harness knows, some with a wireframe file or a document file, and
-// the sample model with every surface kind and, before version 28, line work
-// outside wireframes.
+// the sample model with every surface kind, its geobody and fault
+// intersection with their line work and, before version 28, line work outside
+// wireframes.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
 #include "RescueContext.h"
@@ -117,6 +118,7 @@ int WriteModelSeeds(const std::string& dir) {
       const bool binary = form == modelfile::Form::Binary;
       WireframeModelFiles files(version, form);
       if (version < 28) AddSampleLegacyLineWork(files);
+      AddSampleGeobodyLineWork(files);
       SideFilePack pack;
       pack.mode = static_cast<uint8_t>((version % 2 == 0 ? kDelayBoth : 0) | (binary ? 0 : kTextName));
       const std::string model = modelfile::WriteModelFile(files.model);

@@ -1,7 +1,8 @@
 // Seeds for fuzz_wireframes: models of several versions in both forms with a
 // model wireframe file and a side file of line work of every element kind,
-// and old models whose surfaces own legacy line work, written by the
-// test-side writers and packed as SideFilePack entries.
+// and old models whose surfaces own legacy line work, each with its geobody's
+// edge sets and its fault intersection's entry, written by the test-side
+// writers and packed as SideFilePack entries.
 #include "FuzzSeeds.h"
 #include "ModelFileWriter.h"
 #include "SideFilePack.h"
@@ -46,10 +47,12 @@ int WriteWireframeSeeds(const std::string& dir) {
   const Case cases[] = {{37, 37, Form::Binary}, {37, 37, Form::Text}, {36, 29, Form::Binary},
                         {30, 30, Form::Text},   {28, 28, Form::Binary}};
   for (const Case& k : cases) {
+    WireframeModelFiles files = WithAttachments(k.version, k.form, k.sideVersion);
+    AddSampleGeobodyLineWork(files);
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
       const std::string name = (k.form == Form::Binary ? "binary-" : "text-") + std::to_string(k.version) + "-side" +
                                std::to_string(k.sideVersion) + "-mode" + std::to_string(mode);
-      written += RescueWriteSeedFile(dir, name, Pack(WithAttachments(k.version, k.form, k.sideVersion), mode));
+      written += RescueWriteSeedFile(dir, name, Pack(files, mode));
     }
   }
   // Line work outside wireframes: in the model wireframe file before 28, in the main file before 14.
@@ -73,6 +76,7 @@ int WriteWireframeSeeds(const std::string& dir) {
   for (const Case& k : owned) {
     WireframeModelFiles files(k.version, k.form);
     AddSampleLegacyLineWork(files);
+    AddSampleGeobodyLineWork(files);
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
       const std::string name = (k.form == Form::Binary ? "binary-" : "text-") + std::to_string(k.version) +
                                "-owned-legacy-mode" + std::to_string(mode);

@@ -477,8 +477,9 @@ TEST(Pillar, GetZIsTheMeanOfItsZArraysAndNothingWithoutThem) {
   auto pillar = PillarThrough({{0, 0, 0}, {0, 0, 10}}, {}, 1);
   float z = 9;
   EXPECT_EQ(pillar->GetZ(0, &z), 0);
+  pillar->LevelCount = 2;  // levels, but no z array to average
+  EXPECT_EQ(pillar->GetZ(0, &z), 0);
   EXPECT_EQ(z, 9);
-  pillar->LevelCount = 2;
   pillar->ZArrayCount = 2;
   pillar->ZArrays = static_cast<float**>(calloc(2, sizeof(float*)));
   for (int a = 0; a < 2; ++a) {
@@ -888,6 +889,7 @@ TEST_F(Evaluation, InterpolationAtTheLastNodeUsesTheLastCell) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(Interpolated(g, nan, 0, 0), kMissingPoint);
   EXPECT_EQ(Interpolated(g, 0, 0, 1e19), kMissingPoint);
+  EXPECT_EQ(Interpolated(g, 5e18, 0, 0), kMissingPoint);  // beyond 2^62
 }
 
 // The z-stack at (1, 0) holds the missing value: at fu = 0 the corners across

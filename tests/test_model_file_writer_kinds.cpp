@@ -1,5 +1,7 @@
-// The fixture writer's records of wellbores, lookups and colour tables and
-// its side files (colour-table, document, property, triplet and mesh files),
+// The fixture writer's records of wellbores, lookups, colour tables,
+// geobodies and fault intersections, the geobody volumes' parts of the model
+// wireframe file, and its side files (colour-table, document, property,
+// triplet and mesh files),
 // checked against lines and bytes written out by hand from the layouts.
 // Nothing here calls the library.
 #include <gtest/gtest.h>
@@ -159,6 +161,64 @@ TEST(ModelFileWriterKinds, PropertyAndTripletFiles) {
   EXPECT_EQ(WriteTripletFile(m, trajectory),
             "Rescue Triplet File Version 3\n1\n2\n253\n2\n1\n2\n2\n2\n0\n0\n0\nEOD\n1\n1\n5\nEOD\n"
             "abracadabra jump jump\n");
+}
+
+// A geobody whose part is bounded by one volume of one surface, named, coloured and touching a block unit.
+Geobody OneVolumeGeobody() {
+  Geobody geobody;
+  geobody.id = 651;
+  geobody.name = "Salt dome";
+  GeobodyPart part;
+  part.id = 653;
+  part.propertyGroupIds = {652};
+  part.volumes = {{657, {{658, 6, 601, 3, {}}}, {}, {}}};
+  part.blockUnitIds = {701};
+  part.colorFlag = 1;
+  part.color = {"Orange", {1, 0.5f, 0}, {}};
+  geobody.parts = {part};
+  return geobody;
+}
+
+TEST(ModelFileWriterKinds, GeobodiesHoldAPropertyListBefore28AndAColourFrom22) {
+  const Geobody geobody = OneVolumeGeobody();
+  const std::string head = "; RescueGeobody\n651\n9\nSalt+dome\n0\n1\n; RescueGeobodyPart\n653\n1\n652\n0\n1\n"
+                           "; RescueGeobodyVolume\n657\n1\n; RescueGeobodySurface\n658\n6\n601\n3\n";
+  EXPECT_EQ(WriteGeobodyRecord(geobody, Form::Text, 21, {}), head + "0\n1\n701\n");
+  EXPECT_EQ(WriteGeobodyRecord(geobody, Form::Text, 22, {}), head + "0\n1\n701\n1\nOrange\n1\n0.5\n0\n");
+  const std::string id8 = BigEndian(651, 8);
+  EXPECT_EQ(WriteGeobodyRecord(geobody, Form::Binary, 37, {}),
+            id8 + BigEndian(9, 8) + BYTES("\x00\x0a" "Salt dome\x00") + BigEndian(0, 8) + BigEndian(1, 8) +
+                BigEndian(653, 8) + BigEndian(1, 8) + BigEndian(652, 8) + BigEndian(0, 8) + BigEndian(1, 8) +
+                BigEndian(657, 8) + BigEndian(1, 8) + BigEndian(658, 8) + BigEndian(6, 8) + BigEndian(601, 8) +
+                BigEndian(3, 8) + BYTES("\x00\x04" "EOD\x00") +      // the surface
+                BYTES("\x00\x04" "EOD\x00") +                         // the volume
+                BigEndian(1, 8) + BigEndian(701, 8) + BigEndian(1, 8) +  // no property list from 28
+                BYTES("\x00\x07" "Orange\x00") + BigEndian(0x3f800000, 4) + BigEndian(0x3f000000, 4) +
+                BigEndian(0, 4) + BYTES("\x00\x04" "EOD\x00") +       // the colour
+                BYTES("\x00\x04" "EOD\x00") + BYTES("\x00\x04" "EOD\x00"));  // the part, the geobody
+  EXPECT_EQ(WriteFaultIntersectionRecord({661, 601, 602, {{"x", {ItemValue::Int(1)}}}}, Form::Text, 37, {}),
+            "; FaultIntersection\n661\n601\n602\nx\n1\n2\n1\nEOD\n");
+}
+
+TEST(ModelFileWriterKinds, GeobodyVolumePartsHoldEdgeSetsBefore28AndStubsFrom) {
+  GeobodyVolumeWireframePart part;
+  part.edgeSets = {EdgeSet{}};
+  part.stubs = {{900, 301}};
+  part.surfaces = {{EdgeSet{}, 1, {900, 302}}, {EdgeSet{}, -1, {900, 303}}};
+  // Before 28 the edge sets (empty records, 0 boundary and 0 interior loops), whole.
+  EXPECT_EQ(WriteGeobodyVolumeWireframePartRecord(part, Form::Text, 27, {}),
+            "1\n; edge set\n0\n0\n; edge set\n0\n0\n; edge set\n0\n0\n");
+  // From 28 the stubs, and a stub after each surface's flag above 0.
+  EXPECT_EQ(WriteGeobodyVolumeWireframePartRecord(part, Form::Binary, 28, {}),
+            BigEndian(1, 8) + BigEndian(900, 8) + BigEndian(301, 8) + BigEndian(1, 8) + BigEndian(900, 8) +
+                BigEndian(302, 8) + BigEndian(-1, 8));
+  ModelWireframeFile file;
+  file.form = Form::Text;
+  file.version = 28;
+  file.headerVersion = 28;
+  file.geobodyVolumes = {part};
+  EXPECT_EQ(WriteModelWireframeFile(file), "Rescue Wireframe File Version 28\n0\n0\n"  // the counter, no wireframes
+                                           "1\n900\n301\n1\n900\n302\n-1\n0\n");
 }
 
 // Every flag and count as given: a legacy value of three, a vertex flag of 2

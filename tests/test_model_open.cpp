@@ -44,7 +44,7 @@ std::vector<std::string> ExpectedTexts(int v) {
   if (v >= 5) add({"Lookup Tables"});
   if (v >= 8) add({"Name/Value Pairs"});
   if (v >= 11) add({"Property Model Groups"});
-  if (v >= 20) add({"Histories", "Color Tables", "GeoBodies"});
+  if (v >= 20) add({"Histories", "Color Tables", "GeoBodies", "Geobody Part"});
   if (v >= 24) add({"Event Descriptions", "Fault Intersections"});
   if (v >= 28) add({"Global Geometries"});
   if (v >= 29) add({"Global Geometry Property Groups"});
@@ -605,10 +605,7 @@ TEST_P(ModelGates, AListOfAnUnreadableKindRefusesTheModelNamingTheKind) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ModelGates,
     testing::Values(
-        GateCase{"Blocks", 37, [](modelfile::Model& m) { m.counts.blocks = 1; }, "blocks"},
-        GateCase{"Geobodies", 37, [](modelfile::Model& m) { m.counts.geobodies = 1; }, "geobodies"},
-        GateCase{"FaultIntersections", 24, [](modelfile::Model& m) { m.counts.faultIntersections = 1; },
-                 "fault intersections"}),
+        GateCase{"Blocks", 37, [](modelfile::Model& m) { m.counts.blocks = 1; }, "blocks"}),
     [](const testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
 
 // ---- damaged files ----------------------------------------------------------------------------------
@@ -648,6 +645,12 @@ TEST(ModelDamage, EveryPrefixOfAnOldBinaryModelFailsCleanly) { CheckEveryPrefix(
 
 TEST(ModelDamage, EveryPrefixOfAnOldTextModelFailsCleanly) { CheckEveryPrefix(SampleModel(13, Form::Text)); }
 
+TEST(ModelDamage, EveryPrefixOfAModelWithAGeobodyVolumeFailsCleanly) {
+  modelfile::Model m = SampleModel(25, Form::Binary);
+  m.geobodies[0].parts[0].volumes = {SampleGeobodyVolume()};
+  CheckEveryPrefix(m);
+}
+
 // A "faceStatus" item of the count, width and word count given, holding one word.
 modelfile::TaggedItem FaceStatus(int64_t count, int32_t bits, int64_t words) {
   using modelfile::ItemValue;
@@ -675,6 +678,17 @@ TEST(ModelDamage, CountsOfMoreRecordsThanTheFileHoldsAreRefusedNamingTheList) {
       {[](modelfile::Model& m) { m.counts.globalGeometryPropertyGroups = 1000000; },
        "global geometry property group count"},
       {[](modelfile::Model& m) { m.counts.sections = 1000000; }, "section count"},
+      {[](modelfile::Model& m) { m.counts.geobodies = 1000000; }, "geobody count"},
+      {[](modelfile::Model& m) { m.counts.faultIntersections = 1000000; }, "fault intersection count"},
+      {[](modelfile::Model& m) { m.geobodies[0].partCount = 1000000; }, "geobody part count"},
+      {[](modelfile::Model& m) { m.geobodies[0].parts[0].volumeCount = 1000000; }, "geobody volume count"},
+      {[](modelfile::Model& m) { m.geobodies[0].parts[0].blockUnitCount = 1000000; },
+       "geobody part block unit count"},
+      {[](modelfile::Model& m) {
+         m.geobodies[0].parts[0].volumes = {SampleGeobodyVolume()};
+         m.geobodies[0].parts[0].volumes[0].surfaceCount = 1000000;
+       },
+       "geobody surface count"},
       {[](modelfile::Model& m) { m.counts.referenceSurfaces = 1000000; }, "reference surface count"},
       {[](modelfile::Model& m) { m.horizons[1].surfaceCount = 1000000; }, "horizon surface count"},
       {[](modelfile::Model& m) { m.sections[0].surface.propertyCount = 1000000; }, "surface property count"},
@@ -713,6 +727,8 @@ TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
       [](modelfile::Model& m) { m.counts.referenceSurfaces = 1; },
       [](modelfile::Model& m) { m.horizons[2].surfaceCount = 1; },
       [](modelfile::Model& m) { m.counts.globalGeometries = 1; },
+      [](modelfile::Model& m) { m.counts.geobodies = 1; },
+      [](modelfile::Model& m) { m.counts.faultIntersections = 1; },
   };
   for (Form form : {Form::Binary, Form::Text}) {
     for (auto set : sets) {
@@ -720,6 +736,8 @@ TEST(ModelDamage, ACountOfOneWithoutItsRecordIsRefused) {
       m.sections.clear();
       m.referenceSurfaces.clear();
       m.globalGeometries.clear();
+      m.geobodies.clear();
+      m.faultIntersections.clear();
       for (modelfile::Horizon& horizon : m.horizons) horizon.surfaces.clear();
       set(m);
       TempDir dir;

@@ -75,7 +75,8 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     part.hasStub = true;
     part.stub = {900, 301};
     part.trimLoopId = 401;
-    files.wireframeFile.faultIntersections = {part};
+    AddSampleGeobodyLineWork(files);
+    files.wireframeFile.faultIntersections.push_back(part);
     if (k.version < 28) {
       files.wireframeFile.legacyPolyLines = files.sideFiles[900].polyLines;
       files.wireframeFile.legacyTrimVertexes = files.sideFiles[900].trimVertexes;
@@ -95,8 +96,9 @@ TEST(WireframeDamage, EveryPrefixOfAModelWireframeFileFailsCleanlyOrReads) {
     }
     modelfile::WriteBytes(whole, path);
     ASSERT_EQ(l.model->LoadWireframes(), 1);
-    // Before 28 the sample's three surfaces take their edge sets into wireframes of their own.
-    EXPECT_EQ(l.model->Wireframes->Count, k.version >= 28 ? 1 : 3);
+    // Before 28 the sample's three surfaces and its geobody take their edge sets into wireframes of their own;
+    // at 29 the intersection copies the loop its entry names into a wireframe of its first section.
+    EXPECT_EQ(l.model->Wireframes->Count, k.version < 28 ? 4 : k.version < 30 ? 2 : 1);
   }
 }
 
@@ -149,7 +151,7 @@ TEST(WireframeDamage, HostileCountsAndLengthsAreRefusedByTheBytesLeft) {
 TEST(WireframeDamage, HostileCountsOfTheModelWireframeFileAndOldMainFiles) {
   const int64_t huge = int64_t(1) << 60;
   // The sample's surfaces' parts without stubs: the horizon surface's, the
-  // section's with its property's, the reference surface's.
+  // section's with its property's, the reference surface's (its geobody has no volume).
   const std::string horizonPart = I(0) + Eod();
   const std::string parts = horizonPart + I(0) + I(0) + Eod() + Eod() + I(0) + Eod();
   const std::string bodies[] = {I(huge), I(0) + horizonPart + I(0) + I(huge), I(0) + parts + I(huge)};

@@ -6,7 +6,8 @@
 // fault's throw values, the reference surface's mesh with its dip values,
 // the line work of the sections' wireframes and the global geometries' data. Its units and the model hold property groups with
 // time steps; a fault and a boundary section, a reference surface and two
-// horizon surfaces hold IJ surfaces, and the sections their edge sets.
+// horizon surfaces hold IJ surfaces, and the sections their edge sets; a
+// geobody lies against the fault, which meets the boundary.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -445,6 +446,26 @@ bool WriteGeometryFiles(const Model& m, const std::string& main) {
   return WriteBeside(main, files);
 }
 
+// ---- geobodies and fault intersections ----
+
+constexpr int64_t kGeobodyId = 680, kIntersectionId = 690;
+
+// "Salt Dome": one coloured part bounded by a volume whose one surface lies on
+// the main fault; the main fault meets the east boundary.
+void AddGeobodies(Model& m) {
+  Geobody dome;
+  dome.id = kGeobodyId;
+  dome.name = "Salt Dome";
+  GeobodyPart part;
+  part.id = kGeobodyId + 1;
+  part.volumes = {{kGeobodyId + 2, {{kGeobodyId + 3, 6, kFaultId, 0, {}}}, {}, {}}};
+  part.colorFlag = 1;
+  part.color = {"Salt", {0.9f, 0.9f, 1}, {}};
+  dome.parts = {part};
+  m.geobodies = {dome};
+  m.faultIntersections = {{kIntersectionId, kFaultId, kBoundaryId, {}}};
+}
+
 Model ExampleModel(Form form) {
   Model m;
   m.version = 37;
@@ -527,6 +548,7 @@ Model ExampleModel(Form form) {
   AddPropertyGroups(m);
   AddSurfaces(m);
   AddGeometries(m);
+  AddGeobodies(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
   m.rotation = 12.5f;
@@ -563,6 +585,14 @@ ModelWireframeFile ExampleWireframeFile(const Model& m) {
     file.referenceSurfaces.emplace_back();
     file.referenceSurfaces.back().properties.resize(surface.surface.properties.size());
   }
+  // The geobody's volume has no edge set, nor has its surface.
+  for (const Geobody& geobody : m.geobodies)
+    for (const GeobodyPart& part : geobody.parts)
+      for (const GeobodyVolume& volume : part.volumes) {
+        GeobodyVolumeWireframePart volumePart;
+        volumePart.surfaces.resize(volume.surfaces.size());
+        file.geobodyVolumes.push_back(volumePart);
+      }
   return file;
 }
 

@@ -1,5 +1,6 @@
 #include "RescueBlock.h"
 
+#include "RescueGeobody.h"
 #include "RescueGeometry.h"
 #include "RescuePlatform.h"
 #include "RescueReferenceSet.h"
@@ -15,6 +16,9 @@ int16_t RescueBlockUnit::IsA(int32_t code) const {
 
 RescueBlockUnit::~RescueBlockUnit() {
   delete Geometries;
+  // Each detach takes the part out of the set, however many there are.
+  while (GeobodyParts->set->count > 0)
+    static_cast<RescueGeobodyPart*>(GeobodyParts->At(0))->DetachBlockUnit(this);
   delete GeobodyParts;
 }
 

@@ -27,6 +27,7 @@ class RescueBlockUnit : public RescueWireframeOwner {
 
   explicit RescueBlockUnit(RescueContext* context);  // no block, no geometries
   int16_t IsA(int32_t code) const override;  // 7, then the wireframe owner
+  // Every geobody part that touches it lets go of it.
   ~RescueBlockUnit() override;
   RescueModel* GetModel() override;  // the block's
   // Makes the IJ surfaces that its geometries' surface cells name forget them.

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "RescueContext.h"
 #include "RescueDataContainer.h"
 #include "RescueExtensionBlock.h"
+#include "RescueFramework.h"
 #include "RescueGeometry.h"
 #include "RescueModel.h"
 #include "RescuePlatform.h"
@@ -13,6 +15,7 @@
 #include "RescueReferenceSet.h"
 #include "RescueStream.h"
 #include "RescueSurface.h"
+#include "RescueTrim.h"
 #include "RescueWireframeStub.h"
 
 namespace {
@@ -29,11 +32,98 @@ int64_t ReadSignedItem(const RescueContext* context, RescueExtensionBlock& block
 
 }  // namespace
 
+int64_t RescueFaultIntersectionRecordBytes(const RescueContext* context) {
+  return 3 * context->IntWidth + (context->ReadFileVersion >= 37 ? 6 : 0);  // the ids, "EOD"
+}
+
+RescueFaultIntersection::RescueFaultIntersection(RescueContext* context)
+    : RescueHistoryObject(context, R_FAULT_INTERSECTION), Model(nullptr), FirstSection(nullptr),
+      SecondSection(nullptr), EdgeSetStub(nullptr), LegacyTrimLoopId(0), Context(context), FirstSectionId(0),
+      SecondSectionId(0), SourceEdgeSetStub(nullptr) {}
+
+RescueFaultIntersection::RescueFaultIntersection(RescueContext* context, FILE* stream)
+    : RescueFaultIntersection(context) {
+  ReadId(context, stream);
+  RescueReadInt64(context, stream, &FirstSectionId);
+  RescueReadInt64(context, stream, &SecondSectionId);
+  RescueSkipRecordEnd(context, stream);
+}
+
+RescueFaultIntersection::~RescueFaultIntersection() { UnloadWireframe(); }
+
 int16_t RescueFaultIntersection::IsA(int32_t code) const {
   return code == R_FAULT_INTERSECTION ? 1 : RescueHistoryObject::IsA(code);
 }
 
-void RescueFaultIntersection::BuildEdgeSet(RescueModel*) {}
+void RescueFaultIntersection::Relink(RescueModel* model) {
+  Model = model;
+  FirstSection = model != nullptr ? model->FindSection(FirstSectionId) : nullptr;
+  SecondSection = model != nullptr ? model->FindSection(SecondSectionId) : nullptr;
+}
+
+void RescueFaultIntersection::Write(FILE* stream) {
+  RescueContext* c = Context;
+  RescueWriteRecordComment(c, stream, "FaultIntersection");
+  RescueWriteInt64(c, stream, Id);
+  RescueWriteInt64(c, stream, FirstSection != nullptr ? FirstSection->Id : FirstSectionId);
+  RescueWriteInt64(c, stream, SecondSection != nullptr ? SecondSection->Id : SecondSectionId);
+  RescueWriteEndOfRecord(c, stream);
+}
+
+void RescueFaultIntersection::UnloadWireframe() {
+  delete EdgeSetStub;
+  EdgeSetStub = nullptr;
+  delete SourceEdgeSetStub;
+  SourceEdgeSetStub = nullptr;
+  LegacyTrimLoopId = 0;
+}
+
+namespace {
+
+// The edge set the section has already; none is made for a section without one.
+RescueEdgeSet* HeldEdgeSet(RescueSection* section, RescueModel* model) {
+  if (section == nullptr || section->EdgeSetStub == nullptr) return nullptr;
+  return section->EdgeSetStub->GetEdgeSet(model, 1);
+}
+
+void Replace(RescueEdgeSetStub** slot, RescueEdgeSetStub* stub) {
+  delete *slot;
+  *slot = stub;
+}
+
+}  // namespace
+
+void RescueFaultIntersection::BuildEdgeSet(RescueModel* model) {
+  if (LegacyTrimLoopId == 0 || model == nullptr) return;
+  if (SourceEdgeSetStub == nullptr) {
+    for (RescueSection* section : {FirstSection, SecondSection}) {
+      RescueEdgeSet* held = HeldEdgeSet(section, model);
+      if (held == nullptr || held->FindTrimLoop(LegacyTrimLoopId) == nullptr) continue;
+      RescueModel* sectionModel = section->GetModel();
+      SourceEdgeSetStub = new RescueEdgeSetStub((sectionModel != nullptr ? sectionModel : model)->Context, held);
+      break;
+    }
+  }
+  // The edge set is the first section's: without one nothing is built.
+  if (SourceEdgeSetStub == nullptr || FirstSection == nullptr) return;
+  RescueEdgeSet* source = SourceEdgeSetStub->GetEdgeSet(model, 1);
+  RescueTrimLoop* loop = source != nullptr ? source->FindTrimLoop(LegacyTrimLoopId) : nullptr;
+  if (loop == nullptr) return;
+  // The new edge set and loop belong to the first section's wireframe from the start.
+  RescueEdgeSet* made = new RescueEdgeSet(FirstSection);
+  made->SetOwner(FirstSection);
+  Replace(&EdgeSetStub, new RescueEdgeSetStub(model->Context, made));
+  RescueEdgeSet* edgeSet = EdgeSetStub->GetEdgeSet(model, 1);
+  if (edgeSet == nullptr) return;
+  RescueTrimLoop* copy = new RescueTrimLoop(FirstSection, loop->LoopClass->CStr());
+  edgeSet->AddBoundaryTrimLoop(copy);
+  for (int64_t i = 0; i < loop->TrimEdges->count; ++i) {
+    RescueTrimEdge* edge = loop->TrimEdges->items[i];
+    // An edge whose poly line is not found has nothing to stand on.
+    RescuePolyLine* polyLine = edge->GetPolyLine(model);
+    if (polyLine != nullptr) copy->AddTrimEdge(new RescueTrimEdge(polyLine, edge->Value));
+  }
+}
 
 void RescueReadFaultIntersectionWireframes(RescueModel* model, FILE* stream) {
   RescueContext* c = model->Context;
@@ -45,19 +135,23 @@ void RescueReadFaultIntersectionWireframes(RescueModel* model, FILE* stream) {
   for (int64_t i = 0; i < n; ++i) {
     int64_t id = 0;
     RescueReadInt64(c, stream, &id);
+    RescueFaultIntersection* intersection = model->FindFaultIntersection(id);
     int64_t value = 0;
     RescueReadInt64(c, stream, &value);
+    std::unique_ptr<RescueEdgeSetStub> stub;
     if (v < 30) {
-      // A legacy trim-loop id, led by a stub when the value read first is 1.
+      // A legacy trim-loop id, led in versions 28 and 29 by a stub when the value read first is 1.
       if (v >= 28 && value == 1) {
-        RescueEdgeSetStub stub(c, stream);
+        stub.reset(new RescueEdgeSetStub(c, stream));
         RescueReadInt64(c, stream, &value);
       }
+      if (intersection == nullptr) continue;
+      intersection->LegacyTrimLoopId = value;
+      Replace(&intersection->SourceEdgeSetStub, stub.release());
     } else {
-      if (value == 1) {
-        RescueEdgeSetStub stub(c, stream);
-      }
+      if (value == 1) stub.reset(new RescueEdgeSetStub(c, stream));
       RescueSkipRecordEnd(c, stream);
+      if (intersection != nullptr) Replace(&intersection->EdgeSetStub, stub.release());
     }
   }
 }

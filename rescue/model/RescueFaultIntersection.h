@@ -1,5 +1,9 @@
-// Fault intersections and stair-stepped faults. The intersections' records
-// cannot be read yet. A stair-stepped fault follows cell faces of a geometry
+// Fault intersections and stair-stepped faults. A fault intersection is the
+// line where two sections meet; its edge set lives in a wireframe, named by a
+// stub from the model wireframe file. Files before version 30 name a trim loop
+// of one of the two sections' edge sets instead, from which the intersection
+// builds an edge set of its own in the first section's wireframe after each
+// read of that file. A stair-stepped fault follows cell faces of a geometry
 // along one IJ surface: a list of cell pairs, read with its geometry's data;
 // it joins its IJ surface's set at its relink and leaves it when it goes.
 #ifndef RESCUE_FAULT_INTERSECTION_H
@@ -12,19 +16,51 @@
 
 class RescueContext;
 class RescueDataContainerList;
+class RescueEdgeSetStub;
 class RescueGeometry;
 class RescueIJSurface;
 class RescueModel;
+class RescueSection;
+
+// The least a fault-intersection record takes in a binary file of the
+// context's version, for the count that announces them.
+int64_t RescueFaultIntersectionRecordBytes(const RescueContext* context);
 
 class RescueFaultIntersection : public RescueHistoryObject {
  public:
-  int16_t IsA(int32_t code) const override;  // 65
+  RescueModel* Model;             // set by Relink; not owned
+  RescueSection* FirstSection;    // set by Relink; not owned
+  RescueSection* SecondSection;   // set by Relink; not owned
+  RescueEdgeSetStub* EdgeSetStub;  // owned, or null: the intersection's own edge set
+  int64_t LegacyTrimLoopId;        // before version 30: the trim loop that describes it; 0 for none
+  RescueContext* Context;
+  int64_t FirstSectionId;
+  int64_t SecondSectionId;
+  RescueEdgeSetStub* SourceEdgeSetStub;  // owned, or null: the section edge set holding the legacy loop
+
+  RescueFaultIntersection(RescueContext* context, FILE* stream);  // reading constructor
+  ~RescueFaultIntersection() override;
+
+  int16_t IsA(int32_t code) const override;  // 65, then the history object
+  // Each section is the model's first of the stored id.
+  void Relink(RescueModel* model) override;
+  // With the intersection's context; a section that was not found is written as its stored id.
+  virtual void Write(FILE* stream);
+
+  // The stubs come from the model wireframe file and go when it is unloaded.
+  void UnloadWireframe();
+  // After a read of the model wireframe file: the legacy trim loop, found in
+  // an edge set either section has, is copied into a new edge set of the
+  // first section, which the intersection then names.
   void BuildEdgeSet(RescueModel* model);
+
+ private:
+  explicit RescueFaultIntersection(RescueContext* context);  // empty, for the reading constructor
 };
 
-// The fault intersections' part of the model wireframe file. Every entry is
-// read by its layout; the intersections keep none of it, their records
-// holding no edge sets of their own.
+// The fault intersections' part of the model wireframe file: each entry's
+// stubs and legacy trim-loop id go to the model's first intersection of its
+// id; an entry naming none is read and dropped.
 void RescueReadFaultIntersectionWireframes(RescueModel* model, FILE* stream);
 
 // Two cells, their faces and LGR grid numbers. Stored i1, j1, k1, i2, j2, k2,

@@ -334,6 +334,13 @@ void RescueGeometry::SetColor(RescueColor* color) {
   Color = color;
 }
 
+void RescueGeometry::MoveColorToOwner() {
+  if (Color == nullptr || ParentGeobodyPart == nullptr) return;
+  if (ParentGeobodyPart->Geometries->At(0) != this || ParentGeobodyPart->Color != nullptr) return;
+  ParentGeobodyPart->Color = Color;
+  Color = nullptr;
+}
+
 void RescueGeometry::SetColorCopy(const RescueColor* color) {
   SetColor(color != nullptr ? new RescueColor(*color) : nullptr);
 }

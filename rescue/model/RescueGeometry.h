@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "RescueGrid.h"
 #include "RescueObject.h"
 #include "RescuePointerList.h"
 #include "RescueProperty.h"
@@ -31,7 +32,6 @@ class RescueDataContainerList;
 class RescueGeobodyPart;
 class RescueGeometryObject;
 class RescueGeometryUnit;
-class RescueGrid;
 class RescueInterfaceSurfaceDesc;
 class RescueModel;
 class RescueParametricLGRMap;
@@ -217,8 +217,14 @@ class RescueGeometry : public RescueHistoryObject {
   int64_t LayerCornerValuesLength();
   // The node count of the grid's axis (0 I, 1 J, 2 K), 0 for a missing axis;
   // the coordinate of an index on it, 0 on a missing axis.
-  int64_t AxisCount(int axis) const;
-  float AxisCoordinate(int axis, int64_t index) const;
+  int64_t AxisCount(int axis) const {
+    const RescueGridAxis* a = Grid != nullptr ? Grid->Axis(axis) : nullptr;
+    return a != nullptr && a->Count > 0 ? a->Count : 0;
+  }
+  float AxisCoordinate(int axis, int64_t index) const {
+    const RescueGridAxis* a = Grid != nullptr ? Grid->Axis(axis) : nullptr;
+    return a != nullptr ? a->CoordinateAt(index) : 0;
+  }
   // Rule- or weight-based: the nodes come from the parent's cells.
   bool IsImplicitLGR() const { return LGRType == 1 || LGRType == 2 || LGRType == 4 || LGRType == 5; }
 
@@ -247,6 +253,9 @@ class RescueGeometry : public RescueHistoryObject {
   void WriteInlineData(RescueContext* context, FILE* stream);
   void WriteItems(RescueContext* context, FILE* stream);
   void ApplySavePolicy();
+  // Files 15 to 21 keep the colour of a geobody part in its first geometry's
+  // data: read there, it goes to the owner when the owner has none.
+  void MoveColorToOwner();
   void FreeColumns();
   void FreeData();
   void MakeDataLists();

@@ -136,7 +136,10 @@ void RescueGeometry::ReadData(RescueContext* c, FILE* stream, int64_t s) {
     Replace(&StatusBits, new RescueBitArray(c, stream));
     if (s < 3) RescueReadInt(c, stream, &SaveCounter);
   }
-  if (v >= 15 && v <= 21 && ReadPresence(c, stream)) SetColor(new RescueColor(c, stream));
+  if (v >= 15 && v <= 21 && ReadPresence(c, stream)) {
+    SetColor(new RescueColor(c, stream));
+    MoveColorToOwner();
+  }
   if (v >= 20) SurfaceToGrids->Read(c, stream, "surface-to-grid count", SurfaceToGridBytes(c));
   if (v >= 30) StairSteppedFaults->Read(c, stream, "stair-stepped fault count", FaultBytes(c));
   if (v >= 33) {

@@ -41,19 +41,22 @@ enum : uint8_t {
   kEveryWalk = kBelowI | kAboveI | kBelowJ | kAboveJ
 };
 
+// PillarSlot for data already read, whose table has the grid's positions:
+// the flat index i x NJ + j within the table, or -1.
+int64_t LoadedSlot(const RescueGeometry* g, int64_t i, int64_t j) {
+  int64_t row = 0, slot = 0;
+  if (g->Pillars == nullptr || __builtin_mul_overflow(i, g->NJ, &row) || __builtin_add_overflow(row, j, &slot) ||
+      slot < 0 || slot >= g->NI * g->NJ)
+    return -1;
+  return slot;
+}
+
+// How many positions ahead the geometry-type scan fetches the columns.
+constexpr int64_t kPrefetchAhead = 64;
+
 }  // namespace
 
 // ---- axes and corners -------------------------------------------------------------------------
-
-int64_t RescueGeometry::AxisCount(int axis) const {
-  const RescueGridAxis* a = Grid != nullptr ? Grid->Axis(axis) : nullptr;
-  return a != nullptr && a->Count > 0 ? a->Count : 0;
-}
-
-float RescueGeometry::AxisCoordinate(int axis, int64_t index) const {
-  const RescueGridAxis* a = Grid != nullptr ? Grid->Axis(axis) : nullptr;
-  return a != nullptr ? a->CoordinateAt(index) : 0;
-}
 
 // Index arithmetic wraps rather than overflow for positions no grid holds.
 void RescueGeometry::NodeOfCorner(int64_t i, int64_t j, int64_t k, int64_t c, int64_t* ni, int64_t* nj,
@@ -124,11 +127,20 @@ int16_t RescueGeometry::NodeXYZ(int64_t i, int64_t j, int64_t k, float* x, float
     UVWValues(i, j, k, &u, &v, &w);
     return ParentGeometry->InterpolateAt(u, v, w, x, y, z);
   }
-  const int64_t slot = PillarSlot(i, j);
+  const int64_t slot = LoadedSlot(this, i, j);
   if (slot < 0) RescueThrow("Off the grid");
   RescueGeometryObject* column = Pillars[slot];
   if (column != nullptr) {
     const int kind = column->Kind();
+    if (kind == 1) {
+      // The commonest column, answered here as RescueZStack::GetXYZ does, without its call.
+      const RescueZStack* stack = static_cast<const RescueZStack*>(column);
+      if (k < 0 || k >= stack->ZCount) return 0;
+      *x = AxisCoordinate(0, i);
+      *y = AxisCoordinate(1, j);
+      *z = stack->Z[k];
+      return 1;
+    }
     if (kind == 4 || (kind == 5 && static_cast<RescuePillar*>(column)->ZArrayCount != 1)) return 0;
     return column->GetXYZ(this, i, j, k, x, y, z);
   }
@@ -149,7 +161,7 @@ void RescueGeometry::CornerXYZ(int64_t i, int64_t j, int64_t k, int64_t c, float
     NodeXYZ(ni, nj, nk, x, y, z);
     return;
   }
-  const int64_t slot = PillarSlotForCorner(i, j, c);
+  const int64_t slot = LoadedSlot(this, ni, nj);
   if (slot < 0) RescueThrow("Off the grid");
   if (Pillars[slot] != nullptr) {
     Pillars[slot]->GetPoint(this, i, j, k, c, x, y, z);
@@ -376,8 +388,8 @@ int RescueGeometry::CellStatus(int64_t i, int64_t j, int64_t k) {
 // Levels 2 and 3 (coordinate lines) are conformable when an interior line has
 // an empty or z-stack position towards each side (the walks towards higher
 // indexes stop before the last), or when few enough interior positions hold
-// anything but lines. One pass per row and per column tells each position
-// what each of its walks would find.
+// anything but lines. A pass forwards and one backwards tell each position
+// what each of its four walks would find.
 int RescueGeometry::GeometryType() {
   EnsureLoaded();
   if (GeometryLevel == 0 || GeometryLevel == 1) return 0;
@@ -389,31 +401,36 @@ int RescueGeometry::GeometryType() {
   if (rows < 2 || columns < 2) return 1;
   RescueBufferHolder<uint8_t> held(RescueAllocateValues<uint8_t>(rows * columns, "geometry positions"));
   uint8_t* flags = held.Get();
-  for (int64_t i = 0; i < rows; ++i)
-    for (int64_t j = 0; j < columns; ++j) {
-      const int64_t slot = PillarSlot(i, j);
-      if (slot < 0) RescueThrow("Off the grid");
-      const int kind = Pillars[slot] != nullptr ? Pillars[slot]->Kind() : 0;
-      flags[i * columns + j] = static_cast<uint8_t>((kind < 2 ? kFinds : 0) | (kind == 2 || kind == 3 ? kLine : 0));
-    }
   const auto carry = [](uint8_t from, uint8_t walk) { return static_cast<uint8_t>(from & (kFinds | walk) ? walk : 0); };
-  for (int64_t i = 1; i < rows; ++i)
-    for (int64_t j = 0; j < columns; ++j) flags[i * columns + j] |= carry(flags[(i - 1) * columns + j], kBelowI);
-  for (int64_t i = rows - 2; i >= 0; --i)
-    for (int64_t j = 0; j < columns; ++j) flags[i * columns + j] |= carry(flags[(i + 1) * columns + j], kAboveI);
   for (int64_t i = 0; i < rows; ++i) {
     uint8_t* row = flags + i * columns;
-    for (int64_t j = 1; j < columns; ++j) row[j] |= carry(row[j - 1], kBelowJ);
-    for (int64_t j = columns - 2; j >= 0; --j) row[j] |= carry(row[j + 1], kAboveJ);
+    for (int64_t j = 0; j < columns; ++j) {
+      const int64_t slot = LoadedSlot(this, i, j);
+      if (slot < 0) RescueThrow("Off the grid");
+      // The columns lie all over the heap: each is fetched well before its kind is asked.
+      if (j + kPrefetchAhead < columns && slot + kPrefetchAhead < NI * NJ) __builtin_prefetch(Pillars[slot + kPrefetchAhead]);
+      const int kind = Pillars[slot] != nullptr ? Pillars[slot]->Kind() : 0;
+      uint8_t f = static_cast<uint8_t>((kind < 2 ? kFinds : 0) | (kind == 2 || kind == 3 ? kLine : 0));
+      if (i > 0) f |= carry(row[j - columns], kBelowI);
+      if (j > 0) f |= carry(row[j - 1], kBelowJ);
+      row[j] = f;
+    }
   }
   int64_t others = 0;
-  for (int64_t i = 1; i < rows; ++i)
-    for (int64_t j = 1; j < columns; ++j) {
-      const uint8_t f = flags[i * columns + j];
+  bool conformable = false;
+  for (int64_t i = rows - 1; i >= 0; --i) {
+    uint8_t* row = flags + i * columns;
+    for (int64_t j = columns - 1; j >= 0; --j) {
+      uint8_t f = row[j];
+      if (i + 1 < rows) f |= carry(row[j + columns], kAboveI);
+      if (j + 1 < columns) f |= carry(row[j + 1], kAboveJ);
+      row[j] = f;
+      if (i == 0 || j == 0) continue;
       if (!(f & kLine)) ++others;
-      else if ((f & kEveryWalk) == kEveryWalk) return 2;
+      else if ((f & kEveryWalk) == kEveryWalk) conformable = true;
     }
-  if (others > 0 && (countI * countJ) / others > 2) return 2;
+  }
+  if (conformable || (others > 0 && (countI * countJ) / others > 2)) return 2;
   return 1;
 }
 

@@ -260,13 +260,13 @@ void RescueModel::ReadBody(FILE* stream) {
     c->Report("Color Tables");
     ColorTables = new RescueColorTableList(c, stream);
     c->Report("GeoBodies");
-    RescueReadGatedList(Geobodies, c, stream, "geobodies");
+    Geobodies->Read(c, stream, "geobody count", RescueGeobodyRecordBytes(c));
   }
   if (v >= 24) {
     c->Report("Event Descriptions");
     EventDescriptions->Read(c, stream, "event description count", 2 * id);
     c->Report("Fault Intersections");
-    RescueReadGatedList(FaultIntersections, c, stream, "fault intersections");
+    FaultIntersections->Read(c, stream, "fault intersection count", RescueFaultIntersectionRecordBytes(c));
   }
   if (v >= 25) RescueReadFloat(c, stream, &Rotation);
   if (v >= 28) {
@@ -405,14 +405,14 @@ RescueHistory* RescueModel::FindHistory(int64_t id) {
   return relinkHistories_ != nullptr ? static_cast<RescueHistory*>(relinkHistories_->FindById(id))
                                      : Histories->FindById(id);
 }
-RescueGeobody* RescueModel::FindGeobody(int64_t id) const { return Geobodies->FindById(id); }
+RescueGeobody* RescueModel::FindGeobody(int64_t id) const { return geobodyIndex_.Find(Geobodies, id); }
 RescueEventDescr* RescueModel::FindEventDescr(int64_t id) const {
   return relinkEvents_ != nullptr ? static_cast<RescueEventDescr*>(relinkEvents_->FindById(id))
                                   : EventDescriptions->FindById(id);
 }
 
 RescueFaultIntersection* RescueModel::FindFaultIntersection(int64_t id) const {
-  return FaultIntersections->FindById(id);
+  return faultIntersectionIndex_.Find(FaultIntersections, id);
 }
 
 RescueWireframe* RescueModel::FindWireframe(int64_t id) const { return Wireframes->FindById(id); }
@@ -436,6 +436,8 @@ RescueBlockUnit* RescueModel::FindBlockUnit(int64_t id) const {
 
 void RescueModel::DropFinderIndexes() {
   sectionIndex_.Reset();
+  geobodyIndex_.Reset();
+  faultIntersectionIndex_.Reset();
   delete horizonSurfaceIndex_;
   horizonSurfaceIndex_ = nullptr;
   indexedHorizons_ = indexedHorizonSurfaces_ = -1;

@@ -194,6 +194,8 @@ class RescueModel : public RescueHistoryObject, public RescueObjectFinder, publi
   // First matches of the finders that the relinks and the browser call most,
   // made on the first look-up and again when their lists have changed.
   mutable RescueListIndex sectionIndex_;
+  mutable RescueListIndex geobodyIndex_;
+  mutable RescueListIndex faultIntersectionIndex_;
   mutable RescueIdTable* horizonSurfaceIndex_;
   mutable int64_t indexedHorizons_;
   mutable int64_t indexedHorizonSurfaces_;

@@ -122,6 +122,13 @@ void RescuePropertyGroup::Relink(RescueObject* owner) {
       }
       return;
     }
+    case R_GEOBODY: {
+      OwnerGeobody = dynamic_cast<RescueGeobody*>(owner);
+      if (OwnerGeobody == nullptr) return;
+      OwnerGeobodyPart = OwnerGeobody->Parts->FindById(OwnerId);
+      RelinkTimeSteps();
+      return;
+    }
     case R_MODEL:
       OwnerModel = dynamic_cast<RescueModel*>(owner);
       RelinkTimeSteps();

@@ -190,16 +190,10 @@ RescueIJSurface* RescueSurface::FindIJSurface(int64_t id) const { return IJSurfa
 
 RescueProperty* RescueSurface::FindProperty(int64_t id) { return propertyIndex_.Find(Properties, id); }
 
-// The stub names the edge set, which waits in the model's wireframe set until
-// the wireframes are relinked; with no model to wait in, nothing could take it.
 void RescueSurface::QueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet) {
-  std::unique_ptr<RescueEdgeSet> held(edgeSet);
   delete EdgeSetStub;
   EdgeSetStub = nullptr;
-  if (model == nullptr || model->Wireframes == nullptr) return;
-  RescueEdgeSetStub* stub = new RescueEdgeSetStub(context, edgeSet);
-  EdgeSetStub = stub;
-  model->Wireframes->AddPendingLink(held.release(), this, stub);
+  EdgeSetStub = RescueQueueEdgeSet(context, model, edgeSet, this);
 }
 
 RescueEdgeSet* RescueSurface::MakeEdgeSet() {

@@ -119,6 +119,16 @@ void cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* own
   PendingLinks[PendingCount++] = RescuePendingWireframeLink{object, owner, stub};
 }
 
+RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
+                                      RescueObject* owner) {
+  std::unique_ptr<RescueEdgeSet> held(edgeSet);
+  if (model == nullptr || model->Wireframes == nullptr) return nullptr;
+  std::unique_ptr<RescueEdgeSetStub> stub(new RescueEdgeSetStub(context, edgeSet));
+  model->Wireframes->AddPendingLink(edgeSet, owner, stub.get());
+  held.release();
+  return stub.release();
+}
+
 void cSetRescueWireframe::Relink(RescueModel* model) {
   for (int64_t i = 0; i < Count; ++i) Wireframes[i]->Relink(model);
   ResolvePendingLinks();
@@ -158,11 +168,27 @@ RescueWireframeOwner* HorizonSurfaceWireframe(RescueObject* owner) {
   return surface;
 }
 
+// The geobody of the part that holds the volume.
+RescueWireframeOwner* VolumeGeobody(const RescueGeobodyVolume* volume) {
+  return volume != nullptr && volume->Part != nullptr ? volume->Part->Geobody : nullptr;
+}
+
+RescueWireframeOwner* GeobodyVolumeWireframe(RescueObject* owner) {
+  return VolumeGeobody(dynamic_cast<RescueGeobodyVolume*>(owner));
+}
+
+RescueWireframeOwner* GeobodySurfaceWireframe(RescueObject* owner) {
+  RescueGeobodySurface* surface = dynamic_cast<RescueGeobodySurface*>(owner);
+  return surface != nullptr ? VolumeGeobody(surface->Volume) : nullptr;
+}
+
 const PendingOwnerKind kPendingOwnerKinds[] = {
     {R_SECTION, OwnWireframe},
     {R_REFERENCE_SURFACE, OwnWireframe},
     {R_PROPERTY, PropertySurfaceWireframe},
     {R_BLOCK_UNIT_HORIZON_SURFACE, HorizonSurfaceWireframe},
+    {R_GEOBODY_SURFACE, GeobodySurfaceWireframe},
+    {R_GEOBODY_VOLUME, GeobodyVolumeWireframe},
 };
 
 // The wireframe that takes what the owner queued, made when its owner has
@@ -595,6 +621,7 @@ int16_t RescueModel::LoadWireframes() {
 void RescueModel::UnloadWireframes() {
   UnloadParts unload{this};
   WalkWireframeParts(this, unload);
+  for (int64_t i = 0; i < FaultIntersections->count; ++i) FaultIntersections->items[i]->UnloadWireframe();
   WireframesModified = 0;
   WireframesLoaded = 0;
 }

@@ -10,6 +10,8 @@
 #include "RescuePointerList.h"
 
 class RescueContext;
+class RescueEdgeSet;
+class RescueEdgeSetStub;
 class RescueIdTable;
 class RescueModel;
 class RescueObject;
@@ -74,5 +76,12 @@ class cSetRescueWireframe {
 
   RescueIdTable* index_;  // by id, first match; null until the first search
 };
+
+// Queues an edge set an old file holds inline for the wireframe of its owner,
+// which keeps the stub answered. The edge set waits in the model's wireframe
+// set until the wireframes are relinked; with no model to wait in nothing
+// could take it: it goes, and the answer is null.
+RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
+                                      RescueObject* owner);
 
 #endif

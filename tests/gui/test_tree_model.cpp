@@ -97,6 +97,8 @@ TEST_F(TreeTest, EachNodeShowsItsRowsInOrder) {
         "Z</date><user>example</user>",
         "TimeStamp=2026-01-15T09:30:00 Z"}},
       {{model, "EventDescr (Late Faulting)"}, {"EventDescrName=Late Faulting"}},
+      {{model, "Geobody (Salt Dome)"}, {"BodyName=Salt Dome"}},
+      {{model, "FaultIntersection"}, {}},
       {{model, "Reservoir (Main Reservoir)"}, {"ReservoirName=Main Reservoir"}},
       {{model, "DocumentList"}, {"Count=2"}},
       {{model, "DocumentList", "Document (Core photos)"}, {"DocumentName=Core photos"}},

@@ -161,6 +161,12 @@ void WriteSurfaceWireframePart(Encoder& e, const SurfaceWireframePart& part);
 void WriteGeometry(Encoder& e, const Geometry& geometry);
 void WriteGeometryData(Encoder& e, const GeometryData& data, int s);
 
+// Geobodies, fault intersections and their parts of the model wireframe file
+// (ModelFileWriterGeobodies.cpp).
+void WriteGeobody(Encoder& e, const Geobody& geobody);
+void WriteFaultIntersection(Encoder& e, const FaultIntersection& intersection);
+void WriteGeobodyVolumeWireframePart(Encoder& e, const GeobodyVolumeWireframePart& part);
+
 // Properties, property groups and model property groups (ModelFileWriterProperties.cpp).
 void WriteProperty(Encoder& e, const Property& property);
 void WritePropertyGroup(Encoder& e, const PropertyGroup& group);

@@ -706,6 +706,66 @@ struct Geometry {
   GeometryData data;              // the record before version 14
 };
 
+// ---- geobodies and fault intersections (ModelFileWriterGeobodies.cpp) ----
+
+// A typed reference to another object of the model.
+struct GeobodySurface {
+  int64_t id = 0;
+  int64_t targetType = 0, targetId = 0;
+  int64_t storedInt = 0;
+  std::vector<TaggedItem> items;
+};
+
+struct GeobodyVolume {
+  int64_t id = 0;
+  std::vector<GeobodySurface> surfaces;
+  std::optional<int64_t> surfaceCount;  // written in place of the number of surfaces when set
+  std::vector<TaggedItem> items;
+};
+
+struct GeobodyPart {
+  int64_t id = 0;
+  std::vector<int64_t> propertyGroupIds;
+  std::vector<Geometry> geometries;
+  std::vector<GeobodyVolume> volumes;
+  std::vector<Property> properties;  // before version 28, each naming its geometry
+  std::vector<int64_t> blockUnitIds;
+  int64_t colorFlag = 0;  // from version 22, written as given; a colour follows exactly 1
+  Color color;
+  // Written in place of the number of volumes or block-unit ids when set; what is given still follows.
+  std::optional<int64_t> volumeCount, blockUnitCount;
+  std::vector<TaggedItem> items;
+};
+
+struct Geobody {
+  int64_t id = 0;
+  std::string name;
+  std::vector<PropertyGroup> propertyGroups;
+  std::vector<GeobodyPart> parts;
+  std::optional<int64_t> partCount;  // written in place of the number of parts when set
+  std::vector<TaggedItem> items;
+};
+
+struct FaultIntersection {
+  int64_t id = 0;
+  int64_t firstSectionId = 0, secondSectionId = 0;
+  std::vector<TaggedItem> items;
+};
+
+// A geobody surface's part of the model wireframe file.
+struct GeobodySurfaceWireframePart {
+  EdgeSet edgeSet;        // before version 28
+  int64_t stubFlag = 0;   // from version 28, written as given; a stub follows any value above 0
+  Stub stub;
+};
+
+// A geobody volume's part of the model wireframe file: its edge sets, then its surfaces' parts.
+struct GeobodyVolumeWireframePart {
+  std::vector<EdgeSet> edgeSets;  // before version 28
+  std::vector<Stub> stubs;        // from version 28
+  std::vector<GeobodySurfaceWireframePart> surfaces;  // one per surface of the volume
+};
+
 // A "Rescue Geometry File": the body is read under the main file's version.
 struct GeometryFile {
   int version = 3;

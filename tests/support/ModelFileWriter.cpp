@@ -111,12 +111,15 @@ std::string WriteModelFile(const Model& model) {
     e.Count(model.histories.size());
     for (const History& history : model.histories) WriteHistory(e, history);
     WriteColorTableList(e, model.colorTables, n.colorTables);
-    e.Int64(n.geobodies);
+    e.Int64(n.geobodies != 0 ? n.geobodies : static_cast<int64_t>(model.geobodies.size()));
+    for (const Geobody& geobody : model.geobodies) WriteGeobody(e, geobody);
   }
   if (v >= 24) {
     e.Count(model.eventDescriptions.size());
     for (const EventDescr& event : model.eventDescriptions) WriteEventDescr(e, event);
-    e.Int64(n.faultIntersections);
+    e.Int64(n.faultIntersections != 0 ? n.faultIntersections
+                                      : static_cast<int64_t>(model.faultIntersections.size()));
+    for (const FaultIntersection& intersection : model.faultIntersections) WriteFaultIntersection(e, intersection);
   }
   if (v >= 25) e.Float(model.rotation);
   if (v >= 28) {

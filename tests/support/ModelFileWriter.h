@@ -27,9 +27,9 @@ enum class Form { Text, Binary };
 // Counts of the lists whose records this writer does not hold: each is written
 // as its count alone, so any count but 0 describes a model that a reader
 // without those kinds must refuse. For wellbores, sections, reference
-// surfaces, lookups, colour tables, global geometries and the two lists of
-// property groups a count but 0 is written in place of the number of records
-// given, which still follow: a damaged list.
+// surfaces, lookups, colour tables, geobodies, fault intersections, global
+// geometries and the two lists of property groups a count but 0 is written in
+// place of the number of records given, which still follow: a damaged list.
 struct OtherCounts {
   int64_t blocks = 0, wellbores = 0, sections = 0;
   // Before version 14, written alone when the model holds no legacy records of that kind.
@@ -66,7 +66,9 @@ struct Model {
   std::vector<ModelPropertyGroup> modelPropertyGroups;  // from version 11
   std::vector<History> histories;         // from version 20
   std::vector<ColorTableListEntry> colorTables;  // from version 20
+  std::vector<Geobody> geobodies;             // from version 20
   std::vector<EventDescr> eventDescriptions;  // from version 24
+  std::vector<FaultIntersection> faultIntersections;  // from version 24
   float rotation = 0;                         // from version 25
   std::vector<Geometry> globalGeometries;     // from version 28
   std::vector<PropertyGroup> globalGeometryPropertyGroups;  // from version 29
@@ -111,6 +113,8 @@ struct ModelWireframeFile {
   std::vector<SurfaceWireframePart> horizonSurfaces, sections, referenceSurfaces;
   std::vector<PolyLine> legacyPolyLines;          // before version 28
   std::vector<TrimVertex> legacyTrimVertexes;     // before version 28
+  // From version 20: one per volume of every geobody's parts, in the order of the main file.
+  std::vector<GeobodyVolumeWireframePart> geobodyVolumes;
   std::vector<FaultIntersectionPart> faultIntersections;  // from version 24
   std::vector<TaggedItem> items;                  // from version 37
 };
@@ -161,6 +165,12 @@ std::string WriteBlockUnitHorizonSurfaceRecord(const BlockUnitHorizonSurface& re
 std::string WriteSurfaceWireframePartRecord(const SurfaceWireframePart& record, Form form, int version,
                                             IntEncoding ints = {});
 std::string WriteGeometryRecord(const Geometry& record, Form form, int version, IntEncoding ints = {});
+std::string WriteGeobodyRecord(const Geobody& record, Form form, int version, IntEncoding ints = {});
+std::string WriteGeobodyPartRecord(const GeobodyPart& record, Form form, int version, IntEncoding ints = {});
+std::string WriteFaultIntersectionRecord(const FaultIntersection& record, Form form, int version,
+                                         IntEncoding ints = {});
+std::string WriteGeobodyVolumeWireframePartRecord(const GeobodyVolumeWireframePart& record, Form form, int version,
+                                                  IntEncoding ints = {});
 // The data body alone, in side-file version s (1: inline, plain values).
 std::string WriteGeometryDataRecord(const GeometryData& record, Form form, int version, int s, IntEncoding ints = {});
 

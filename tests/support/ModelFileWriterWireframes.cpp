@@ -207,7 +207,8 @@ std::string WriteModelWireframeFile(const ModelWireframeFile& file) {
     WriteList(e, file.legacyTrimVertexes, WriteTrimVertex);
   }
   for (const SurfaceWireframePart& part : file.referenceSurfaces) WriteSurfaceWireframePart(e, part);
-  // The parts of geobodies: none.
+  if (v >= 20)
+    for (const GeobodyVolumeWireframePart& part : file.geobodyVolumes) WriteGeobodyVolumeWireframePart(e, part);
   if (v >= 24) WriteList(e, file.faultIntersections, WriteFaultIntersectionPart);
   e.Items(file.items);
   return e.Bytes();

@@ -400,8 +400,9 @@ inline std::vector<std::pair<int64_t, std::string>> SampleGeometryFiles(const mo
   return files;
 }
 
-// A model wireframe file with an empty part for every surface of the model
-// (no edge set, no loops for its properties), which the model reads without error.
+// A model wireframe file with an empty part for every surface and geobody
+// volume of the model (no edge set, no loops for its properties), which the
+// model reads without error.
 inline void AddEmptySurfaceParts(const modelfile::Model& m, modelfile::ModelWireframeFile* file) {
   const auto part = [](const modelfile::SurfacePart& surface) {
     modelfile::SurfaceWireframePart p;
@@ -414,14 +415,52 @@ inline void AddEmptySurfaceParts(const modelfile::Model& m, modelfile::ModelWire
   for (const modelfile::Section& section : m.sections) file->sections.push_back(part(section.surface));
   for (const modelfile::ReferenceSurface& surface : m.referenceSurfaces)
     file->referenceSurfaces.push_back(part(surface.surface));
+  for (const modelfile::Geobody& geobody : m.geobodies)
+    for (const modelfile::GeobodyPart& geobodyPart : geobody.parts)
+      for (const modelfile::GeobodyVolume& volume : geobodyPart.volumes) {
+        modelfile::GeobodyVolumeWireframePart p;
+        p.surfaces.resize(volume.surfaces.size());
+        file->geobodyVolumes.push_back(p);
+      }
 }
+
+// The sample geobody 651 "Salt dome": its property group 652 for its part 653
+// with the time step 654, which names nothing; the part names that group,
+// touches the block unit 701, which the model does not hold, and from version
+// 22 is orange. It holds no volume, so the model wireframe file has no part of
+// it (SampleGeobodyVolume gives one).
+inline modelfile::Geobody SampleGeobody() {
+  using namespace modelfile;
+  Geobody geobody;
+  geobody.id = 651;
+  geobody.name = "Salt dome";
+  PropertyGroup group;
+  group.id = 652;
+  group.name = "Dome groups";
+  group.ownerId = 653;
+  group.timeSteps = {{654, "Then", 0, {}, {}, {}}};
+  geobody.propertyGroups = {group};
+  GeobodyPart part;
+  part.id = 653;
+  part.propertyGroupIds = {652};
+  part.blockUnitIds = {701};
+  part.colorFlag = 1;
+  part.color = {"Orange", {1, 0.5f, 0}, {}};
+  geobody.parts = {part};
+  return geobody;
+}
+
+// The volume 657, bounded by the geobody surface 658 on the section 601.
+inline modelfile::GeobodyVolume SampleGeobodyVolume() { return {657, {{658, 6, 601, 3, {}}}, {}, {}}; }
 
 // The sample model: every kind the reader holds, for the fields the version stores.
 // Ids: coordinate system 500, axes 501-503, units 11 and 12, horizons 21 to 23,
 // history 41, event description 61 (naming the section), reservoir 81, lookup
 // 91 with items 92 and 93, colour table 95, the wellbore's (SampleWellbore),
-// the section's, the reference surface's, the middle horizon's surface's and
-// from version 28 the global geometry's (SampleGeometry).
+// the section's, the reference surface's, the middle horizon's surface's,
+// from version 20 the geobody's (SampleGeobody), from 24 the fault
+// intersection 661 of the section and 9997, which the model does not hold,
+// and from version 28 the global geometry's (SampleGeometry).
 inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   using namespace modelfile;
   Model m;
@@ -483,6 +522,8 @@ inline modelfile::Model SampleModel(int version, modelfile::Form form) {
   event.next = {1, 900, 22, 0};  // versions 26 to 29: sits just above the middle horizon
   event.sectionIds = {601};
   m.eventDescriptions = {event};
+  m.geobodies = {SampleGeobody()};
+  m.faultIntersections = {{661, 601, 9997, {}}};
   m.rotation = 12.5f;
   if (version >= 28) m.globalGeometries = {SampleGeometry(version)};
   m.reservoirs = {{81, "Main reservoir", {11, 12, 99}, {}}};

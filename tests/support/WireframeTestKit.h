@@ -118,6 +118,51 @@ inline void AddSampleLegacyLineWork(WireframeModelFiles& files) {
   files.wireframeFile.sections[0].properties[0].trimLoops = sample.trimLoops;
 }
 
+// The sample geobody bounded by the sample volume, which has an edge set, as
+// its surface has, and the sample fault intersection's entry naming the loop
+// 401 of the sample line work: before 28 whole edge sets (copies of the
+// sample's edge set 301), from 28 stubs naming the edge set 301 of the
+// wireframe 900, which also leads the intersection's entry in 28 and 29.
+inline void AddSampleGeobodyLineWork(WireframeModelFiles& files) {
+  const int v = files.model.version;
+  if (v < 20 || files.model.geobodies.empty()) return;
+  files.model.geobodies[0].parts[0].volumes = {SampleGeobodyVolume()};
+  modelfile::WireframeSideFile sample;
+  FillSampleLineWork(sample, 900);
+  modelfile::GeobodyVolumeWireframePart volume;
+  volume.surfaces.resize(1);
+  if (v < 28) {
+    volume.edgeSets = {sample.edgeSets[0]};
+    volume.surfaces[0].edgeSet = sample.edgeSets[0];
+  } else {
+    volume.stubs = {{900, 301}};
+    volume.surfaces[0] = {modelfile::EdgeSet{}, 1, {900, 301}};
+  }
+  files.wireframeFile.geobodyVolumes = {volume};
+  if (v < 24) return;
+  modelfile::FaultIntersectionPart entry;
+  entry.id = 661;
+  entry.hasStub = v >= 28;
+  entry.stub = {900, 301};
+  entry.trimLoopId = v < 30 ? 401 : 0;
+  files.wireframeFile.faultIntersections = {entry};
+}
+
+// The wireframe 900 of the section 601 with the sample line work in its side
+// file (at the files' version), whose edge set 301 the section's part names,
+// and the entry of the sample fault intersection 661 naming that edge set's
+// boundary loop 401 by its id alone, as files before version 30 do.
+inline void AddSampleIntersectionLoop(WireframeModelFiles& files) {
+  files.wireframeFile.wireframes = {{900, R_SECTION, 601, 2, 2, 1, 1, {}, {}}};
+  modelfile::FillSampleLineWork(files.SideFile(900, files.model.version), 900);
+  files.wireframeFile.sections[0].stubFlag = 1;
+  files.wireframeFile.sections[0].stub = {900, 301};
+  modelfile::FaultIntersectionPart entry;
+  entry.id = 661;
+  entry.trimLoopId = 401;
+  files.wireframeFile.faultIntersections = {entry};
+}
+
 // The files written and opened with geometry delayed, then the model wireframe
 // file read: the wireframes stand unloaded.
 struct LoadedWireframeModel {
