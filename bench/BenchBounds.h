@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "RescuePlatform.h"
 #include "RescuePointerList.h"
 #include "RescueString.h"
 
@@ -557,13 +558,13 @@ bool BenchDecodeRuns(BenchCursor& c, T* out, int64_t n) {
 }
 
 // A property file decoded from bytes already in memory into a fresh array
-// (malloc, as the library's); null when its body does not decode.
+// (allocated as the library allocates its arrays); null when its body does not decode.
 template <typename T>
 T* BenchDecodePropertyFile(const unsigned char* bytes, size_t size, bool binary, int64_t* n) {
   BenchCursor c{bytes, bytes + size, binary};
   c.SkipHeader(20);
   *n = static_cast<int64_t>(c.Integer(8));
-  T* out = static_cast<T*>(malloc(static_cast<size_t>(*n) * sizeof(T)));
+  T* out = static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(*n) * sizeof(T)));
   if (out == nullptr || !BenchDecodeRuns(c, out, *n)) {
     free(out);
     return nullptr;

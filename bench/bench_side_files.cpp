@@ -247,9 +247,10 @@ Model& Prepared(int form) {
 
 // ---- the bounds' own reader of the same bytes ---------------------------------------------------
 
+// Allocated as the library allocates its arrays (huge pages where it uses them), so fresh memory costs both alike.
 template <typename T>
 T* AllocateValues(int64_t n) {
-  return static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
+  return static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)));
 }
 
 // The binary bound of a file of plain values (version 1) or of one literal
