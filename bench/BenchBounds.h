@@ -22,12 +22,15 @@
 #include <utility>
 #include <vector>
 
+#include "RescuePlatform.h"
 #include "RescuePointerList.h"
 #include "RescueString.h"
 
 // Runs the bound and the operation by turns in every iteration, so that both
-// meet the same machine; the benchmark's time is the operation's (manual
-// time). An optional preparation runs untimed before each iteration.
+// meet the same machine, each first in every other iteration unless the
+// order says otherwise (the second step meets the heap and the caches the
+// first one left, which costs a load several tenths); the benchmark's time is
+// the operation's (manual time). An optional preparation runs untimed before each iteration.
 // Counters: the least time of each over the iterations and their ratio, the
 // robust figure on a shared machine; and the same of the thread's CPU time
 // (page faults included, time waiting for a core left out), which a machine
@@ -54,9 +57,13 @@ inline double BenchThreadSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The order of an iteration's two steps: each first in turn, or the bound
+// always first where the operation takes what the bound made.
+enum BenchOrder { kEachFirstInTurn, kBoundFirst };
+
 template <typename Operation, typename Bound, typename Probe = BenchNoProbe, typename Prepare = BenchNoPreparation>
 BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound bound, Probe probe = Probe(),
-                            Prepare prepare = Prepare()) {
+                            Prepare prepare = Prepare(), BenchOrder order = kEachFirstInTurn) {
   using Clock = std::chrono::steady_clock;
   double best = 1e300, bestBound = 1e300, bestCpu = 1e300, bestBoundCpu = 1e300;
   BenchPeaks peaks;
@@ -70,14 +77,21 @@ BenchPeaks BenchBesideBound(benchmark::State& state, Operation operation, Bound 
     *peak = std::max(*peak, probe.Stop());
     return ok ? seconds : -1.0;
   };
+  bool boundFirst = true;
   for (auto _ : state) {
     if (!prepare()) {
       state.SkipWithError("the preparation failed");
       return peaks;
     }
-    double bCpu = 0, oCpu = 0;
-    double b = timed(bound, &peaks.bound, &bCpu);
-    double o = timed(operation, &peaks.operation, &oCpu);
+    double bCpu = 0, oCpu = 0, b, o;
+    if (boundFirst) {
+      b = timed(bound, &peaks.bound, &bCpu);
+      o = timed(operation, &peaks.operation, &oCpu);
+    } else {
+      o = timed(operation, &peaks.operation, &oCpu);
+      b = timed(bound, &peaks.bound, &bCpu);
+    }
+    boundFirst = order == kBoundFirst || !boundFirst;
     if (b < 0 || o < 0) {
       state.SkipWithError(b < 0 ? "the bound failed" : "the operation failed");
       return peaks;
@@ -544,13 +558,13 @@ bool BenchDecodeRuns(BenchCursor& c, T* out, int64_t n) {
 }
 
 // A property file decoded from bytes already in memory into a fresh array
-// (malloc, as the library's); null when its body does not decode.
+// (allocated as the library allocates its arrays); null when its body does not decode.
 template <typename T>
 T* BenchDecodePropertyFile(const unsigned char* bytes, size_t size, bool binary, int64_t* n) {
   BenchCursor c{bytes, bytes + size, binary};
   c.SkipHeader(20);
   *n = static_cast<int64_t>(c.Integer(8));
-  T* out = static_cast<T*>(malloc(static_cast<size_t>(*n) * sizeof(T)));
+  T* out = static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(*n) * sizeof(T)));
   if (out == nullptr || !BenchDecodeRuns(c, out, *n)) {
     free(out);
     return nullptr;

@@ -35,7 +35,8 @@
 //   LoadWireframes beside a careful reader of the same bytes that makes the
 //   same stubs and finds each wireframe's owner and each entry's intersection
 //   in a std::unordered_map over the same ids (checked by a checksum of every
-//   stub and look-up). Aim: linear, within 2x of that reader.
+//   stub and look-up), into fresh and into reused memory. Aim: linear,
+//   within 2x of that reader.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -727,7 +728,8 @@ void BM_RelinkGeobodyParts(benchmark::State& state) {
       [&] {
         read.Clear();
         return true;
-      });
+      },
+      kBoundFirst);  // the relink takes the model its bound read
   state.counters["ns_per_part"] = state.counters["ms"] * 1e6 / static_cast<double>(parts);
 }
 BENCHMARK(BM_RelinkGeobodyParts)
@@ -848,7 +850,7 @@ void BM_ReadGeobodyWireframeParts(benchmark::State& state) {
   std::vector<unsigned char> bytes;
   BoundWireframeParts bound;
   BenchLoadBesideBound(
-      state, kFreshMemory, [&] { return model->LoadWireframes() == 1; },
+      state, static_cast<int>(state.range(1)), [&] { return model->LoadWireframes() == 1; },
       [&] {
         return BenchReadFile(files.main + ".wireframe", &bytes) &&
                ReadBoundParts(bytes, files, owners, intersections, &bound);
@@ -861,10 +863,8 @@ void BM_ReadGeobodyWireframeParts(benchmark::State& state) {
   state.counters["ns_per_part"] = state.counters["ms"] * 1e6 / static_cast<double>(parts);
 }
 BENCHMARK(BM_ReadGeobodyWireframeParts)
-    ->ArgNames({"parts"})
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"parts", "memory"})
+    ->ArgsProduct({{100, 1000, 10000}, {kFreshMemory, kReusedMemory}})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

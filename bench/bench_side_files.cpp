@@ -1,15 +1,17 @@
 // Loading and saving the side files of a model of 10 million cells: a grid of
 // 200 x 250 x 200 cells with three float arrays and one int array (160 MB of
-// values) in four forms (binary and text, each with values without equal
-// neighbours and with values in runs), a fragment merged into one of its
-// arrays, and the triplet file of a 1000 x 1000 grid.
+// values) in five forms (binary and text, each with values without equal
+// neighbours and with values in runs, and binary version-1 files of plain
+// values), a fragment merged into one of its arrays, and the triplet file of
+// a 1000 x 1000 grid.
 //
 // Every operation runs beside its bound over the same bytes and the same work,
 // by turns in each iteration (counters ms, bound_ms, ratio: the least times),
 // and every load's values are compared with the bound's, bit for bit, before
 // the timing:
-// - binary without runs (one literal group): fread of the file in 256 KB
-//   chunks, each swapped while in the cache;
+// - binary without runs (one literal group, or the plain values of a
+//   version-1 file): fread of the file in 256 KB chunks, each swapped while
+//   in the cache;
 // - binary with runs: a minimal decoder over the coded bytes already in
 //   memory, writing the same output arrays;
 // - text: one fread of the file plus std::from_chars over its lines;
@@ -19,7 +21,8 @@
 // The model's load is measured into fresh memory (every array mapped anew and
 // faulted in, as in a first load) and into reused memory (the arrays land in
 // freed heap memory), the same for the library and its bound; into fresh
-// memory both with the library's huge pages and with its plain allocation.
+// memory both with the library's huge pages and with its plain allocation,
+// and beside the library's own load into reused memory (fresh_ratio).
 // The counter peak_ratio is the growth of the process's peak resident memory
 // during one operation, plus the values already held, over the size of the
 // values. All files live in one scratch directory that is removed when the
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,7 @@
 
 #include "BenchBounds.h"
 #include "BenchScratch.h"
+#include "ModelFileWriter.h"
 #include "SideFileTestHost.h"
 #include "RescueArray.h"
 #include "RescueGrid.h"
@@ -102,11 +107,15 @@ void SyncAndClose(FILE* f) {
 
 // ---- the model ------------------------------------------------------------------------------
 
-enum Form { kBinaryPlain = 0, kBinaryRuns = 1, kTextPlain = 2, kTextRuns = 3 };
-bool IsBinary(int form) { return form == kBinaryPlain || form == kBinaryRuns; }
+// The library writes version-2 property files (run-length coded bodies); a
+// version-1 file holds the plain values.
+enum Form { kBinaryPlain = 0, kBinaryRuns = 1, kTextPlain = 2, kTextRuns = 3, kBinaryVersion1 = 4 };
+constexpr int kForms = 5;
+bool IsBinary(int form) { return form == kBinaryPlain || form == kBinaryRuns || form == kBinaryVersion1; }
 bool HasRuns(int form) { return form == kBinaryRuns || form == kTextRuns; }
 const char* FormName(int form) {
-  static const char* names[] = {"binary, no runs", "binary, runs", "text, no runs", "text, runs"};
+  static const char* names[] = {"binary, no runs", "binary, runs", "text, no runs", "text, runs",
+                                "binary, version 1"};
   return names[form];
 }
 
@@ -196,8 +205,23 @@ void WriteValues(A& a, int array, bool runs) {
   if (!a.FlushValues()) BenchScratch::Fail("writing a property file");
 }
 
+// The array's values written again as a version-1 file by the test-side writer.
+template <typename A>
+void RewriteAsVersion1(Model& m, A& a, int index) {
+  if (!a.LoadValues()) BenchScratch::Fail("reading a property file");
+  modelfile::Model main;
+  main.form = modelfile::Form::Binary;
+  modelfile::PropertyFile file;
+  file.version = 1;
+  file.typeCode = index == 3 ? R_ARRAY_INT : R_ARRAY_FLOAT;
+  file.values.assign(a.Values, a.Values + a.ValueLength);
+  a.Unload();
+  if (!modelfile::WriteBytes(modelfile::WritePropertyFile(main, file), m.Path(index)))
+    BenchScratch::Fail("writing a version-1 property file");
+}
+
 Model& Prepared(int form) {
-  static std::unique_ptr<Model> models[4];
+  static std::unique_ptr<Model> models[kForms];
   std::unique_ptr<Model>& m = models[form];
   if (!m) {
     m.reset(new Model);
@@ -213,43 +237,51 @@ Model& Prepared(int form) {
     m->ints = MakeArray<RescueArrayInt>(*m, 4);
     m->arrays[3] = m->ints.get();
     WriteValues(*m->ints, 3, HasRuns(form));
+    if (form == kBinaryVersion1) {
+      for (int a = 0; a < 3; ++a) RewriteAsVersion1(*m, *m->floats[a], a);
+      RewriteAsVersion1(*m, *m->ints, 3);
+    }
   }
   return *m;
 }
 
 // ---- the bounds' own reader of the same bytes ---------------------------------------------------
 
+// Allocated as the library allocates its arrays (huge pages where it uses them), so fresh memory costs both alike.
 template <typename T>
 T* AllocateValues(int64_t n) {
-  return static_cast<T*>(malloc(static_cast<size_t>(n) * sizeof(T)));
+  return static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)));
 }
 
-// The binary bound of a file that is one literal group: fread into the fresh
-// array in 256 KB chunks, each swapped while it is in the cache.
+// The binary bound of a file of plain values (version 1) or of one literal
+// group (version 2): fread into the fresh array in 256 KB chunks, each
+// swapped while it is in the cache.
 template <typename T>
 T* FreadAndSwap(const std::string& path, int64_t* n) {
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) return nullptr;
-  unsigned char head[25 + 8 + 9];
+  unsigned char head[1 + 20 + 4 + 8 + 9];
   T* out = nullptr;
-  if (fread(head, 1, sizeof head, f) == sizeof head && head[33] == 254) {
-    BenchCursor c{head + 25, head + sizeof head, true};
-    *n = static_cast<int64_t>(c.Integer(8));
-    c.p += 1;
-    if (static_cast<int64_t>(c.Integer(8)) == *n) {
-      out = AllocateValues<T>(*n);
-      const size_t want = static_cast<size_t>(*n), chunk = 65536;
-      for (size_t done = 0; out != nullptr && done < want;) {
-        const size_t take = std::min(chunk, want - done);
-        if (fread(out + done, sizeof(T), take, f) != take) {
-          free(out);
-          out = nullptr;
-          break;
-        }
-        uint32_t* u = reinterpret_cast<uint32_t*>(out + done);
-        for (size_t e = 0; e < take; ++e) u[e] = __builtin_bswap32(u[e]);
-        done += take;
+  bool read = fread(head, 1, 21, f) == 21;
+  const bool coded = head[0] >= 2;
+  const size_t rest = coded ? 4 + 8 + 9 : 8;
+  read = read && fread(head + 21, 1, rest, f) == rest;
+  BenchCursor c{head + 21 + (coded ? 4 : 0), head + 21 + rest, true};
+  *n = read ? static_cast<int64_t>(c.Integer(8)) : -1;
+  if (read && coded) read = c.Integer(1) == 254 && static_cast<int64_t>(c.Integer(8)) == *n;
+  if (read && *n > 0) {
+    out = AllocateValues<T>(*n);
+    const size_t want = static_cast<size_t>(*n), chunk = 65536;
+    for (size_t done = 0; out != nullptr && done < want;) {
+      const size_t take = std::min(chunk, want - done);
+      if (fread(out + done, sizeof(T), take, f) != take) {
+        free(out);
+        out = nullptr;
+        break;
       }
+      uint32_t* u = reinterpret_cast<uint32_t*>(out + done);
+      for (size_t e = 0; e < take; ++e) u[e] = __builtin_bswap32(u[e]);
+      done += take;
     }
   }
   fclose(f);
@@ -278,7 +310,7 @@ T* FreadAndParse(const std::string& path, int64_t* n) {
 
 // The bytes of the coded files, read before the timing starts.
 const std::vector<Bytes>& CodedBytes(int form) {
-  static std::vector<Bytes> files[4];
+  static std::vector<Bytes> files[kForms];
   std::vector<Bytes>& f = files[form];
   if (f.empty()) {
     Model& m = Prepared(form);
@@ -301,7 +333,7 @@ void PrepareBound(int form) {
 void* BoundLoad(int form, int a, int64_t* n) {
   bool isInt = a == 3;
   const std::string path = Prepared(form).Path(a);
-  if (form == kBinaryPlain)
+  if (form == kBinaryPlain || form == kBinaryVersion1)
     return isInt ? static_cast<void*>(FreadAndSwap<int32_t>(path, n)) : static_cast<void*>(FreadAndSwap<float>(path, n));
   if (form == kBinaryRuns) {
     const Bytes& b = CodedBytes(form)[a];
@@ -328,7 +360,7 @@ BenchFileParts CheckedParts(const std::string& path, bool binary, bool isInt, in
 }
 
 const std::vector<BenchFileParts>& SaveBoundInput(int form) {
-  static std::vector<BenchFileParts> parts[4];
+  static std::vector<BenchFileParts> parts[kForms];
   std::vector<BenchFileParts>& p = parts[form];
   if (p.empty()) {
     Model& m = Prepared(form);
@@ -364,7 +396,7 @@ void RunBesideBound(benchmark::State& state, int64_t valueBytes, int64_t heldByt
 
 // The library's values of every array, bit for bit those of the bound of the form.
 bool SameValuesAsBound(int form) {
-  static int checked[4];
+  static int checked[kForms];
   if (checked[form] != 0) return checked[form] > 0;
   Model& m = Prepared(form);
   bool same = m.LoadAll();
@@ -435,6 +467,26 @@ void BM_LoadModel(benchmark::State& state) {
   state.counters["peak_ratio"] = peaks.operation / static_cast<double>(kModelValueBytes);
   state.counters["bound_peak_ratio"] = peaks.bound / static_cast<double>(kModelValueBytes);
   state.SetLabel(std::string(FormName(form)) + ", " + MemoryLabel(memory, hugePages));
+  // A first load into fresh memory is also set beside the library's own load
+  // into reused memory (counters reused_ms and fresh_ratio, and their CPU times).
+  if (memory != kFreshMemory) return;
+  MemoryScope reused(kReusedMemory, hugePages);
+  double wall = 1e300, cpu = 1e300;
+  for (int i = 0; i < 4; ++i) {
+    const double c0 = BenchThreadSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = m.LoadAll();
+    m.UnloadAll();
+    if (!ok) state.SkipWithError("a load into reused memory failed");
+    // The first load brings the heap's pages in.
+    if (i == 0) continue;
+    wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    cpu = std::min(cpu, BenchThreadSeconds() - c0);
+  }
+  state.counters["reused_ms"] = wall * 1e3;
+  state.counters["fresh_ratio"] = state.counters["ms"] / state.counters["reused_ms"];
+  state.counters["reused_cpu_ms"] = cpu * 1e3;
+  state.counters["fresh_cpu_ratio"] = state.counters["cpu_ms"] / state.counters["reused_cpu_ms"];
 }
 
 // One array at a time into reused memory, to see which kind of values falls short.
@@ -561,43 +613,71 @@ TripletModel& PreparedTriplet(bool binary) {
   return *m;
 }
 
-// The triplet file's three coordinate bodies, decoded into fresh arrays.
-bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary) {
+// The triplet file's three coordinate bodies, decoded into fresh arrays that
+// the caller frees (they are null where a body could not be decoded).
+bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary, float* held[3], int64_t counts[3]) {
   BenchCursor c{bytes, bytes + size, binary};
   c.SkipHeader(19);
   bool ok = true;
-  float* held[3];
-  for (float*& values : held) {
-    int64_t n = static_cast<int64_t>(c.Integer(8));
-    values = AllocateValues<float>(n);
-    ok = ok && BenchDecodeRuns(c, values, n);
-    benchmark::DoNotOptimize(values);
+  for (int b = 0; b < 3; ++b) {
+    counts[b] = static_cast<int64_t>(c.Integer(8));
+    held[b] = AllocateValues<float>(counts[b]);
+    ok = ok && held[b] != nullptr && BenchDecodeRuns(c, held[b], counts[b]);
+    benchmark::DoNotOptimize(held[b]);
   }
-  for (float* values : held) free(values);
   return ok;
 }
 
-// Bound: binary, the coded bytes already in memory; text, one fread, then the parse.
+// Bound: binary, the coded bytes already in memory; text, one fread, then the
+// parse. The library's three arrays are the bound's, bit for bit, before the
+// timing; both load into fresh and into reused memory.
 void BM_LoadTriplet(benchmark::State& state) {
-  bool binary = state.range(0);
+  const bool binary = state.range(0);
+  const int memory = static_cast<int>(state.range(1));
   TripletModel& m = PreparedTriplet(binary);
   Bytes bytes = BenchScratch::Read(m.Path());
   TextBuffer(bytes.size());
-  RunBesideBound(
-      state, kSide * kSide * 12, 0,
+  auto bound = [&](float* held[3], int64_t counts[3]) {
+    if (binary) return DecodeTripletFile(bytes.data(), bytes.size(), true, held, counts);
+    FILE* f = fopen(m.Path().c_str(), "rb");
+    std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
+    size_t got = fread(buffer.data(), 1, bytes.size(), f);
+    fclose(f);
+    return DecodeTripletFile(buffer.data(), got, false, held, counts) && got == bytes.size();
+  };
+  {
+    float* held[3] = {};
+    int64_t counts[3] = {};
+    bool same = bound(held, counts) && m.triplets->Load();
+    const RescueTripletArray& t = *m.triplets;
+    const float* values[3] = {t.XValue, t.YValue, t.ZValue};
+    const int64_t lengths[3] = {t.XValueLength, t.YValueLength, t.ZValueLength};
+    for (int b = 0; b < 3 && same; ++b)
+      same = counts[b] == lengths[b] && memcmp(held[b], values[b], static_cast<size_t>(counts[b]) * 4) == 0;
+    for (float* p : held) free(p);
+    m.triplets->Unload();
+    if (!same) {
+      state.SkipWithError("the library's values differ from the bound's");
+      return;
+    }
+  }
+  MemoryScope scope(memory, true);
+  BenchBesideBound(
+      state,
       [&] {
         bool ok = m.triplets->Load();
         m.triplets->Unload();
         return ok;
       },
       [&] {
-        if (binary) return DecodeTripletFile(bytes.data(), bytes.size(), true);
-        FILE* f = fopen(m.Path().c_str(), "rb");
-        std::vector<unsigned char>& buffer = TextBuffer(bytes.size());
-        size_t got = fread(buffer.data(), 1, bytes.size(), f);
-        fclose(f);
-        return got == bytes.size() && DecodeTripletFile(buffer.data(), got, false);
-      });
+        float* held[3] = {};
+        int64_t counts[3] = {};
+        const bool ok = bound(held, counts);
+        for (float* p : held) free(p);
+        return ok;
+      },
+      BenchNoProbe(), [&] { return scope.Release(); });
+  state.SetLabel(std::string(binary ? "binary, " : "text, ") + MemoryLabel(memory, true));
 }
 
 void BM_SaveTriplet(benchmark::State& state) {
@@ -624,7 +704,7 @@ void Forms(benchmark::internal::Benchmark* b) {
 // Each form into fresh memory with and without huge pages, and into reused memory.
 void FormsAndMemories(benchmark::internal::Benchmark* b) {
   b->ArgNames({"form", "memory", "huge"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-  for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns}) {
+  for (int form : {kBinaryPlain, kBinaryVersion1, kBinaryRuns, kTextPlain, kTextRuns}) {
     b->Args({form, kFreshMemory, 1});
     b->Args({form, kFreshMemory, 0});
     b->Args({form, kReusedMemory, 1});
@@ -633,7 +713,7 @@ void FormsAndMemories(benchmark::internal::Benchmark* b) {
 
 void FormsAndArrays(benchmark::internal::Benchmark* b) {
   b->ArgNames({"form", "array"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-  for (int form : {kBinaryPlain, kBinaryRuns, kTextPlain, kTextRuns})
+  for (int form : {kBinaryPlain, kBinaryVersion1, kBinaryRuns, kTextPlain, kTextRuns})
     for (int a = 0; a < kArrays; ++a) b->Args({form, a});
 }
 
@@ -645,11 +725,16 @@ void TripletForms(benchmark::internal::Benchmark* b) {
   b->ArgNames({"binary"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Arg(1)->Arg(0);
 }
 
+void TripletFormsAndMemories(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"binary", "memory"})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+  b->ArgsProduct({{1, 0}, {kFreshMemory, kReusedMemory}});
+}
+
 BENCHMARK(BM_LoadModel)->Apply(FormsAndMemories);
 BENCHMARK(BM_LoadArray)->Apply(FormsAndArrays);
 BENCHMARK(BM_SaveModel)->Apply(Forms);
 BENCHMARK(BM_MergeFragment)->Apply(BinaryForms);
-BENCHMARK(BM_LoadTriplet)->Apply(TripletForms);
+BENCHMARK(BM_LoadTriplet)->Apply(TripletFormsAndMemories);
 BENCHMARK(BM_SaveTriplet)->Apply(TripletForms);
 
 }  // namespace

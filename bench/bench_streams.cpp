@@ -2,7 +2,8 @@
 // plain and run-length coded, by turns with the bound for the same bytes (the
 // counters ms, bound_ms and ratio are the least times): one fread plus the
 // byte swap for plain binary, a minimal decoder over the coded bytes already
-// in memory for coded binary, and one fread plus std::from_chars over the same
+// in memory for coded binary (with read_ms, a plain read of those bytes from
+// the file, beside it), and one fread plus std::from_chars over the same
 // text for text. Writes end with fsync, beside the bound that makes the same
 // bytes with std::to_chars or the byte swap, writes them with fwrite and syncs
 // them. The files live in a scratch directory removed at exit.
@@ -10,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -158,6 +161,22 @@ void BM_Read(benchmark::State& state) {
   }
   BenchBesideBound(state, read, bound);
   state.SetItemsProcessed(state.iterations() * kCount);
+  // The coded binary bound decodes bytes already in memory; beside it, the
+  // least time of reading them from the file into the same buffer (read_ms),
+  // and the library's time over both.
+  if (binary && runs) {
+    double least = 1e300;
+    for (int i = 0; i < 5; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      FILE* f = fopen(path.c_str(), "rb");
+      const bool got = fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+      fclose(f);
+      if (!got) state.SkipWithError("the file could not be read again");
+      least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["read_ms"] = least * 1e3;
+    state.counters["read_and_bound_ratio"] = state.counters["ms"] / (state.counters["bound_ms"] + least * 1e3);
+  }
 }
 
 // Writes by turns with the bound: the same bytes made with std::to_chars or

@@ -16,6 +16,13 @@
 // objects the relink takes; both in fresh and in reused memory. Aim: linear,
 // within the time of the read. Every relink is checked to have given each
 // line and vertex to its section.
+//
+// And that read of 10^3 and 10^4 sections' line work itself, beside a careful
+// loader that builds the same objects from the same bytes (the queued edge
+// sets with their loops, edges and stubs, the legacy poly lines with their
+// nodes and the trim vertexes), one allocation of the library's size per
+// object, checked against the library's objects (counts and a checksum of
+// every value) before the timing; fresh and reused memory. Aim: within 1.5x.
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -37,10 +44,13 @@
 #include "RescueFaultIntersection.h"
 #include "RescueFramework.h"
 #include "RescueModel.h"
+#include "RescuePolyLine.h"
 #include "RescueSideFile.h"
 #include "RescueStream.h"
+#include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueWireframeSet.h"
+#include "RescueWireframeStub.h"
 
 namespace {
 
@@ -241,6 +251,249 @@ struct AdoptionFixture {
   }
 };
 
+// ---- the careful loader of legacy line work -----------------------------------------------------
+
+// The loader's objects carry the library's field names, so that one checksum
+// walker serves the library's objects and the loader's.
+struct LegacyPolyLineStub : BenchSized<RescuePolyLineStub> {
+  int64_t WireframeId, TargetId;
+};
+struct LegacyTrimVertexStub : BenchSized<RescueTrimVertexStub> {
+  int64_t WireframeId, TargetId;
+};
+struct LegacyEdgeSetStub : BenchSized<RescueEdgeSetStub> {
+  const void* Target;
+};
+struct LegacyNode : BenchSized<RescuePolyLineNode> {
+  double X, Y, Z;
+};
+struct LegacyPolyLine : BenchSized<RescuePolyLine> {
+  int64_t Id;
+  LegacyTrimVertexStub* StartStub;
+  LegacyTrimVertexStub* EndStub;
+  BenchList<LegacyNode, RescuePolyLineNodeList>* Nodes;
+  ~LegacyPolyLine() {
+    delete StartStub;
+    delete EndStub;
+    delete Nodes;
+  }
+};
+struct LegacyTrimVertex : BenchSized<RescueTrimVertex> {
+  double X, Y, Z;
+  int64_t Id;
+  RescuePointerList<LegacyPolyLineStub>* PolyLineStubs;
+  ~LegacyTrimVertex() { delete PolyLineStubs; }
+};
+struct LegacyTrimEdge : BenchSized<RescueTrimEdge> {
+  LegacyPolyLineStub* PolyLineStub;
+  int32_t Value;
+  ~LegacyTrimEdge() { delete PolyLineStub; }
+};
+struct LegacyTrimLoop : BenchSized<RescueTrimLoop> {
+  int64_t Id;
+  RescueString* LoopClass;
+  RescuePointerList<LegacyTrimEdge>* TrimEdges;
+  ~LegacyTrimLoop() {
+    delete LoopClass;
+    delete TrimEdges;
+  }
+};
+struct LegacyEdgeSet : BenchSized<RescueEdgeSet> {
+  RescuePointerList<LegacyTrimLoop>* BoundaryLoops;
+  RescuePointerList<LegacyTrimLoop>* InteriorLoops;
+  ~LegacyEdgeSet() {
+    delete BoundaryLoops;
+    delete InteriorLoops;
+  }
+};
+struct LegacyOwner {
+  int64_t Id;
+};
+// An edge set waiting for its section's wireframe, as the library queues it.
+struct LegacyLink {
+  LegacyEdgeSet* Object;
+  const LegacyOwner* Owner;
+  LegacyEdgeSetStub* Stub;
+};
+struct LegacyLineWork {
+  std::vector<LegacyOwner> sections;  // the model's sections, in the file's order
+  LegacyLink* PendingLinks = nullptr;
+  int64_t PendingCount = 0, PendingCapacity = 0;
+  RescuePointerList<LegacyPolyLine>* LegacyPolyLines = nullptr;
+  RescuePointerList<LegacyTrimVertex>* LegacyTrimVertexes = nullptr;
+  void Clear() {
+    for (int64_t i = 0; i < PendingCount; ++i) {
+      delete PendingLinks[i].Object;
+      delete PendingLinks[i].Stub;
+    }
+    free(PendingLinks);
+    PendingLinks = nullptr;
+    PendingCount = PendingCapacity = 0;
+    delete LegacyPolyLines;
+    delete LegacyTrimVertexes;
+    LegacyPolyLines = nullptr;
+    LegacyTrimVertexes = nullptr;
+  }
+  ~LegacyLineWork() { Clear(); }
+};
+
+// A counted list of records read by readOne.
+template <typename T, typename ReadOne>
+void ReadLegacyList(BenchRecordCursor& c, RescuePointerList<T>& list, ReadOne readOne) {
+  const int64_t n = c.Int64();
+  if (n <= 0) return;
+  list.Reserve(list.count + n);
+  for (int64_t i = 0; i < n && c.ok; ++i) list.Append(readOne());
+}
+
+// A node of version 27: its coordinates and no attachments (UV and BUG counts of 0).
+template <typename N>
+void ReadLegacyNode(BenchRecordCursor& c, N* node) {
+  node->X = c.Double();
+  node->Y = c.Double();
+  node->Z = c.Double();
+  if (c.Int64() != 0 || c.Int64() != 0) c.ok = false;
+}
+
+LegacyTrimLoop* ReadLegacyLoop(BenchRecordCursor& c) {
+  auto* loop = new LegacyTrimLoop{{}, c.Int64(), nullptr, new RescuePointerList<LegacyTrimEdge>};
+  loop->LoopClass = BenchNewStreamString(c);
+  ReadLegacyList(c, *loop->TrimEdges, [&] {
+    auto* edge = new LegacyTrimEdge{{}, new LegacyPolyLineStub{{}, 0, c.Int64()}, 0};
+    c.Int64();  // two values of version 27 that nothing keeps
+    c.Int64();
+    edge->Value = static_cast<int32_t>(c.Int64());
+    return edge;
+  });
+  return loop;
+}
+
+// The model wireframe file of version 27 up to the relink, as the library reads it.
+bool LoadLegacyLineWork(const std::vector<unsigned char>& bytes, int intWidth, LegacyLineWork* w) {
+  BenchRecordCursor c(bytes, true);
+  c.intWidth = intWidth;
+  c.version = 27;
+  c.SkipHeader(21);
+  c.Int32();  // the save counter
+  for (const LegacyOwner& section : w->sections) {
+    auto* edgeSet = new LegacyEdgeSet{{}, new RescuePointerList<LegacyTrimLoop>, new RescuePointerList<LegacyTrimLoop>};
+    ReadLegacyList(c, *edgeSet->BoundaryLoops, [&] { return ReadLegacyLoop(c); });
+    ReadLegacyList(c, *edgeSet->InteriorLoops, [&] { return ReadLegacyLoop(c); });
+    if (w->PendingCount == w->PendingCapacity) {
+      w->PendingCapacity += 2000;
+      w->PendingLinks = static_cast<LegacyLink*>(realloc(w->PendingLinks, w->PendingCapacity * sizeof(LegacyLink)));
+    }
+    w->PendingLinks[w->PendingCount++] = {edgeSet, &section, new LegacyEdgeSetStub{{}, edgeSet}};
+  }
+  w->LegacyPolyLines = new RescuePointerList<LegacyPolyLine>;
+  ReadLegacyList(c, *w->LegacyPolyLines, [&] {
+    auto* line = new LegacyPolyLine{{}, c.Int64(), nullptr, nullptr, new BenchList<LegacyNode, RescuePolyLineNodeList>};
+    line->StartStub = new LegacyTrimVertexStub{{}, 0, c.Int64()};
+    line->EndStub = new LegacyTrimVertexStub{{}, 0, c.Int64()};
+    for (int i = 0; i < 4; ++i) c.Int64();  // values of version 27 that nothing keeps
+    ReadLegacyList(c, *line->Nodes, [&] {
+      if (c.Int64() != R_POLY_LINE_NODE) c.ok = false;
+      auto* node = new LegacyNode;
+      ReadLegacyNode(c, node);
+      return node;
+    });
+    return line;
+  });
+  w->LegacyTrimVertexes = new RescuePointerList<LegacyTrimVertex>;
+  ReadLegacyList(c, *w->LegacyTrimVertexes, [&] {
+    auto* vertex = new LegacyTrimVertex{{}, 0, 0, 0, 0, new RescuePointerList<LegacyPolyLineStub>};
+    ReadLegacyNode(c, vertex);
+    vertex->Id = c.Int64();
+    return vertex;
+  });
+  return c.Int64() == 0 && c.ok;  // no fault intersection holds line work
+}
+
+template <typename Loops>
+void AddLegacyLoops(BenchChecksum& sum, const Loops* loops) {
+  sum.Add(loops->count);
+  for (int64_t l = 0; l < loops->count; ++l) {
+    const auto* loop = loops->items[l];
+    sum.Add(loop->Id);
+    sum.Add(BenchText(loop->LoopClass));
+    sum.Add(loop->TrimEdges->count);
+    for (int64_t e = 0; e < loop->TrimEdges->count; ++e) {
+      const auto* edge = loop->TrimEdges->items[e];
+      sum.Add(edge->PolyLineStub->WireframeId);
+      sum.Add(edge->PolyLineStub->TargetId);
+      sum.Add(edge->Value);
+    }
+  }
+}
+
+template <typename Node>
+void AddLegacyNode(BenchChecksum& sum, const Node* node) {
+  sum.Add(node->X);
+  sum.Add(node->Y);
+  sum.Add(node->Z);
+}
+
+// The queued edge sets (each with its section and stub) and the legacy lists.
+template <typename EdgeSet, typename Set>
+BenchChecksum LegacySum(const Set& set) {
+  BenchChecksum sum;
+  sum.Add(set.PendingCount);
+  for (int64_t i = 0; i < set.PendingCount; ++i) {
+    const auto& link = set.PendingLinks[i];
+    const EdgeSet* edgeSet = static_cast<const EdgeSet*>(link.Object);
+    sum.Add(link.Owner->Id);
+    sum.Add(static_cast<int64_t>(link.Stub != nullptr));
+    AddLegacyLoops(sum, edgeSet->BoundaryLoops);
+    AddLegacyLoops(sum, edgeSet->InteriorLoops);
+  }
+  sum.Add(set.LegacyPolyLines->count);
+  for (int64_t i = 0; i < set.LegacyPolyLines->count; ++i) {
+    const auto* line = set.LegacyPolyLines->items[i];
+    sum.Add(line->Id);
+    sum.Add(line->StartStub->TargetId);
+    sum.Add(line->EndStub->TargetId);
+    sum.Add(line->Nodes->count);
+    for (int64_t n = 0; n < line->Nodes->count; ++n) AddLegacyNode(sum, line->Nodes->items[n]);
+  }
+  sum.Add(set.LegacyTrimVertexes->count);
+  for (int64_t i = 0; i < set.LegacyTrimVertexes->count; ++i) {
+    const auto* vertex = set.LegacyTrimVertexes->items[i];
+    AddLegacyNode(sum, vertex);
+    sum.Add(vertex->Id);
+    sum.Add(vertex->PolyLineStubs->count);
+  }
+  return sum;
+}
+
+// The read of the version-27 model wireframe file (the sections' edge sets
+// queued for their wireframes, the legacy poly lines and trim vertexes)
+// beside its careful loader, in fresh and in reused memory.
+void BM_ReadLegacyLineWork(benchmark::State& state) {
+  AdoptionFixture fixture(state.range(0));
+  const int memory = static_cast<int>(state.range(1));
+  RescueModel* model = fixture.opened->model.get();
+  LegacyLineWork careful;
+  for (int64_t s = 0; s < model->Sections->count; ++s) careful.sections.push_back({model->Sections->items[s]->Id});
+  const int intWidth = model->Context->IntWidth;
+  std::vector<unsigned char> bytes;
+  BenchLoadBesideBound(
+      state, memory, [&] { return fixture.Read(); },
+      [&] { return BenchReadFile(fixture.wireframePath, &bytes) && LoadLegacyLineWork(bytes, intWidth, &careful); },
+      [&] {
+        model->UnloadWireframes();
+        careful.Clear();
+      },
+      [&] { return LegacySum<RescueEdgeSet>(*model->Wireframes); },
+      [&] { return LegacySum<LegacyEdgeSet>(careful); });
+  state.counters["lines"] = static_cast<double>(kRing * fixture.sections);
+}
+BENCHMARK(BM_ReadLegacyLineWork)
+    ->ArgsProduct({{1000, 10000}, {kFreshMemory, kReusedMemory}})
+    ->ArgNames({"sections", "memory"})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
 // In fresh memory (freed memory goes back to the system before each
 // iteration) and in reused memory, for both the relink and the read.
 void BM_AdoptLegacyLineWork(benchmark::State& state) {
@@ -253,7 +506,8 @@ void BM_AdoptLegacyLineWork(benchmark::State& state) {
         fixture.opened->model->UnloadWireframes();
         BenchReleaseMemory(memory);
         return true;
-      });
+      },
+      kBoundFirst);
   state.counters["lines"] = static_cast<double>(kRing * fixture.sections);
   fixture.opened->model->UnloadWireframes();
   BenchUseMemory(kFreshMemory);

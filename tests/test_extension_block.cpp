@@ -7,6 +7,7 @@
 
 #include "RescueContext.h"
 #include "RescueExtensionBlock.h"
+#include "RescueRecord.h"
 #include "RescueStream.h"
 #include "RescueString.h"
 #include "TestFiles.h"
@@ -205,6 +206,39 @@ TEST(RecordProtocol, VersionGatesTheTail) {
   RescueReadRecordEnd(&c, nothing.get(), [&](const char*, RescueExtensionBlock&) { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(nothing.Position(), 0);
+}
+
+// A record's end read first in a fresh stream (nothing read ahead yet), then
+// behind a line that makes the stream read it ahead: the next record's field
+// follows it either way.
+TEST(RecordProtocol, TheEndIsTakenWhereverItStands) {
+  struct Case {
+    int16_t binary, swap;
+    std::string end;  // the text form's bytes before the next field
+  } cases[] = {
+      {0, 0, "EOD\n"}, {0, 0, "EOD\r\n"}, {0, 0, "EOD\n\r"}, {0, 0, "EOD\r"}, {0, 0, "; note\nEOD\n"},
+      {1, 0, ""},       {1, 1, ""},
+  };
+  for (const Case& k : cases) {
+    for (bool ahead : {false, true}) {
+      RescueContext c;
+      c.BinaryFlag = k.binary;
+      c.SwapBinaryValues = k.swap;
+      c.FileVersion = c.ReadFileVersion = 37;
+      TempStream s;
+      if (ahead) RescueWriteStringRecord(&c, s.get(), "first");
+      if (k.binary) RescueWriteEndOfRecord(&c, s.get());
+      else fputs(k.end.c_str(), s.get());
+      RescueWriteInt(&c, s.get(), 42);
+      s.Rewind();
+      char line[16];
+      if (ahead) RescueReadLineOrThrow(&c, s.get(), line, sizeof line);
+      RescueSkipRecordEnd(&c, s.get());
+      int32_t next = 0;
+      RescueReadInt(&c, s.get(), &next);
+      EXPECT_EQ(next, 42) << k.binary << k.swap << k.end << (ahead ? " read ahead" : " fresh");
+    }
+  }
 }
 
 TEST(RecordProtocol, ACutTailEndsWithAMessage) {

@@ -291,11 +291,9 @@ void RescueWriteEndOfRecord(RescueContext* context, FILE* stream) {
   if (context->FileVersion > 36) RescueWriteDataString(context, stream, "EOD");
 }
 
-bool RescueRecordHasTaggedItems(const RescueContext* context) { return context->ReadFileVersion > 36; }
-
 bool RescueReadNextTag(RescueContext* context, FILE* stream, char* tag) {
   // Most records end at once: their "EOD" is seen in the bytes read ahead.
-  if (RescueTakeLineInView(context, stream, "EOD")) return false;
+  if (RescueTakeEndOfRecordInView(context, stream)) return false;
   RescueReadLineOrThrow(context, stream, tag, 255);
   return strcmp(tag, "EOD") != 0;
 }

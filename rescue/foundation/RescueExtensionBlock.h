@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-class RescueContext;
+#include "RescueContext.h"
+
 class RescueString;
 
 class RescueExtensionBlock {
@@ -78,7 +79,7 @@ void RescueReadRecordEnd(RescueContext* context, FILE* stream, Handler&& onItem)
 
 // Non-template worker: reads the next tag into buffer (255 bytes); false at "EOD".
 bool RescueReadNextTag(RescueContext* context, FILE* stream, char* tag);
-bool RescueRecordHasTaggedItems(const RescueContext* context);
+inline bool RescueRecordHasTaggedItems(const RescueContext* context) { return context->ReadFileVersion > 36; }
 
 template <typename Handler>
 void RescueReadRecordEnd(RescueContext* context, FILE* stream, Handler&& onItem) {

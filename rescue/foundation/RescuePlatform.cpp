@@ -64,6 +64,8 @@ void GiveBulkBuffer(FILE* fp) {
     return;
   }
   fp->_flags &= ~kLibraryOwnsBuffer;
+  // setvbuf syncs the stream, which forgets the offset: without it every tell would ask the system.
+  fp->_offset = 0;
   StreamTrailer trailer{fp, static_cast<int64_t>(st.st_size)};
   memcpy(block + kStreamBufferBytes, &trailer, sizeof trailer);
 }

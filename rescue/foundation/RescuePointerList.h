@@ -164,13 +164,29 @@ class RescuePointerList {
 
   // String lists: appends a copy of the text unless an element equals it; null adds nothing.
   void AddUnique(const char* text) {
-    if (text == nullptr) return;
-    for (int64_t i = 0; i < count; ++i)
-      if (items[i] != nullptr && items[i]->Equals(text)) return;
+    if (text == nullptr || HasEqual(text)) return;
     Append(new T(text));
   }
 
+  // The same for a string of the list's kind, which is taken, or deleted
+  // when an element equals its text (a string without text adds "").
+  void AdoptUnique(T* element) {
+    if (element->text != nullptr && !HasEqual(element->text)) {
+      Append(element);
+      return;
+    }
+    const bool empty = element->text == nullptr;
+    delete element;
+    if (empty) AddUnique("");
+  }
+
  private:
+  bool HasEqual(const char* text) const {
+    for (int64_t i = 0; i < count; ++i)
+      if (items[i] != nullptr && items[i]->Equals(text)) return true;
+    return false;
+  }
+
   void Grow(int64_t slots) {
     items = static_cast<T**>(rescue_detail::ReallocateSlots(items, slots));
     capacity = slots;

@@ -1,18 +1,28 @@
 #include "RescueRecord.h"
 
+#include <cstring>
+
 #include "RescueExtensionBlock.h"
 #include "RescuePlatform.h"
 #include "RescueString.h"
 
-void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
-  // Most records end at once, with "EOD" in the bytes read ahead.
-  if (!RescueRecordHasTaggedItems(context) || RescueTakeLineInView(context, stream, "EOD")) return;
+void rescue_record_detail::SkipTaggedItems(RescueContext* context, FILE* stream) {
   RescueReadRecordEnd(context, stream, [](const char*, const RescueExtensionBlock&) {});
 }
 
 RescueString* RescueReadName(RescueContext* context, FILE* stream, RescueNameLimit limit) {
+  const int64_t size = static_cast<int64_t>(limit) + 1;
+  const char* text = nullptr;
+  const int64_t length = RescueTakeLineText(context, stream, size, &text);
+  if (length >= 0) {
+    // Straight from the bytes read ahead into the string's own block.
+    RescueString* name = new RescueString(static_cast<int>(length + 1));
+    memcpy(name->text, text, static_cast<size_t>(length));
+    name->text[length] = '\0';
+    return name;
+  }
   char buffer[256];
-  RescueReadLineOrThrow(context, stream, buffer, static_cast<int64_t>(limit) + 1);
+  RescueReadLineOrThrow(context, stream, buffer, size);
   return new RescueString(buffer);
 }
 

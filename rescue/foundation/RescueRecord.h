@@ -13,8 +13,17 @@
 class RescueContext;
 class RescueString;
 
-// The tagged items that end a record of version 37 or later, up to "EOD", all dropped.
-void RescueSkipRecordEnd(RescueContext* context, FILE* stream);
+namespace rescue_record_detail {
+// The tagged items before "EOD", read through the general readers.
+void SkipTaggedItems(RescueContext* context, FILE* stream);
+}  // namespace rescue_record_detail
+
+// The tagged items that end a record of version 37 or later, up to "EOD", all
+// dropped. Most records end at once, with "EOD" in the bytes read ahead.
+inline void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
+  if (RescueRecordHasTaggedItems(context) && !rescue_stream_detail::TakeEndOfRecordAhead(context, stream))
+    rescue_record_detail::SkipTaggedItems(context, stream);
+}
 
 // How many characters a stored name keeps, as its record states it: one read
 // through a 255-byte line buffer keeps 254 and the zero; one of at most 255

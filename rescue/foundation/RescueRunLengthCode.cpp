@@ -26,9 +26,17 @@ void LoadStored(const unsigned char* p, T* out, uint64_t k, bool swap) {
   }
 }
 
+// The decoder of binary groups made for the stored type S and the byte order
+// at hand, so that its loops know both when they are compiled.
+template <typename S, typename Decode>
+int64_t WithSwap(bool swap, Decode& decode) {
+  return swap ? decode(S{}, std::true_type{}) : decode(S{}, std::false_type{});
+}
+
 // Each kind gives, besides its readers and writers, the width of one stored
-// binary value (0 where its readers read nothing) and the decoding of stored
-// values taken from the stream's read-ahead.
+// binary value (0 where its readers read nothing) and, through WithStored,
+// the type and byte order of the stored values that the decoder of groups
+// taken from the stream's read-ahead is made for.
 
 struct FloatKind {
   using T = float;
@@ -56,9 +64,10 @@ struct FloatKind {
     }
   }
   static int64_t StoredBytes(RescueContext* c) { return c->ReadFileVersion > 5 ? 4 : 8; }
-  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
-    if (c->ReadFileVersion > 5) LoadStored<float>(p, v, k, c->SwapBinaryValues);
-    else LoadStored<double>(p, v, k, c->SwapBinaryValues);
+  template <typename Decode>
+  static int64_t WithStored(RescueContext* c, Decode&& decode) {
+    if (c->ReadFileVersion > 5) return WithSwap<float>(c->SwapBinaryValues, decode);
+    return WithSwap<double>(c->SwapBinaryValues, decode);
   }
 };
 
@@ -77,8 +86,9 @@ struct DoubleKind {
     else ReadTextNumbers<double>(f, v, n, "a double", Same<double>);
   }
   static int64_t StoredBytes(RescueContext*) { return 8; }
-  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
-    LoadStored<double>(p, v, k, c->SwapBinaryValues);
+  template <typename Decode>
+  static int64_t WithStored(RescueContext* c, Decode&& decode) {
+    return WithSwap<double>(c->SwapBinaryValues, decode);
   }
 };
 
@@ -94,8 +104,9 @@ struct IntKind {
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadInt(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) { RescueReadInts(c, f, v, n); }
   static int64_t StoredBytes(RescueContext*) { return 4; }
-  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
-    LoadStored<int32_t>(p, v, k, c->SwapBinaryValues);
+  template <typename Decode>
+  static int64_t WithStored(RescueContext* c, Decode&& decode) {
+    return WithSwap<int32_t>(c->SwapBinaryValues, decode);
   }
 };
 
@@ -108,9 +119,10 @@ struct Int64Kind {
   static void ReadOne(RescueContext* c, FILE* f, T* v) { RescueReadInt64(c, f, v); }
   static void ReadMany(RescueContext* c, FILE* f, T* v, int64_t n) { RescueReadInt64s(c, f, v, n); }
   static int64_t StoredBytes(RescueContext* c) { return c->IntWidth == 8 || c->IntWidth == 4 ? c->IntWidth : 0; }
-  static void Load(RescueContext* c, const unsigned char* p, T* v, uint64_t k) {
-    if (c->IntWidth == 8) LoadStored<int64_t>(p, v, k, c->IntSwap);
-    else LoadStored<int32_t>(p, v, k, c->IntSwap);
+  template <typename Decode>
+  static int64_t WithStored(RescueContext* c, Decode&& decode) {
+    if (c->IntWidth == 8) return WithSwap<int64_t>(c->IntSwap, decode);
+    return WithSwap<int32_t>(c->IntSwap, decode);
   }
 };
 
@@ -197,12 +209,13 @@ int64_t ReadGroup(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int64_
 
 // Binary groups decoded where they lie in the window, from value `filled` on,
 // until one does not lie there whole and no more bytes come; returns the
-// values filled then. A literal list longer than the window is read straight
-// into place. A group that passes the values still to be filled is refused at
-// the byte where the general path refuses it.
-template <typename K>
-int64_t DecodeInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T* v, int64_t n, int64_t filled,
-                     int64_t stored) {
+// values filled then. Values are stored as S, swapped when Swap. A literal
+// list longer than the window is read straight into place. A group that
+// passes the values still to be filled is refused at the byte where the
+// general path refuses it.
+template <typename K, typename S, bool Swap>
+int64_t DecodeInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T* v, int64_t n, int64_t filled) {
+  constexpr int64_t stored = sizeof(S);
   const int64_t countBytes = c->RunCountWidth;
   const bool countSwap = c->RunCountSwap;
   while (filled < n) {
@@ -235,16 +248,16 @@ int64_t DecodeInView(RescueContext* c, FILE* f, ReadAhead& ahead, typename K::T*
     }
     if (!literal) {
       typename K::T value;
-      K::Load(c, values, &value, 1);
+      LoadStored<S>(values, &value, 1, Swap);
       std::fill_n(v + filled, k, value);
       ahead.p = values + stored;
       filled += static_cast<int64_t>(k);
       continue;
     }
-    uint64_t inView = static_cast<uint64_t>((end - values) / stored);
+    uint64_t inView = static_cast<uint64_t>(end - values) / stored;
     if (inView < k && k <= static_cast<uint64_t>(ReadChunk::kBytes / 2 / stored) && ahead.More()) continue;
     uint64_t now = inView < k ? inView : k;
-    K::Load(c, values, v + filled, now);
+    LoadStored<S>(values, v + filled, now, Swap);
     ahead.p = values + now * static_cast<uint64_t>(stored);
     if (now < k) {
       ahead.Release();
@@ -331,7 +344,10 @@ void ReadRuns(RescueContext* c, FILE* f, typename K::T* v, int64_t n, int16_t ru
   while (filled < n) {
     int64_t before = filled;
     if (!c->BinaryFlag) filled = DecodeTextInView<K>(c, f, ahead, v, n, filled);
-    else if (stored > 0) filled = DecodeInView<K>(c, f, ahead, v, n, filled, stored);
+    else if (stored > 0)
+      filled = K::WithStored(c, [&](auto s, auto swap) {
+        return DecodeInView<K, decltype(s), decltype(swap)::value>(c, f, ahead, v, n, filled);
+      });
     if (filled != before) continue;
     // A group across the end of the file, none in view, or one for the general path.
     ahead.Release();

@@ -6,6 +6,22 @@ namespace {
 
 using namespace rescue_stream;
 
+// A flag line of one digit, 0 or 1, taken from the bytes read ahead with its
+// end and the byte after it in view (a CR LF or LF CR pair is one end).
+bool TakeFlagAhead(FILE* f, int16_t* out) {
+#if defined(__GLIBC__)
+  const char* p = f->_IO_read_ptr;
+  if (f->_IO_read_end - p < 3 || (p[0] != '0' && p[0] != '1') || (p[1] != '\n' && p[1] != '\r')) return false;
+  const char other = p[1] == '\n' ? '\r' : '\n';
+  *out = p[0] == '1' ? 1 : 0;
+  f->_IO_read_ptr += p[2] == other ? 3 : 2;
+  return true;
+#else
+  (void)f, (void)out;
+  return false;
+#endif
+}
+
 }  // namespace
 
 void RescueSwapBytes(void* data, int64_t byteCount) {
@@ -149,11 +165,13 @@ void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out) {
   *out = static_cast<uint16_t>(ReadNumberText<int64_t>(f, "a 16-bit value"));
 }
 
-void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
+void rescue_stream_detail::ReadFlag(RescueContext* c, FILE* f, int16_t* out) {
   if (c->BinaryFlag) {
     *out = ReadBinary<int16_t>(f, c->SwapBinaryValues, "a flag");
     return;
   }
+  // The line's first character decides; a line of one digit is taken where it stands.
+  if (TakeFlagAhead(f, out)) return;
   char line[kNumberLine];
   ReadNumberLine(f, line, "a flag");
   *out = line[0] == '1' ? 1 : 0;
@@ -254,6 +272,34 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
   return buffer;
 }
 
+int64_t rescue_stream_detail::TakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text) {
+  ReadAhead ahead(f);
+  const char* p = reinterpret_cast<const char*>(ahead.p);
+  const char* end = reinterpret_cast<const char*>(ahead.end);
+  if (c->BinaryFlag) {
+    // The record keeps its bytes up to a zero, at most size - 1 of them; the rest is skipped.
+    if (end - p < 2) return -1;
+    uint16_t length;
+    memcpy(&length, p, 2);
+    if (c->SwapBinaryValues) length = Swapped(length);
+    if (end - p - 2 < length) return -1;
+    const size_t kept = static_cast<size_t>(length < size - 1 ? length : size - 1);
+    const char* zero = static_cast<const char*>(memchr(p + 2, '\0', kept));
+    *text = p + 2;
+    ahead.p += 2 + length;
+    ahead.Release();
+    return zero != nullptr ? zero - (p + 2) : static_cast<int64_t>(kept);
+  }
+  if (!SkipCommentsInPlace(ahead) || ahead.p == ahead.end || *ahead.p == ';') return -1;
+  p = reinterpret_cast<const char*>(ahead.p);
+  const char *lineEnd, *next;
+  if (!FindLineEnd(p, end, &lineEnd, &next) || lineEnd - p >= size) return -1;
+  *text = p;
+  ahead.p = reinterpret_cast<const unsigned char*>(next);
+  ahead.Release();
+  return lineEnd - p;
+}
+
 namespace {
 
 // Short texts: a plain loop, cheaper than the library calls for a few bytes.
@@ -324,8 +370,8 @@ void RescueReadInt64s(RescueContext* c, FILE* f, int64_t* out, int64_t n) {
   }
 }
 
-void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what,
-                            int64_t textItemBytes) {
+void rescue_stream_detail::CheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes,
+                                            const char* what, int64_t textItemBytes) {
   if (count < 0)
     RescueThrowf("Damaged file at byte %" PRId64 ": the %s is negative (%" PRId64 ").", RescueTell(f), what, count);
   const int64_t formBytes = c->BinaryFlag ? binaryItemBytes : textItemBytes;

@@ -47,9 +47,14 @@ namespace rescue_stream_detail {
 template <typename T>
 inline bool TakeAhead(FILE* f, T* out, bool swap) {
 #if defined(__GLIBC__)
-  static_assert(sizeof(T) == 4 || sizeof(T) == 8, "width");
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "width");
   if (f->_IO_read_end - f->_IO_read_ptr < static_cast<ptrdiff_t>(sizeof(T))) return false;
-  if constexpr (sizeof(T) == 4) {
+  if constexpr (sizeof(T) == 2) {
+    uint16_t u;
+    memcpy(&u, f->_IO_read_ptr, 2);
+    if (swap) u = __builtin_bswap16(u);
+    memcpy(out, &u, 2);
+  } else if constexpr (sizeof(T) == 4) {
     uint32_t u;
     memcpy(&u, f->_IO_read_ptr, 4);
     if (swap) u = __builtin_bswap32(u);
@@ -68,7 +73,75 @@ inline bool TakeAhead(FILE* f, T* out, bool swap) {
 #endif
 }
 
+// The record end "EOD" as the writers write it (the 16-bit length 4, the text
+// and its zero; or the line with its end) taken from the bytes read ahead;
+// false, with nothing taken, when they do not show it whole, or show a
+// comment line first (RescueTakeLineInView then decides).
+inline bool TakeEndOfRecordAhead(const RescueContext* c, FILE* f) {
+#if defined(__GLIBC__)
+  const char* p = f->_IO_read_ptr;
+  const ptrdiff_t have = f->_IO_read_end - p;
+  if (c->BinaryFlag) {
+    if (have < 6) return false;
+    uint16_t length;
+    uint32_t text;
+    memcpy(&length, p, 2);
+    memcpy(&text, p + 2, 4);
+    static constexpr char kText[4] = {'E', 'O', 'D', '\0'};
+    uint32_t eod;
+    memcpy(&eod, kText, 4);
+    if (length != (c->SwapBinaryValues ? 0x0400 : 0x0004) || text != eod) return false;
+    f->_IO_read_ptr += 6;
+    return true;
+  }
+  // The line reader takes a CR LF or LF CR pair as one end: the byte after the first is looked at too.
+  if (have < 5 || p[0] != 'E' || p[1] != 'O' || p[2] != 'D' || (p[3] != '\n' && p[3] != '\r')) return false;
+  const char other = p[3] == '\n' ? '\r' : '\n';
+  f->_IO_read_ptr += p[4] == other ? 5 : 4;
+  return true;
+#else
+  (void)c, (void)f;
+  return false;
+#endif
+}
+
+// A text line of a decimal integer where it stands between s and end: an
+// optional '-', 1 to 18 digits, the line end, and a byte after it in view (a
+// CR LF or LF CR pair is one end). Answers where the next line starts, or
+// null for every other line, which the general readers take (comments,
+// blanks, signs, longer numbers, text after the number, an end not in view).
+inline const char* ParseTextInteger(const char* s, const char* end, int64_t* out) {
+  const char* q = s;
+  const bool negative = q != end && *q == '-';
+  q += negative;
+  const char* digits = q;
+  const char* last = end - digits > 18 ? digits + 18 : end;
+  uint64_t value = 0;
+  for (; q != last && static_cast<unsigned char>(*q - '0') < 10; ++q) value = value * 10 + static_cast<unsigned>(*q - '0');
+  if (q == digits || end - q < 2 || (*q != '\n' && *q != '\r')) return nullptr;
+  const char other = *q == '\n' ? '\r' : '\n';
+  *out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+  return q + 1 + (q[1] == other ? 1 : 0);
+}
+
+// A text integer line taken from the bytes read ahead; false, with nothing
+// taken, where ParseTextInteger leaves it to the general readers.
+inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) {
+#if defined(__GLIBC__)
+  const char* next = ParseTextInteger(f->_IO_read_ptr, f->_IO_read_end, out);
+  if (next == nullptr) return false;
+  f->_IO_read_ptr = const_cast<char*>(next);
+  return true;
+#else
+  (void)f, (void)out;
+  return false;
+#endif
+}
+
 // The general readers behind the inline ones below.
+// The general case of RescueTakeLineText below.
+int64_t TakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text);
+void ReadFlag(RescueContext* c, FILE* f, int16_t* out);
 void ReadInt(RescueContext* c, FILE* f, int32_t* out);
 void ReadInt64(RescueContext* c, FILE* f, int64_t* out);
 void ReadFloat(RescueContext* c, FILE* f, float* out);
@@ -79,18 +152,33 @@ void ReadDouble(RescueContext* c, FILE* f, double* out);
 // Readers.
 void RescueReadByte(RescueContext* c, FILE* f, uint8_t* out);
 void RescueReadUShort(RescueContext* c, FILE* f, uint16_t* out);
-void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out);
 
-inline void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
+inline void RescueReadFlag(RescueContext* c, FILE* f, int16_t* out) {
   if (!c->BinaryFlag || !rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0))
-    rescue_stream_detail::ReadInt(c, f, out);
+    rescue_stream_detail::ReadFlag(c, f, out);
+}
+
+// Text integers keep their low 32 bits.
+inline void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
+  if (c->BinaryFlag) {
+    if (rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0)) return;
+  } else if (int64_t parsed; rescue_stream_detail::TakeTextIntegerAhead(f, &parsed)) {
+    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
+    return;
+  }
+  rescue_stream_detail::ReadInt(c, f, out);
 }
 
 inline void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
-  if (c->BinaryFlag && c->IntWidth == 8 && rescue_stream_detail::TakeAhead(f, out, c->IntSwap != 0)) return;
-  int32_t narrow;
-  if (c->BinaryFlag && c->IntWidth == 4 && rescue_stream_detail::TakeAhead(f, &narrow, c->IntSwap != 0)) {
-    *out = narrow;
+  if (c->BinaryFlag) {
+    if (c->IntWidth == 8 && rescue_stream_detail::TakeAhead(f, out, c->IntSwap != 0)) return;
+    int32_t narrow;
+    if (c->IntWidth == 4 && rescue_stream_detail::TakeAhead(f, &narrow, c->IntSwap != 0)) {
+      *out = narrow;
+      return;
+    }
+  } else if (int64_t parsed; rescue_stream_detail::TakeTextIntegerAhead(f, &parsed)) {
+    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
     return;
   }
   rescue_stream_detail::ReadInt64(c, f, out);
@@ -119,6 +207,38 @@ char* RescueReadLineOrThrow(RescueContext* c, FILE* f, char* buffer, int64_t siz
 // when they do not show that, and then the line is still to be read.
 bool RescueTakeLineInView(RescueContext* c, FILE* f, const char* text);
 
+// The next line or string record as RescueReadLineOrThrow would keep it in a
+// buffer of `size` bytes (size >= 1), taken where it stands when the bytes
+// read ahead hold it whole: answers the length of the text kept and points
+// `text` at it in the stream's buffer (no zero after it; valid until the next
+// read). -1, with nothing taken, when they do not hold it whole, or hold a
+// line that the line reader would cut; the general reader then reads it.
+inline int64_t RescueTakeLineText(RescueContext* c, FILE* f, int64_t size, const char** text) {
+#if defined(__GLIBC__)
+  if (c->BinaryFlag) {
+    // The record keeps its bytes up to a zero, at most size - 1 of them; the rest is skipped.
+    const char* p = f->_IO_read_ptr;
+    const ptrdiff_t have = f->_IO_read_end - p;
+    if (have < 2) return -1;
+    uint16_t length;
+    memcpy(&length, p, 2);
+    if (c->SwapBinaryValues) length = __builtin_bswap16(length);
+    if (have - 2 < length) return -1;
+    const size_t kept = static_cast<size_t>(length < size - 1 ? length : size - 1);
+    const char* zero = static_cast<const char*>(memchr(p + 2, '\0', kept));
+    f->_IO_read_ptr += 2 + length;
+    *text = p + 2;
+    return zero != nullptr ? zero - (p + 2) : static_cast<int64_t>(kept);
+  }
+#endif
+  return rescue_stream_detail::TakeLineText(c, f, size, text);
+}
+
+// The same for the record end "EOD", inline where the bytes read ahead show it whole.
+inline bool RescueTakeEndOfRecordInView(RescueContext* c, FILE* f) {
+  return rescue_stream_detail::TakeEndOfRecordAhead(c, f) || RescueTakeLineInView(c, f, "EOD");
+}
+
 void RescueReadBytes(RescueContext* c, FILE* f, uint8_t* out, int64_t n);
 void RescueReadUShorts(RescueContext* c, FILE* f, uint16_t* out, int64_t n);
 void RescueReadInts(RescueContext* c, FILE* f, int32_t* out, int64_t n);
@@ -138,7 +258,21 @@ void RescueReadRunLengthInts(RescueContext* c, FILE* f, int32_t* values, int64_t
 // the file can hold, before it drives a loop or an allocation. `binaryItemBytes`
 // is the least an item takes in the binary form, `textItemBytes` in the text
 // form (a byte unless the caller knows better).
-void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what,
-                            int64_t textItemBytes = 1);
+namespace rescue_stream_detail {
+// The general case of RescueCheckStoredCount below, which asks for the bytes left.
+void CheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes, const char* what,
+                      int64_t textItemBytes);
+}  // namespace rescue_stream_detail
+
+inline void RescueCheckStoredCount(RescueContext* c, FILE* f, int64_t count, int64_t binaryItemBytes,
+                                   const char* what, int64_t textItemBytes = 1) {
+#if defined(__GLIBC__)
+  // A count whose items plainly fit the bytes read ahead passes at once.
+  const int64_t formBytes = c->BinaryFlag ? binaryItemBytes : textItemBytes;
+  const int64_t itemBytes = formBytes > 1 ? formBytes : 1;
+  if (count >= 0 && count <= (f->_IO_read_end - f->_IO_read_ptr) / itemBytes) return;
+#endif
+  rescue_stream_detail::CheckStoredCount(c, f, count, binaryItemBytes, what, textItemBytes);
+}
 
 #endif

@@ -257,13 +257,25 @@ inline bool IsLineEnd(int ch) { return ch == '\n' || ch == '\r' || ch == 0; }
 // Where the line starting at p ends in the read-ahead, and where the next line
 // starts; false when that is not certain from the bytes at hand (no line end
 // in view, or an LF that is the last byte in view, whose CR partner may follow).
+// The first CR or zero byte in [p, end), or end: a plain loop over short
+// lines, cheaper there than two library calls.
+inline const char* FirstCrOrZero(const char* p, const char* end) {
+  if (end - p > 32) {
+    const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(end - p)));
+    const char* zero = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>((cr ? cr : end) - p)));
+    return zero != nullptr ? zero : cr != nullptr ? cr : end;
+  }
+  while (p != end && *p != '\r' && *p != '\0') ++p;
+  return p;
+}
+
 inline bool FindLineEnd(const char* p, const char* end, const char** lineEnd, const char** next) {
   const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
   if (lf == nullptr) return false;
   // The first CR or zero byte before the LF ends the line there.
-  const char* cr = static_cast<const char*>(memchr(p, '\r', static_cast<size_t>(lf - p)));
-  const char* zero = static_cast<const char*>(memchr(p, '\0', static_cast<size_t>((cr ? cr : lf) - p)));
-  if (zero != nullptr) return false;
+  const char* first = FirstCrOrZero(p, lf);
+  if (first != lf && *first == '\0') return false;
+  const char* cr = first != lf ? first : nullptr;
   if (cr != nullptr) {
     // The LF follows the CR, so the byte after the CR is in view.
     *lineEnd = cr;
@@ -387,46 +399,72 @@ T ParseReal(const char* s) {
 
 // ---- number lines parsed in place --------------------------------------------
 
-// A number line parsed where it stands in the read-ahead, exactly as the line
-// reader and ParseInteger or ParseReal would take it. False, with nothing
-// consumed, for every line that needs those: a comment, blanks, a '+',
-// hexadecimal, text after the number, a value out of range, a line longer
-// than a number line, or a line end not yet in view.
+// A number line parsed where it stands between s and end, exactly as the line
+// reader and ParseInteger or ParseReal would take it; answers where the next
+// line starts. Null for every line that needs those: a comment, blanks, a
+// '+', hexadecimal, text after the number, a value out of range, a line
+// longer than a number line, or a line end not yet in view.
 template <typename T>
-bool ParseNumberInPlace(ReadAhead& ahead, T* out) {
-  const char* s = reinterpret_cast<const char*>(ahead.p);
-  const char* end = reinterpret_cast<const char*>(ahead.end);
-  if (s == end) return false;
-  const char* limit = end - s > kNumberLine - 1 ? s + (kNumberLine - 1) : end;
-  T value{};
-  bool negative = false;
-  std::from_chars_result r;
-  if constexpr (std::is_floating_point_v<T>) {
+const char* ParseNumberAt(const char* s, const char* end, T* out) {
+  if constexpr (std::is_integral_v<T>) {
+    int64_t value;
+    const char* next = rescue_stream_detail::ParseTextInteger(s, end, &value);
+    if (next != nullptr) *out = static_cast<T>(value);
+    return next;
+  } else {
+    if (s == end || *s == ';') return nullptr;
+    const char* limit = end - s > kNumberLine - 1 ? s + (kNumberLine - 1) : end;
+    T value{};
     // ParseReal takes the sign off first and gives a second sign to the C library.
+    bool negative = false;
     const char* digits = s;
     if (*digits == '-') {
       negative = true;
-      if (++digits < limit && (*digits == '-' || *digits == '+')) return false;
+      if (++digits < limit && (*digits == '-' || *digits == '+')) return nullptr;
     }
-    r = std::from_chars(digits, limit, value, std::chars_format::general);
-  } else {
-    r = std::from_chars(s, limit, value);
+    const std::from_chars_result r = std::from_chars(digits, limit, value, std::chars_format::general);
+    if (r.ec != std::errc()) return nullptr;
+    const char* q = r.ptr;
+    if (q + 1 >= end || (*q != '\n' && *q != '\r')) return nullptr;
+    const char other = *q == '\n' ? '\r' : '\n';
+    *out = negative ? -value : value;
+    return q + 1 + (q[1] == other ? 1 : 0);
   }
-  if (r.ec != std::errc()) return false;
-  const char* q = r.ptr;
-  if (q + 1 >= end || (*q != '\n' && *q != '\r')) return false;
-  char other = *q == '\n' ? '\r' : '\n';
-  ahead.p = reinterpret_cast<const unsigned char*>(q + 1 + (q[1] == other ? 1 : 0));
-  *out = negative ? -value : value;
+}
+
+// The same in a window; false, with nothing consumed, where ParseNumberAt answers null.
+template <typename T>
+bool ParseNumberInPlace(ReadAhead& ahead, T* out) {
+  const char* next =
+      ParseNumberAt(reinterpret_cast<const char*>(ahead.p), reinterpret_cast<const char*>(ahead.end), out);
+  if (next == nullptr) return false;
+  ahead.p = reinterpret_cast<const unsigned char*>(next);
   return true;
+}
+
+// A number line taken straight from the bytes the stream has read ahead,
+// where it stands first (no comment before it); false, with nothing taken,
+// where ParseNumberAt answers null.
+template <typename T>
+bool TakeNumberAhead(FILE* f, T* out) {
+#if defined(__GLIBC__)
+  const char* next = ParseNumberAt(f->_IO_read_ptr, f->_IO_read_end, out);
+  if (next == nullptr) return false;
+  f->_IO_read_ptr = const_cast<char*>(next);
+  return true;
+#else
+  (void)f, (void)out;
+  return false;
+#endif
 }
 
 // One number line: in place when it can be, else through the line reader.
 // P is int64_t for the integer readers, float or double for the real ones.
 template <typename P>
 P ReadNumberText(FILE* f, const char* what) {
-  ReadAhead ahead(f);
   P value;
+  if (TakeNumberAhead(f, &value)) return value;
+  ReadAhead ahead(f);
   if (SkipCommentsInPlace(ahead) && ParseNumberInPlace(ahead, &value)) {
     ahead.Release();
     return value;

@@ -43,11 +43,8 @@ RescueDocument::RescueDocument(RescueModel* model, FILE* stream) : RescueDocumen
   RescueCheckStoredCount(context, stream, count, context->IntWidth, "document string count");
   if (count > 0) {
     Strings = new RescuePointerList<RescueString>;
-    for (int64_t i = 0; i < count; ++i) {
-      RescueString read(context, stream);
-      // A string of length 0 is the empty text.
-      Strings->AddUnique(read.text != nullptr ? read.text : "");
-    }
+    // A string of length 0 is the empty text.
+    for (int64_t i = 0; i < count; ++i) Strings->AdoptUnique(new RescueString(context, stream));
   }
   SkipTaggedItems(context, stream);
 }

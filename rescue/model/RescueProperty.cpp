@@ -109,8 +109,10 @@ void RescueProperty::Relink(RescueObject* owner) {
     return;
   }
   if (owner->isA != R_DATA_CONTAINER) return;
-  RescueDataContainer* container = dynamic_cast<RescueDataContainer*>(owner);
-  if (container == nullptr) return;
+  if (RescueDataContainer* container = dynamic_cast<RescueDataContainer*>(owner)) Relink(container);
+}
+
+void RescueProperty::Relink(RescueDataContainer* container) {
   OwnerDataContainer = container;
   if (ValueArray != nullptr) ValueArray->Grid = container->Grid;
   RelinkValues(container->Model);

@@ -54,6 +54,8 @@ class RescueProperty : public RescueHistoryObject {
   int16_t IsA(int32_t code) const override;              // 9, then the history object
   // Binds the property to the geometry, surface or data container that owns it.
   void Relink(RescueObject* owner);
+  // The same for the data container that owns it, known as one (its list relinks so).
+  void Relink(RescueDataContainer* container);
   using RescueHistoryObject::Relink;
   // The value array (which loads its values when the model loads all
   // properties) and the colour table, with the model.
