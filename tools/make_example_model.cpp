@@ -553,7 +553,7 @@ bool WriteGeometryFiles(const Model& m, const std::string& main) {
     for (const BlockUnit& unit : block.blockUnits)
       for (const Geometry& g : unit.geometries) {
         PropertyFile cell;
-        cell.values = {value};
+        cell.values.assign(1, value);
         value += 0.05;
         files.push_back({g.properties[0].array.id, WritePropertyFile(m, cell)});
       }
