@@ -712,6 +712,23 @@ TEST_F(Layering, ASurfaceWithoutAnIJSurfaceHasNoValue) {
   EXPECT_EQ(CornerOf(g, 0, 0, 0, 0), kMissingPoint);
 }
 
+// Z values that are not stored but computed from the surface grid's axis tied
+// to the coordinate system's Z (origin 100) are the surface's values.
+TEST_F(Layering, ComputedSurfaceValuesAreValues) {
+  Shape(1, 1, 3);
+  AddSurface(600, 1, 1, {0});
+  nodeFiles.clear();  // no node file
+  m.referenceSurfaces[0].surface.ijSurfaces[0].grid.axes[0] = {3, 0, 1, 100, 10, {}};
+  G().data.topSurfaceId = 600;
+  G().data.kLayerThickness = 2;
+  G().data.lapType = 1;
+  RescueGeometry* g = Open();
+  ASSERT_NE(g, nullptr);
+  const Node node = NodeOf(g, 0, 0, 1);
+  EXPECT_TRUE(node.placed);
+  EXPECT_EQ(node.at, (Point{0, 0, 102}));
+}
+
 TEST_F(Layering, AReferencedGeometryStacksItsLayersOnOrUnderItsSurface) {
   const struct {
     int64_t lap;
