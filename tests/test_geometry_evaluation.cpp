@@ -9,6 +9,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -920,6 +921,28 @@ TEST_F(Evaluation, AMissingCornerAcrossICountsOnlyWhereTheInterpolationUsesIt) {
   EXPECT_EQ(Interpolated(g, 0, 0.5, 0.5), (Point{0, 5, 5}));
   EXPECT_EQ(Interpolated(g, 0.5, 0.5, 0.5), kMissingPoint);
   EXPECT_EQ(Interpolated(g, 1, 0.5, 0.5), kMissingPoint);
+}
+
+// Each corner of cell (0, 0, 0) holding the missing value in turn: at fu = 0
+// the corners across I (1, 2, 5, 6) take their partners' values, the others
+// leave the result missing; at fu = 0.5 every one does.
+TEST_F(Evaluation, AtTheNearSideOnlyTheCornersAcrossIMayBeMissing) {
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    Fresh();
+    Shape(2, 2, 2);
+    for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
+    int64_t i = 0, j = 0, k = 0;
+    RescueGeometry::NodeOfCorner(0, 0, 0, c, &i, &j, &k);
+    std::vector<float> z = {0, 10};
+    z[k] = kMissing;
+    Put(i, j, ZStack(z));
+    RescueGeometry* g = Open();
+    ASSERT_NE(g, nullptr);
+    const bool acrossI = c == 1 || c == 2 || c == 5 || c == 6;
+    EXPECT_EQ(Interpolated(g, 0, 0.5, 0.5), acrossI ? (Point{0, 5, 5}) : kMissingPoint);
+    EXPECT_EQ(Interpolated(g, 0.5, 0.5, 0.5), kMissingPoint);
+  }
 }
 
 // The pillar at (0, 1) holds one level, so corner 7 of cell (0, 0, 0) fails

@@ -163,7 +163,9 @@ class RescueGeometry : public RescueHistoryObject {
   // Nodes and corners count from 0 along each axis, while the axis
   // coordinate of index n is (n - LowBound) x step + origin. A geometry whose
   // load failed, or without a grid, answers no value and throws nothing:
-  // nodes false, corners and interpolation the missing value, status 0.
+  // nodes false, corners and interpolation the missing value, status 0, the
+  // type 0 after a failed load. An implicit refinement needs only its grid
+  // and its parent.
 
   // The browser's entries: the indexes widened to 64 bits.
   int16_t NodeValues(int i, int j, int k, float* x, float* y, float* z);
