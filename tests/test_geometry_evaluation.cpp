@@ -866,6 +866,42 @@ TEST_F(Evaluation, AnImplicitRefinementsNodesAreInterpolatedInItsParent) {
   EXPECT_EQ(Interpolated(lgr, 1, 1, 1), (Point{5, 5, 5}));
 }
 
+// The refinement's own side file plays no part in its nodes: missing, foreign
+// or cut short, the parent still gives them. Without its grid it has none.
+TEST_F(Evaluation, AnImplicitRefinementNeedsOnlyItsGridAndItsParent) {
+  const struct {
+    const char* what;
+    std::function<void(GeometryFiles&)> spoil;
+  } cases[] = {
+      {"missing", [](GeometryFiles& f) { std::remove(f.Side(140).c_str()); }},
+      {"foreign", [](GeometryFiles& f) { f.WriteSide(140, "not a geometry"); }},
+      {"cut short", [](GeometryFiles& f) { f.WriteSide(140, geometrytest::FileBytes(f.Side(140)).substr(0, 40)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    Shape(3, 3, 3);
+    for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
+    G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
+    RescueGeometry* g = Open();
+    ASSERT_NE(g, nullptr);
+    c.spoil(*files);
+    RescueGeometry* lgr = g->GetLGR(0);
+    const Node node = NodeOf(lgr, 1, 2, 3);
+    EXPECT_TRUE(node.placed);
+    EXPECT_EQ(node.at, (Point{5, 10, 15}));
+    EXPECT_EQ(CornerOf(lgr, 0, 0, 0, 6), (Point{5, 5, 5}));
+    EXPECT_EQ(Interpolated(lgr, 1, 2, 3), (Point{5, 10, 15}));
+    RescueGrid* grid = lgr->Grid;
+    lgr->Grid = nullptr;
+    const Node gridless = NodeOf(lgr, 1, 2, 3);
+    EXPECT_FALSE(gridless.placed);
+    EXPECT_EQ(gridless.at, (Point{lgr->MissingValue, lgr->MissingValue, lgr->MissingValue}));
+    EXPECT_EQ(Interpolated(lgr, 1, 2, 3), gridless.at);
+    lgr->Grid = grid;
+  }
+}
+
 // A weight of 10^18 under the root lies far beyond its last cell; under a
 // refinement that is implicit itself, a weight that is not a number reaches
 // the middle's mapping, which has no cell for it.
