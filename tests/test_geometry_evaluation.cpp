@@ -838,6 +838,22 @@ TEST_F(Evaluation, APositionBeyondAnyCellMapsToTheMissingValue) {
   }
 }
 
+// The rule is arithmetic in doubles: a position beyond 2^62 maps through it
+// (here with the ratio 0.5) and NaN stays NaN, where the weight tables have no cell.
+TEST_F(Evaluation, ARuleBasedRefinementMapsAnyPositionByItsRule) {
+  Shape(3, 3, 3);
+  for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
+  G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
+  RescueGeometry* g = Open();
+  ASSERT_NE(g, nullptr);
+  RescueGeometry* lgr = g->GetLGR(0);
+  const Mapped far = MapFraction(lgr, 8e18, std::numeric_limits<double>::quiet_NaN(), 2);
+  EXPECT_EQ(far.u, 4e18);
+  EXPECT_TRUE(std::isnan(far.v));
+  EXPECT_EQ(far.w, 1);
+  EXPECT_FLOAT_EQ(Interpolated(lgr, 8e18, 0, 0).x, 4e19f);
+}
+
 TEST_F(Evaluation, ARefinementWithoutAParentIsRefused) {
   Shape(2, 2, 2);
   G().lgrType = 1;

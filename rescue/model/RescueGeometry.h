@@ -200,8 +200,9 @@ class RescueGeometry : public RescueHistoryObject {
 
   // A refinement's position in its parent's index space, from a fractional
   // position or a node. Throws "UVWValues is only for rule and weight based
-  // LGRs" and "Failed to find parent geometry". A fractional position that is
-  // not a number or lies beyond 2^62 maps to the missing value.
+  // LGRs" and "Failed to find parent geometry". Through the weight tables, a
+  // fractional position that is not a number or lies beyond 2^62 maps to the
+  // missing value.
   void UVWValues(double u, double v, double w, double* pu, double* pv, double* pw);
   void UVWValues(int64_t i, int64_t j, int64_t k, double* pu, double* pv, double* pw);
   // The coordinates at a fractional node position, trilinear in the cell

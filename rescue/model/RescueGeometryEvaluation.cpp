@@ -277,7 +277,8 @@ bool RescueGeometry::MapToParent(double u, double v, double w, double* pu, doubl
   if (!IsImplicitLGR()) RescueThrow("UVWValues is only for rule and weight based LGRs");
   if (ParentGeometry == nullptr) RescueThrow("Failed to find parent geometry");
   ParentGeometry->EnsureLoaded();
-  if (Unplaceable(u) || Unplaceable(v) || Unplaceable(w)) return false;
+  // The rule is arithmetic in doubles; the weight tables need an integer cell.
+  if (LGRType != 1 && (Unplaceable(u) || Unplaceable(v) || Unplaceable(w))) return false;
   const double in[3] = {u, v, w};
   double* out[3] = {pu, pv, pw};
   for (int a = 0; a < 3; ++a) {
