@@ -1203,6 +1203,27 @@ TEST_F(Evaluation, TheCornerValueLengthsCountCellsIn64Bits) {
   }
 }
 
+// A side file cut short after its columns: what was read goes, with the level
+// its columns raised; so after a re-read that fails. InterpolateAt takes the
+// read's failure as that of every corner.
+TEST_F(Evaluation, AReadThatFailsLeavesNoColumnsBehind) {
+  Shape(3, 3, 2);
+  Put(0, 0, VerticalPillar(0, 0, {{0, 1}}));
+  RescueGeometry* g = Open();
+  ASSERT_NE(g, nullptr);
+  const std::string whole = geometrytest::FileBytes(files->Side(130));
+  files->WriteSide(130, whole.substr(0, whole.size() - 40));
+  EXPECT_EQ(Interpolated(g, 0.5, 0.5, 0.5), kMissingPoint);
+  EXPECT_EQ(g->LoadFailed, 1);
+  EXPECT_EQ(g->GeometryType(), 0);
+  files->WriteSide(130, whole);
+  ASSERT_EQ(g->Load(), 1);
+  EXPECT_EQ(g->GeometryType(), 2);
+  std::remove(files->Side(130).c_str());
+  EXPECT_EQ(g->Load(), 0);
+  EXPECT_EQ(g->GeometryType(), 0);
+}
+
 // A geometry whose data could not be read, or without a grid or an axis,
 // answers no value and throws nothing.
 TEST_F(Evaluation, AGeometryWithoutDataOrGridAnswersNoValue) {

@@ -328,7 +328,12 @@ int16_t RescueGeometry::InterpolateAt(double u, double v, double w, float* x, fl
     return 1;
   }
   if (LGRGridType != 0) RescueThrow("Illegal attempt to read geometry of non-CPG LGR");
-  const bool none = HasNoValues();
+  // A read that fails leaves no corner to take, as for every corner that fails.
+  bool none = true;
+  try {
+    none = HasNoValues();
+  } catch (const char*) {
+  }
   *x = *y = *z = MissingValue;
   if (none || Unplaceable(u) || Unplaceable(v) || Unplaceable(w)) return 1;
   const double position[3] = {u, v, w};
@@ -400,6 +405,8 @@ int RescueGeometry::CellStatus(int64_t i, int64_t j, int64_t k) {
 // what each of its four walks would find.
 int RescueGeometry::GeometryType() {
   EnsureLoaded();
+  // A read that failed leaves no columns, whatever level it had reached.
+  if (Loaded && LoadFailed) return 0;
   if (GeometryLevel == 0 || GeometryLevel == 1) return 0;
   if (GeometryLevel != 2 && GeometryLevel != 3) return 2;
   if (HasNoValues()) return 1;
