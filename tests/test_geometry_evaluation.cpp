@@ -1114,8 +1114,18 @@ TEST_F(Evaluation, TheGeometryTypeOfCoordinateLines) {
     int64_t ni, nj, low;
     std::vector<Column> columns;
     int type;
-  } cases[] = {
+  };
+  // Lines down column 3 and part of column 2 find nothing; 49 / 17 others is
+  // 2 in integers (2.9 in fact), 49 / 16 is 3.
+  std::vector<std::pair<int, int>> others16, others17;
+  for (int i = 0; i < 7; ++i) others16.push_back({i, 3});
+  others17 = others16;
+  for (int i = 0; i <= 4; ++i) others16.push_back({i, 2});
+  for (int i = 0; i <= 3; ++i) others17.push_back({i, 2});
+  Case cases[] = {
       {"a line with z-stacks on every side", 7, 7, 0, ZStacksWithLines({{3, 3}}), 2},
+      {"17 interior positions without lines", 7, 7, 0, ZStacksWithLines(others17), 1},
+      {"16 interior positions without lines", 7, 7, 0, ZStacksWithLines(others16), 2},
       {"lines up to the last index below it", 7, 7, 0, ZStacksWithLines({{3, 3}, {4, 3}, {5, 3}}), 1},
       {"a z-stack just before the last index", 7, 7, 0, ZStacksWithLines({{3, 3}, {4, 3}}), 2},
       {"lines up to the first index above it", 7, 7, 0, ZStacksWithLines({{0, 3}, {1, 3}, {2, 3}, {3, 3}}), 1},
@@ -1125,10 +1135,10 @@ TEST_F(Evaluation, TheGeometryTypeOfCoordinateLines) {
       {"interior lines alone, a z-stack on the edge", 4, 4, 0, {}, 1},
       {"one line on the edge, an empty interior", 4, 4, 0, {}, 2},
   };
-  cases[7].columns.assign(16, Line({0, 0, 0}, {0, 0, 1}, {}));
-  cases[7].columns[3] = ZStack({0, 0});
-  cases[8].columns.assign(16, Column{});
-  cases[8].columns[0] = Line({0, 0, 0}, {0, 0, 1}, {});
+  cases[9].columns.assign(16, Line({0, 0, 0}, {0, 0, 1}, {}));
+  cases[9].columns[3] = ZStack({0, 0});
+  cases[10].columns.assign(16, Column{});
+  cases[10].columns[0] = Line({0, 0, 0}, {0, 0, 1}, {});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
