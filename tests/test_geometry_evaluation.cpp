@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1151,6 +1152,70 @@ TEST_F(Evaluation, TheGeometryTypeOfCoordinateLines) {
     EXPECT_EQ(g->GeometryType(), c.type);
     EXPECT_EQ(g->GeometryLevel, 2);
   }
+}
+
+namespace {
+
+// The type as its walks were first described: from each interior line, one
+// position at a time towards lower i (to the first index), higher i (before
+// the last), lower j and higher j, each walk looking for an empty position or
+// a z-stack; kinds as held at i x nj + j.
+int WalkedType(const std::vector<int>& kinds, int ni, int nj) {
+  const auto finds = [&](int i, int j) { return kinds[i * nj + j] < 2; };
+  int64_t others = 0;
+  for (int i = 1; i < ni - 1; ++i)
+    for (int j = 1; j < nj - 1; ++j) {
+      if (kinds[i * nj + j] < 2) {
+        ++others;
+        continue;
+      }
+      bool found = false;
+      for (int a = i - 1; a >= 0 && !found; --a) found = finds(a, j);
+      if (found) {
+        found = false;
+        for (int a = i + 1; a < ni - 1 && !found; ++a) found = finds(a, j);
+      }
+      if (found) {
+        found = false;
+        for (int b = j - 1; b >= 0 && !found; --b) found = finds(i, b);
+      }
+      if (found) {
+        found = false;
+        for (int b = j + 1; b < nj - 1 && !found; ++b) found = finds(i, b);
+      }
+      if (found) return 2;
+    }
+  return others > 0 && (int64_t{ni} * nj) / others > 2 ? 2 : 1;
+}
+
+}  // namespace
+
+// Random layouts of empty positions, z-stacks and lines (one at least) on
+// grids of 3 to 8 positions a side answer as the walks do.
+TEST_F(Evaluation, TheGeometryTypeAnswersAsItsWalksOnRandomLayouts) {
+  std::mt19937 random(21);
+  int conformable = 0;
+  for (int n = 0; n < 60; ++n) {
+    const int ni = 3 + static_cast<int>(random() % 6), nj = 3 + static_cast<int>(random() % 6);
+    std::vector<int> kinds(static_cast<size_t>(ni * nj));
+    for (int& kind : kinds) kind = static_cast<int>(random() % 4) == 0 ? static_cast<int>(random() % 2) : 2;
+    kinds[random() % kinds.size()] = 2;
+    SCOPED_TRACE(::testing::Message() << ni << " x " << nj << " layout " << n);
+    Fresh();
+    Shape(ni, nj, 2);
+    for (int i = 0; i < ni; ++i)
+      for (int j = 0; j < nj; ++j)
+        if (kinds[i * nj + j] == 1) Put(i, j, ZStack({0, 0}));
+        else if (kinds[i * nj + j] == 2) Put(i, j, Line({0, 0, 0}, {0, 0, 1}, {}));
+    RescueGeometry* g = Open();
+    ASSERT_NE(g, nullptr);
+    const int expected = WalkedType(kinds, ni, nj);
+    EXPECT_EQ(g->GeometryType(), expected);
+    conformable += expected == 2;
+  }
+  // Both answers are reached.
+  EXPECT_GT(conformable, 5);
+  EXPECT_LT(conformable, 55);
 }
 
 // A line at (1, 1) of a 3 x 3 grid with z-stacks at its four neighbours: the
