@@ -6,6 +6,7 @@
 // chosen to be exact in floats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -1190,16 +1191,24 @@ int WalkedType(const std::vector<int>& kinds, int ni, int nj) {
 
 }  // namespace
 
-// Random layouts of empty positions, z-stacks and lines (one at least) on
-// grids of 3 to 8 positions a side answer as the walks do.
+// Random layouts of empty positions and z-stacks crossed by runs of lines
+// along I or J (which block some walks and let others through), on grids of 5
+// to 9 positions a side, answer as the walks do.
 TEST_F(Evaluation, TheGeometryTypeAnswersAsItsWalksOnRandomLayouts) {
   std::mt19937 random(21);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   int conformable = 0;
-  for (int n = 0; n < 60; ++n) {
-    const int ni = 3 + static_cast<int>(random() % 6), nj = 3 + static_cast<int>(random() % 6);
+  for (int n = 0; n < 100; ++n) {
+    const int ni = 5 + below(5), nj = 5 + below(5);
     std::vector<int> kinds(static_cast<size_t>(ni * nj));
-    for (int& kind : kinds) kind = static_cast<int>(random() % 4) == 0 ? static_cast<int>(random() % 2) : 2;
-    kinds[random() % kinds.size()] = 2;
+    for (int& kind : kinds) kind = below(2);
+    for (int runs = 2 + below(7); runs > 0; --runs) {
+      const int i = below(ni), j = below(nj);
+      if (below(2) == 0)
+        for (int a = i, end = std::min(ni, i + 1 + below(ni)); a < end; ++a) kinds[a * nj + j] = 2;
+      else
+        for (int b = j, end = std::min(nj, j + 1 + below(nj)); b < end; ++b) kinds[i * nj + b] = 2;
+    }
     SCOPED_TRACE(::testing::Message() << ni << " x " << nj << " layout " << n);
     Fresh();
     Shape(ni, nj, 2);
@@ -1213,9 +1222,9 @@ TEST_F(Evaluation, TheGeometryTypeAnswersAsItsWalksOnRandomLayouts) {
     EXPECT_EQ(g->GeometryType(), expected);
     conformable += expected == 2;
   }
-  // Both answers are reached.
-  EXPECT_GT(conformable, 5);
-  EXPECT_LT(conformable, 55);
+  // Both answers are reached, often.
+  EXPECT_GT(conformable, 20);
+  EXPECT_LT(conformable, 80);
 }
 
 // A line at (1, 1) of a 3 x 3 grid with z-stacks at its four neighbours: the
