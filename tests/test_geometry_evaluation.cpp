@@ -99,6 +99,15 @@ modelfile::PillarLink Link(int64_t i, int64_t j, int64_t extra, float threshold)
   return link;
 }
 
+// A refinement of the type over a grid of the node counts, with the parent's box given.
+modelfile::Geometry Refinement(int64_t id, int64_t type, std::array<int64_t, 3> nodes, std::array<int64_t, 6> box) {
+  modelfile::Geometry lgr = GeometryOn(id, nodes[0], nodes[1], nodes[2]);
+  lgr.data.missingValue = kMissing;
+  lgr.lgrType = type;
+  std::copy(box.begin(), box.end(), lgr.parent);
+  return lgr;
+}
+
 // A model of version 37 holding one global geometry 130, written by the
 // test-side writer with its side files and opened with loading delayed.
 class Evaluation : public ::testing::Test {
@@ -156,6 +165,16 @@ class Evaluation : public ::testing::Test {
     RescueModel* model = files->Open(m);
     EXPECT_NE(model, nullptr) << files->opened->thrown;
     return model != nullptr ? files->Global(0) : nullptr;
+  }
+  // A parent of 3 x 3 x 3 empty positions 10 apart whose rule-based
+  // refinement 140 spreads 5 nodes per axis over its whole box: the
+  // refinement, opened.
+  RescueGeometry* OpenRefined() {
+    Shape(3, 3, 3);
+    for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
+    G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
+    RescueGeometry* g = Open();
+    return g != nullptr ? g->GetLGR(0) : nullptr;
   }
   // The same with the data read, for a look at its columns.
   RescueGeometry* OpenLoaded() {
@@ -757,15 +776,6 @@ TEST_F(Layering, AReferencedGeometryStacksItsLayersOnOrUnderItsSurface) {
 
 namespace {
 
-// A refinement of the type over a grid of the node counts, with the parent's box given.
-modelfile::Geometry Refinement(int64_t id, int64_t type, std::array<int64_t, 3> nodes, std::array<int64_t, 6> box) {
-  modelfile::Geometry lgr = GeometryOn(id, nodes[0], nodes[1], nodes[2]);
-  lgr.data.missingValue = kMissing;
-  lgr.lgrType = type;
-  std::copy(box.begin(), box.end(), lgr.parent);
-  return lgr;
-}
-
 struct Mapped {
   double u, v, w;
   bool operator==(const Mapped& o) const { return u == o.u && v == o.v && w == o.w; }
@@ -843,12 +853,8 @@ TEST_F(Evaluation, APositionBeyondAnyCellMapsToTheMissingValue) {
 // The rule is arithmetic in doubles: a position beyond 2^62 maps through it
 // (here with the ratio 0.5) and NaN stays NaN, where the weight tables have no cell.
 TEST_F(Evaluation, ARuleBasedRefinementMapsAnyPositionByItsRule) {
-  Shape(3, 3, 3);
-  for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
-  G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
-  RescueGeometry* g = Open();
-  ASSERT_NE(g, nullptr);
-  RescueGeometry* lgr = g->GetLGR(0);
+  RescueGeometry* lgr = OpenRefined();
+  ASSERT_NE(lgr, nullptr);
   const Mapped far = MapFraction(lgr, 8e18, std::numeric_limits<double>::quiet_NaN(), 2);
   EXPECT_EQ(far.u, 4e18);
   EXPECT_TRUE(std::isnan(far.v));
@@ -870,12 +876,8 @@ TEST_F(Evaluation, ARefinementWithoutAParentIsRefused) {
 // parent of 3 x 3 x 3 empty positions 10 apart, the refinement's 5 nodes per
 // axis over its whole box.
 TEST_F(Evaluation, AnImplicitRefinementsNodesAreInterpolatedInItsParent) {
-  Shape(3, 3, 3);
-  for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
-  G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
-  RescueGeometry* g = Open();
-  ASSERT_NE(g, nullptr);
-  RescueGeometry* lgr = g->GetLGR(0);
+  RescueGeometry* lgr = OpenRefined();
+  ASSERT_NE(lgr, nullptr);
   float x = 0, y = 0, z = 0;
   EXPECT_EQ(lgr->NodeValues(1, 2, 3, &x, &y, &z), 1);
   EXPECT_EQ((Point{x, y, z}), (Point{5, 10, 15}));
@@ -898,13 +900,9 @@ TEST_F(Evaluation, AnImplicitRefinementNeedsOnlyItsGridAndItsParent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
-    Shape(3, 3, 3);
-    for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
-    G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
-    RescueGeometry* g = Open();
-    ASSERT_NE(g, nullptr);
+    RescueGeometry* lgr = OpenRefined();
+    ASSERT_NE(lgr, nullptr);
     c.spoil(*files);
-    RescueGeometry* lgr = g->GetLGR(0);
     const Node node = NodeOf(lgr, 1, 2, 3);
     EXPECT_TRUE(node.placed);
     EXPECT_EQ(node.at, (Point{5, 10, 15}));
