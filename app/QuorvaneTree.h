@@ -280,8 +280,8 @@ class QuorvaneTree : public wxTreeCtrl {
   // Runs a step of the build that has the library read a part of the model,
   // such as a side file. A message thrown by it is reported in a box headed
   // "Unable to read <what> of RESCUE model <file>" with the message under it,
-  // and false is answered: the step's node then gets no children, and the
-  // build goes on with every other node.
+  // and false is answered: the step's node then gets none of the children
+  // that read would have given, and the build goes on with every other node.
   bool ReadWhileBuilding(const wxString& what, const std::function<void()>& read);
 
   // Rows shared by several views.

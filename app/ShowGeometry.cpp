@@ -14,11 +14,12 @@
 #include "RescueSurface.h"
 
 // The geometry's data is loaded before its children are added; a refinement
-// is labelled "Geometry (LGR)".
+// is labelled "Geometry (LGR)". Data that cannot be read is reported and the
+// record's children follow all the same: only the faults come from the data.
 void QuorvaneTree::AddGeometryNode(const wxTreeItemId& parent, RescueGeometry* geometry) {
   const wxString label = wxString::Format("Geometry%s", geometry->LGRType != 0 ? " (LGR)" : "");
   const wxTreeItemId node = AppendNamedObjectItem(parent, label, geometry->referenceName, geometry);
-  if (!ReadWhileBuilding("the geometry data", [&] { geometry->EnsureLoaded(); })) return;
+  ReadWhileBuilding("the geometry data", [&] { geometry->EnsureLoaded(); });
   if (geometry->Grid != nullptr) AddGridNode(node, geometry->Grid);
   if (geometry->RadialGrid != nullptr) AddRadialGridNode(node, geometry->RadialGrid);
   QuorvaneForEach(geometry->GeometryUnits, [&](RescueGeometryUnit* unit) { AddGeometryUnitNode(node, unit); });

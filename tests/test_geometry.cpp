@@ -12,6 +12,7 @@
 
 #include "ArrayTestKit.h"
 #include "GeometryTestKit.h"
+#include "ObjectTestKit.h"
 #include "RecordTestKit.h"
 #include "RescueArray.h"
 #include "RescueBitArray.h"
@@ -309,6 +310,36 @@ TEST(Geometry, WithGeometryLoadingOnTheRelinkLoadsEveryGeometryAndItsRefinements
   ASSERT_NE(g->GetLGR(0)->RadialGrid, nullptr);
   EXPECT_EQ(g->GetLGR(0)->RadialGrid->VertexCount, 18);
   EXPECT_EQ(g->GetLGR(0)->RadialGrid->Geometry, g->GetLGR(0));
+}
+
+// Asked to load every geometry on opening, the open ends at a geometry file
+// that cannot be read, with the message that names the file, and returns no
+// model; with the delay the same file fails only its own load, with the same
+// message, and the other geometries load.
+TEST(Geometry, AnUnreadableGeometryFileEndsAnOpenThatLoadsEveryGeometryAndOnlyItsOwnLoadWhenDelayed) {
+  for (int64_t damaged : {130, 135}) {
+    SCOPED_TRACE(damaged);
+    GeometryFiles files;
+    files.Open(SampleModel(37, Form::Binary), 1, 1, false);
+    WriteSampleSideFiles(files.dir, files.m);
+    const std::string whole = FileBytes(files.Side(damaged));
+    files.WriteSide(damaged, whole.substr(0, whole.size() / 2));
+
+    auto eager = OpenPath(files.Main(), 1, 0);
+    EXPECT_EQ(eager->model, nullptr);
+    EXPECT_TRUE(eager->threw);
+    EXPECT_NE(eager->thrown.find(" in " + files.Side(damaged)), std::string::npos) << eager->thrown;
+
+    auto delayed = OpenPath(files.Main(), 1, 1);
+    ASSERT_NE(delayed->model, nullptr) << delayed->thrown;
+    RescueGeometry* main = delayed->model->GlobalGeometries->At(0);
+    RescueGeometry* bad = damaged == 130 ? main : main->GetLGR(0);
+    RescueGeometry* good = damaged == 130 ? main->GetLGR(0) : main;
+    good->EnsureLoaded();
+    EXPECT_EQ(good->LoadFailed, 0);
+    EXPECT_EQ(ThrownText([&] { bad->EnsureLoaded(); }), eager->thrown);
+    EXPECT_EQ(bad->LoadFailed, 1);
+  }
 }
 
 // An IJ surface that goes before the faults and cells naming it makes them forget it.

@@ -1,14 +1,19 @@
 // Damaged geometry input, under the sanitizers: every prefix of a side file
 // and of an inline record, a cut read that leaves the file as it was through
-// the next write, hostile counts, sizes and kinds, and refinements nested too deep.
+// the next write, hostile counts, sizes and kinds, coded bodies of counts the
+// grid does not bound, and refinements nested too deep.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ArrayTestKit.h"
 #include "GeometryTestKit.h"
+#include "ObjectTestKit.h"
 #include "RecordTestKit.h"
 #include "RescueGeometry.h"
+#include "RescueGeometryMembers.h"
+#include "RescueGeometryObject.h"
 #include "RescueModel.h"
 #include "RescueSideFile.h"
 
@@ -282,3 +287,229 @@ TEST(GeometryDamage, RefinementsNestedDeeperThanSixtyFourAreRefused) {
     }
   }
 }
+
+// ---- coded bodies whose counts the grid does not bound ------------------------------------------
+
+namespace {
+
+// The bodies whose value counts their own records give: a pillar's levels
+// and its number of z arrays, a coordinate line's inner levels, a radial
+// grid's vertexes and its K arrays (of a grid without vertexes, whose layers
+// nothing else bounds), and a refinement's weight tables in the main file.
+enum class CodedBody { PillarLevels, PillarArrays, InnerLevels, RadialVertexes, RadialLayers, Weights };
+
+struct CodedCase {
+  const char* name;
+  CodedBody body;
+  int64_t count;        // the values the record claims (for PillarArrays the arrays, of one level each)
+  int64_t given;        // the values the body's run gives; the file ends after it when fewer than claimed
+  int64_t limit;        // of the values an array may hold; 0 none
+  const char* message;  // what the read throws, "" when the values are held
+};
+
+// Values that mark each body in the test writer's bytes.
+constexpr float kMarkX = 1234.5f, kMarkY = 2345.5f, kMarkZ = 3456.5f;
+
+std::string One(float value) { return "\x01" + wirebytes::F(value); }
+
+std::string Repeated(const std::string& text, int64_t n) {
+  std::string all;
+  for (int64_t i = 0; i < n; ++i) all += text;
+  return all;
+}
+
+modelfile::Geometry CodedGeometry(CodedBody body) {
+  modelfile::Geometry g = GeometryOn(130, 1, 1, 1);
+  modelfile::Column& column = g.data.columns[0];
+  modelfile::RadialGrid radial;
+  radial.maxJ = 1;
+  radial.jFlag = 1;
+  radial.x = {kMarkX};
+  radial.y = {kMarkY};
+  radial.z = {kMarkZ};
+  switch (body) {
+    case CodedBody::PillarLevels:
+    case CodedBody::PillarArrays:
+      column.kind = 5;
+      column.levelCount = 1;
+      column.zArrays = {{kMarkX}};
+      break;
+    case CodedBody::InnerLevels:
+      column.kind = 2;
+      column.innerZ = {kMarkX};
+      break;
+    case CodedBody::RadialVertexes:
+    case CodedBody::RadialLayers:
+      g.data.radial = {radial};
+      break;
+    case CodedBody::Weights:
+      g.xWeights = {kMarkX};
+      break;
+  }
+  return g;
+}
+
+// The writer's bytes with the case's body in place of the marked one; a
+// body short of its count ends the file after its run.
+std::string Forged(const CodedCase& k, std::string bytes) {
+  const std::string run = "\xff" + I64(k.given) + (k.body == CodedBody::Weights ? wirebytes::D(1) : wirebytes::F(1));
+  const std::string radial = I64(0) + I64(1) + I64(0) + I16(1) + One(kMarkX) + One(kMarkY) + One(kMarkZ) + I64(0);
+  std::string own, head, rest;
+  switch (k.body) {
+    case CodedBody::PillarLevels:
+      own = I64(1) + I64(1) + One(kMarkX);
+      head = I64(k.count) + I64(1);
+      break;
+    case CodedBody::PillarArrays:
+      own = I64(1) + I64(1) + One(kMarkX);
+      head = I64(1) + I64(k.count) + Repeated(One(1), k.count);
+      break;
+    case CodedBody::InnerLevels:
+      own = I64(1) + One(kMarkX);
+      head = I64(k.count);
+      break;
+    case CodedBody::RadialVertexes:  // MaxI + 1 vertexes of one layer and one J
+      own = radial;
+      head = I64(0) + I64(1) + I64(k.count - 1) + I16(1);
+      rest = run + run + I64(0);
+      break;
+    case CodedBody::RadialLayers:  // no J, so no vertexes
+      own = radial;
+      head = I64(k.count - 1) + I64(0) + I64(0) + I16(1) + I64(1);
+      rest = run + run + run;
+      break;
+    case CodedBody::Weights:
+      own = I64(1) + "\x01" + wirebytes::D(kMarkX);
+      head = I64(k.count);
+      break;
+  }
+  if (k.body == CodedBody::PillarArrays) rest = head, head.clear();
+  else head += run;
+  const size_t at = bytes.find(own);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(bytes.find(own, at + 1), std::string::npos);
+  if (at == std::string::npos) return bytes;
+  bytes.replace(at, own.size(), head + rest);
+  return k.body != CodedBody::PillarArrays && k.given < k.count ? bytes.substr(0, at + head.size()) : bytes;
+}
+
+// The count of values the body holds, and its last value.
+int64_t Held(CodedBody body, const RescueGeometry* g, float* last) {
+  const auto* pillar = dynamic_cast<const RescuePillar*>(g->Pillars != nullptr ? g->Pillars[0] : nullptr);
+  const auto* line = dynamic_cast<const RescueCoordinateLine*>(g->Pillars != nullptr ? g->Pillars[0] : nullptr);
+  const RescueRadialGrid* radial = g->RadialGrid;
+  int64_t n = 0;
+  switch (body) {
+    case CodedBody::PillarLevels:
+      if (pillar == nullptr) return -1;
+      n = pillar->LevelCount;
+      *last = pillar->ZArrays[0][n - 1];
+      return n;
+    case CodedBody::PillarArrays:
+      if (pillar == nullptr) return -1;
+      n = pillar->ZArrayCount;
+      *last = pillar->ZArrays[n - 1][0];
+      return n;
+    case CodedBody::InnerLevels:
+      if (line == nullptr) return -1;
+      n = line->InnerCount;
+      *last = line->InnerZ[n - 1];
+      return n;
+    case CodedBody::RadialVertexes:
+      if (radial == nullptr) return -1;
+      n = radial->VertexCount;
+      *last = radial->VertexZ[n - 1];
+      return n;
+    case CodedBody::RadialLayers:
+      if (radial == nullptr || radial->KArray4 == nullptr) return -1;
+      n = radial->MaxK + 1;
+      *last = radial->KArray4[n - 1];
+      return n;
+    case CodedBody::Weights:
+      n = g->XWeightLength;
+      *last = static_cast<float>(g->XWeight[n - 1]);
+      return n;
+  }
+  return -1;
+}
+
+void PrintTo(const CodedCase& k, std::ostream* out) { *out << k.name; }
+
+class CodedBodies : public testing::TestWithParam<CodedCase> {};
+
+}  // namespace
+
+// A coded body holds as many values as its groups give, whatever the bytes
+// could hold plainly; one whose groups are not all there is refused before
+// anything is allocated, and every array it fills is held to the value limit.
+TEST_P(CodedBodies, HoldWhatTheirGroupsGiveAndAShortOneAllocatesNothing) {
+  const CodedCase& k = GetParam();
+  const modelfile::Geometry g = CodedGeometry(k.body);
+  RescueContext c;
+  GeometryFiles files;
+  std::unique_ptr<RescueGeometry> record;
+  const RescueGeometry* read = nullptr;
+  std::string thrown;
+  if (k.body == CodedBody::Weights) {
+    TempStream s(Forged(k, modelfile::WriteGeometryRecord(g, Form::Binary, 37)));
+    ReadAs as(&c, true, 37);
+    thrown = ThrownText([&] {
+      ValueLimit limit(k.limit);
+      record.reset(new RescueGeometry(&c, s.get()));
+    });
+    read = record.get();
+  } else {
+    ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {g}), 1, 1, false), nullptr);
+    files.WriteSide(130, Forged(k, modelfile::WriteGeometryFile(files.m, {3, 0, g.data, true})));
+    RescueGeometry* geometry = files.Global(0);
+    thrown = ThrownText([&] {
+      ValueLimit limit(k.limit);
+      geometry->Load();
+    });
+    read = geometry;
+  }
+  if (*k.message != '\0') {
+    EXPECT_NE(thrown.find(k.message), std::string::npos) << thrown;
+    return;
+  }
+  ASSERT_EQ(thrown, "");
+  float last = 0;
+  EXPECT_EQ(Held(k.body, read, &last), k.count);
+  EXPECT_EQ(last, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, CodedBodies,
+    testing::Values(
+        CodedCase{"PillarLevels", CodedBody::PillarLevels, 100000, 100000, 0, ""},
+        CodedCase{"PillarLevelsShortOfAHugeCount", CodedBody::PillarLevels, 1000000000, 100000, 1000,
+                  "its 1000000000 values are not all in the file"},
+        CodedCase{"PillarLevelsPastTheLimit", CodedBody::PillarLevels, 100000, 100000, 1000,
+                  "Out of memory for 100000 column values."},
+        CodedCase{"PillarArrays", CodedBody::PillarArrays, 2000, 1, 0, ""},
+        CodedCase{"PillarArraysPastTheLimit", CodedBody::PillarArrays, 2000, 1, 1000,
+                  "Out of memory for 2000 pillar z arrays."},
+        CodedCase{"InnerLevels", CodedBody::InnerLevels, 100000, 100000, 0, ""},
+        CodedCase{"InnerLevelsShortOfAHugeCount", CodedBody::InnerLevels, 1000000000, 100000, 1000,
+                  "its 1000000000 values are not all in the file"},
+        CodedCase{"InnerLevelsPastTheLimit", CodedBody::InnerLevels, 100000, 100000, 1000,
+                  "Out of memory for 100000 column values."},
+        CodedCase{"RadialVertexes", CodedBody::RadialVertexes, 100000, 100000, 0, ""},
+        CodedCase{"RadialVertexesShortOfAHugeCount", CodedBody::RadialVertexes, 1000000000, 100000, 1000,
+                  "its 1000000000 values are not all in the file"},
+        CodedCase{"RadialVertexesPastTheLimit", CodedBody::RadialVertexes, 100000, 100000, 1000,
+                  "Out of memory for 100000 geometry member values."},
+        CodedCase{"RadialLayers", CodedBody::RadialLayers, 100000, 100000, 0, ""},
+        CodedCase{"RadialLayersShortOfAHugeCount", CodedBody::RadialLayers, 1000000000, 100000, 1000,
+                  "its 1000000000 values are not all in the file"},
+        CodedCase{"RadialLayersPastTheLimit", CodedBody::RadialLayers, 100000, 100000, 1000,
+                  "Out of memory for 100000 geometry member values."},
+        // No vertexes do not let the layers pass what an int counts.
+        CodedCase{"RadialLayersPastAnInt", CodedBody::RadialLayers, 2147483649LL, 2147483649LL, 1000,
+                  "Model is too large to be read in 32 bit mode."},
+        CodedCase{"Weights", CodedBody::Weights, 100000, 100000, 0, ""},
+        CodedCase{"WeightsShortOfAHugeCount", CodedBody::Weights, 1000000000, 100000, 1000,
+                  "its 1000000000 values are not all in the file"},
+        CodedCase{"WeightsPastTheLimit", CodedBody::Weights, 100000, 100000, 1000,
+                  "Out of memory for 100000 weights."}),
+    [](const testing::TestParamInfo<CodedCase>& info) { return std::string(info.param.name); });

@@ -5,12 +5,14 @@
 // faults and kind-2 properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ArrayTestKit.h"
 #include "GeometryTestKit.h"
+#include "ObjectTestKit.h"
 #include "RecordTestKit.h"
 #include "RescueArray.h"
 #include "RescueBitArray.h"
@@ -517,6 +519,47 @@ TEST(GeometryData, RefinementMembersAreReadKeptAndWrittenBack) {
   }
 }
 
+// An empty description is its flag and six counts and presence flags (and
+// "EOD" from 37), so a list of them fills the file to its end marker.
+TEST(GeometryData, ListsOfEmptyInterfaceDescriptionsAreRead) {
+  const struct {
+    int version;
+    const char* codeVersion;
+    int64_t width;
+    int count;
+  } cases[] = {
+      {36, "37.0", 8, 2}, {37, "37.0", 8, 3}, {36, "36.9", 4, 3}, {37, "36.9", 4, 7}, {37, "36.9", 4, 20},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.version) + ", width " + std::to_string(k.width) + ", " +
+                 std::to_string(k.count) + " descriptions");
+    modelfile::Geometry g = GeometryOn(130, 1, 1, 1);
+    g.data.interfaces.resize(static_cast<size_t>(k.count));
+    GeometryFiles files;
+    ASSERT_NE(files.Open(ModelWith(k.version, Form::Binary, {g}, k.codeVersion)), nullptr);
+    ASSERT_EQ(files.context()->IntWidth, k.width);
+    RescueGeometry* geometry = files.Global(0);
+    int16_t loaded = 0;
+    EXPECT_EQ(ThrownText([&] { loaded = geometry->Load(); }), "");
+    if (loaded != 1) continue;
+    ASSERT_EQ(geometry->InterfaceSurfaces->count, k.count);
+    EXPECT_EQ(geometry->InterfaceSurfaces->items[k.count - 1]->N, 0);
+    EXPECT_EQ(geometry->InterfaceSurfaces->items[k.count - 1]->MArray3, nullptr);
+    // The same file with a count of two more is refused by that count.
+    modelfile::GeometryData more = g.data;
+    more.interfaces.resize(static_cast<size_t>(k.count + 2));
+    const std::string whole = FileBytes(files.Side(130));
+    const std::string longer = modelfile::WriteGeometryFile(files.m, {3, 4, more, true});
+    size_t last = 0;  // the count's last byte, where the files first differ
+    while (whole[last] == longer[last]) ++last;
+    files.WriteSide(130, longer.substr(0, last + 1) + whole.substr(last + 1));
+    const std::string thrown = ThrownText([&] { geometry->Load(); });
+    EXPECT_NE(thrown.find("the interface surface count of " + std::to_string(k.count + 2) + " needs more than"),
+              std::string::npos)
+        << thrown;
+  }
+}
+
 // V is held in 64 bits; beyond 32 bits the grid cannot be read.
 TEST(GeometryData, ARadialGridOfMoreThanIntNodesIsRefused) {
   modelfile::Geometry g = GeometryOn(130, 2, 2, 2);
@@ -712,5 +755,40 @@ TEST(GeometryRecord, APropertiesIdWithoutItsListIsWrittenAsStored) {
     EXPECT_EQ(LibraryRecord(g, form == Form::Binary, 37), modelfile::WriteGeometryRecord(geometry, form, 37));
     EXPECT_EQ(g->DataContainers, nullptr);
     EXPECT_FALSE(RescueStatPath(files.Side(7).c_str()).exists);
+  }
+}
+
+// A text item is a line of its own in a text file, so a value that starts
+// with ";" (a comment there) or holds a line end cannot be written in one;
+// the binary form holds any text. Each such value reads back as written, or
+// the text write refuses it.
+TEST(GeometryRecord, TextItemsReadBackAsWrittenOrAreRefused) {
+  const char* tags[] = {"referenceName", "lgrSetName", "lgrStartTime", "lgrEndTime"};
+  for (const std::string value : {"; fine grid", "two\nlines", "carriage\rreturn"}) {
+    for (const char* tag : tags) {
+      SCOPED_TRACE(std::string(tag) + " \"" + value + "\"");
+      modelfile::Geometry geometry = GeometryOn(130, 1, 1, 1);
+      geometry.items = {{"dirtyMinMax", {modelfile::ItemValue::Short(1)}},
+                        {"minMax", std::vector<modelfile::ItemValue>(6, modelfile::ItemValue::Float(0))},
+                        {tag, {modelfile::ItemValue::String(value)}}};
+      GeometryFiles files;
+      ASSERT_NE(files.Open(ModelWith(37, Form::Binary, {geometry}), 1, 1, false), nullptr);
+      RescueGeometry* g = files.Global(0);
+      const RescueString* const* texts[] = {&g->referenceName, &g->lgrSetName, &g->lgrStartTime, &g->lgrEndTime};
+      const size_t at = static_cast<size_t>(std::find(std::begin(tags), std::end(tags), std::string(tag)) - tags);
+      ASSERT_EQ(Text(*texts[at]), value);
+      // Binary: the bytes of the layout, and the same text read back.
+      const std::string binary = LibraryRecord(g, true, 37);
+      EXPECT_EQ(binary, modelfile::WriteGeometryRecord(geometry, Form::Binary, 37));
+      RescueContext* c = files.context();
+      auto back = Read<RescueGeometry>(c, binary, true, 37, c);
+      const RescueString* const* backTexts[] = {&back->referenceName, &back->lgrSetName, &back->lgrStartTime,
+                                                &back->lgrEndTime};
+      EXPECT_EQ(Text(*backTexts[at]), value);
+      // Text: refused before anything of the item is written.
+      const std::string thrown = ThrownText([&] { LibraryRecord(g, false, 37); });
+      EXPECT_NE(thrown.find(value[0] == ';' ? "starts with ';'" : "holds a line end"), std::string::npos) << thrown;
+      EXPECT_NE(thrown.find("cannot be stored in a text file"), std::string::npos) << thrown;
+    }
   }
 }

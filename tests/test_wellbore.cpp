@@ -123,13 +123,6 @@ TEST(Sampling, WithoutAStoredTimeStampItCarriesTheTimeOfReading) {
   EXPECT_STREQ(Text(sampling->TimeStamp), "2001-02-03T04:05:06 Z");
 }
 
-// Holds value arrays to a size for a scope, as the fuzz harnesses do.
-class ValueLimit {
- public:
-  explicit ValueLimit(int64_t values) { RescueSetValueLimitForTesting(values); }
-  ~ValueLimit() { RescueSetValueLimitForTesting(0); }
-};
-
 struct CountCase {
   const char* name;
   int version;

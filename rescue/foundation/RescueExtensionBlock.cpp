@@ -99,6 +99,15 @@ void RescueExtensionBlock::AppendBinary(T value) {
 void RescueExtensionBlock::AppendString(const char* text) {
   if (text == nullptr) text = "";
   if (!context->BinaryFlag) {
+    // The item is read back as one line, and a line that starts with ';' as a comment.
+    if (text[0] == ';')
+      RescueThrowf("The text \"%.60s\" starts with ';' and cannot be stored in a text file: it would read back as "
+                   "a comment.",
+                   text);
+    if (strpbrk(text, "\r\n") != nullptr)
+      RescueThrowf("The text \"%.60s\" holds a line end and cannot be stored in a text file: it would read back "
+                   "as more than one line.",
+                   text);
     AppendLine(text);
     return;
   }

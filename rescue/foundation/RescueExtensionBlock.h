@@ -26,6 +26,8 @@ class RescueExtensionBlock {
 
   void Reserve(int64_t n);
 
+  // In the text form a string is a line of its own: one that starts with ';'
+  // or holds a line end is refused, as it would not read back as written.
   void AppendString(const char* text);
   void AppendInt(int32_t value);
   void AppendUInt(uint32_t value);

@@ -199,9 +199,10 @@ RescueRadialGrid::RescueRadialGrid(RescueContext* context, FILE* stream) : Rescu
   ReadCount(context, stream, &MaxJ);
   ReadCount(context, stream, &MaxI);
   RescueReadFlag(context, stream, &JFlag);
-  // V is held in 64 bits; a grid of more nodes than an int counts cannot be shown or written back.
+  // V and the layers are held in 64 bits; a grid of more nodes or layers than
+  // an int counts cannot be shown or written back, vertexes or none.
   int64_t i = 0, k = 0, v = 0;
-  if (__builtin_add_overflow(MaxI, 1, &i) || __builtin_add_overflow(MaxK, 1, &k) ||
+  if (__builtin_add_overflow(MaxI, 1, &i) || __builtin_add_overflow(MaxK, 1, &k) || k > INT32_MAX ||
       __builtin_mul_overflow(i, k, &v) || __builtin_mul_overflow(v, JNodes(), &v) || v > INT32_MAX || v < INT32_MIN)
     RescueThrow("Model is too large to be read in 32 bit mode.");
   VertexCount = v;

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdlib>
+#include <cstring>
 
 #include "RescueContext.h"
 #include "RescueExtensionBlock.h"
@@ -180,10 +181,10 @@ RescuePillar::RescuePillar(RescueContext* context, FILE* stream, int16_t runLeng
   if (context->ReadFileVersion >= 35) RescueReadInt64(context, stream, &ZArrayCount);
   else ZArrayCount = LevelCount > 0 ? 1 : 0;
   if (LevelCount > 0 && ZArrayCount > 0) {
-    // Every array takes a byte at the least, even coded.
-    RescueCheckStoredCount(context, stream, ZArrayCount, 1, "pillar z-array count");
-    ZArrays = static_cast<float**>(calloc(static_cast<size_t>(ZArrayCount), sizeof(float*)));
-    if (ZArrays == nullptr) RescueThrow("Out of memory for a pillar's z arrays.");
+    // Every array holds a value at the least, coded as one group of a code byte and the float.
+    RescueCheckStoredCount(context, stream, ZArrayCount, runLength ? 5 : 4, "pillar z-array count");
+    ZArrays = RescueAllocateValues<float*>(ZArrayCount, "pillar z arrays");
+    memset(ZArrays, 0, static_cast<size_t>(ZArrayCount) * sizeof *ZArrays);
     for (int64_t a = 0; a < ZArrayCount; ++a) ZArrays[a] = ReadFloats(context, stream, LevelCount, runLength, "pillar");
   } else if (LevelCount < 0 || ZArrayCount < 0) {
     RescueThrowf("Damaged pillar at byte %" PRId64 ": %" PRId64 " z arrays of %" PRId64 " levels.", RescueTell(stream),

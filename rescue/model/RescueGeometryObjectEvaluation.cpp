@@ -320,8 +320,7 @@ void RescuePillar::SetAllZ(RescueGeometry* geometry, const float* values) {
     for (int64_t a = 1; a < ZArrayCount; ++a) free(ZArrays[a]);
   } else if (nk > 0) {
     RescueBufferHolder<float> array(RescueAllocateValues<float>(nk, "pillar z values"));
-    ZArrays = static_cast<float**>(calloc(1, sizeof(float*)));
-    if (ZArrays == nullptr) RescueThrow("Out of memory for a pillar's z arrays.");
+    ZArrays = RescueAllocateValues<float*>(1, "pillar z arrays");
     ZArrays[0] = array.Release();
   }
   LevelCount = nk;

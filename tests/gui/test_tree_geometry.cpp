@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "ModelTestKit.h"
@@ -22,10 +23,11 @@ using modelfile::Form;
 const std::string kModel = "Model (Sample field)";
 
 // The sample model at version 37 with its side files; the refinement 135
-// holds a refinement of its own, "Inner", and the JFlag given.
+// holds a refinement of its own, "Inner", and the JFlag given; `edit` changes
+// the model before it is written.
 class GeometryTree : public TreeTest {
  protected:
-  std::string Write(int16_t jFlag = 1) {
+  std::string Write(int16_t jFlag = 1, const std::function<void(modelfile::Model&)>& edit = nullptr) {
     modelfile::Model m = SampleModel(37, Form::Binary);
     modelfile::Geometry& lgr = m.globalGeometries[0].lgrs[0];
     modelfile::Geometry inner = lgr;
@@ -41,10 +43,11 @@ class GeometryTree : public TreeTest {
       radial.y.resize(24, 2);
       radial.z.resize(24, 3);
     }
+    if (edit) edit(m);
     const std::string path = dir.File("m.bin");
     modelfile::WriteModelFile(m, path);
     WriteSampleSideFiles(dir, m);
-    for (const modelfile::Geometry& g : {lgr, inner})
+    for (const modelfile::Geometry& g : {m.globalGeometries[0].lgrs[0], inner})
       modelfile::WriteBytes(modelfile::WriteGeometryFile(m, {3, 4, g.data, true}), path + "." + std::to_string(g.id));
     return path;
   }
@@ -181,6 +184,72 @@ TEST_F(GeometryTree, AGeometryFileThatFailsWhileTheTreeIsBuiltIsNamedAndTheBuild
   EXPECT_EQ(geometry[1], "    Grid");
   EXPECT_EQ(std::count(geometry.begin(), geometry.end(), "    StairSteppedFault"), 0);
   EXPECT_EQ(Select(frame, {kModel, "Geometry (Main)", "GeometryUnit"}), (Lines{"TopLayerNdx=0", "BottomLayerNdx=1"}));
+}
+
+// A geometry's record children do not hang on its data: when its own node
+// makes the first load of a damaged file (a refinement's, which no IJ surface
+// loads, or any geometry's in a model without IJ surfaces), the failure is
+// reported once and the node keeps its grid, units, properties and refinements.
+TEST_F(GeometryTree, AGeometryWhoseFileFailsAtItsOwnNodeKeepsItsRecordsChildren) {
+  const Lines grid = {"Grid", "  GridAxis (I_AXIS)", "  GridAxis (J_AXIS)", "  GridAxis (K_AXIS)"};
+  const auto under = [](const std::string& indent, const Lines& lines) {
+    Lines indented;
+    for (const std::string& line : lines) indented.push_back(indent + line);
+    return indented;
+  };
+  const struct {
+    const char* what;
+    std::function<void(modelfile::Model&)> edit;
+    const char* damaged;  // the side file cut
+    std::string node;     // the damaged geometry's node
+    Lines children;       // under it, one level in
+  } cases[] = {
+      {"a refinement",
+       [](modelfile::Model& m) { m.globalGeometries[0].lgrs[0].units = {{137, 0, 0, 1, {}}}; },
+       "m.bin.135", "    Geometry (LGR)", [&] {
+         Lines children = grid;
+         children.push_back("GeometryUnit");
+         children.push_back("Geometry (LGR) (Inner)");
+         for (const std::string& line : grid) children.push_back("  " + line);
+         children.push_back("  RadialGrid");
+         return children;
+       }()},
+      {"a model without IJ surfaces",
+       [](modelfile::Model& m) {
+         m.sections.clear();
+         m.referenceSurfaces.clear();
+         m.horizons[1].surfaces.clear();
+       },
+       "m.bin.130", "  Geometry (Main)", [&] {
+         Lines children = {"Grid",       "  GridAxis (I_AXIS)", "    CoordinateSystemAxis (East)",
+                           "  GridAxis (J_AXIS)", "    CoordinateSystemAxis (North)", "  GridAxis (K_AXIS)",
+                           "    CoordinateSystemAxis (Depth)", "GeometryUnit", "Property (Poro)", "  ArrayFloat",
+                           "Geometry (LGR)"};
+         for (const std::string& line : grid) children.push_back("  " + line);
+         children.push_back("  RadialGrid");
+         children.push_back("  Geometry (LGR) (Inner)");
+         for (const std::string& line : grid) children.push_back("    " + line);
+         children.push_back("    RadialGrid");
+         return children;
+       }()},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string path = Write(1, k.edit);
+    Bytes bytes = ReadFileBytes(dir.File(k.damaged));
+    bytes.resize(bytes.size() / 2);
+    dir.Write(k.damaged, bytes);
+    QuorvaneFrame* frame = nullptr;
+    const ModalAnswer::Shown box = BoxShownBy([&] { frame = Open(path); });
+    EXPECT_EQ(box.message, "Unable to read the geometry data of RESCUE model " + wxString(path));
+    EXPECT_NE(box.extended.Find(wxString(dir.File(k.damaged))), wxNOT_FOUND) << box.extended;
+    const Lines nodes = Nodes(frame->GetTree());
+    const size_t indent = k.node.find_first_not_of(' ');
+    Lines expected = {k.node};
+    for (const std::string& line : under(std::string(indent + 2, ' '), k.children)) expected.push_back(line);
+    EXPECT_EQ(Subtree(nodes, k.node), expected);
+    DestroyAllTopLevelWindows();
+  }
 }
 
 // The example's step "Field averages" names the field grid's property and, by the pair (130, 0), the field grid.

@@ -1,5 +1,6 @@
 // Stand-ins for the tests of the object bases and containers: minimal object
-// kinds, a finder that plays the model, and a catcher for thrown messages.
+// kinds, a finder that plays the model, a catcher for thrown messages and a
+// scoped limit on the values an array may hold.
 #ifndef RESCUE_OBJECT_TEST_KIT_H
 #define RESCUE_OBJECT_TEST_KIT_H
 
@@ -10,6 +11,7 @@
 
 #include "RescueContext.h"
 #include "RescueObject.h"
+#include "RescuePlatform.h"
 
 // An object that is no history object (a vertex, say).
 class PlainObject : public RescueObject {
@@ -46,6 +48,15 @@ class FakeFinder : public RescueObjectFinder {
     return nullptr;
   }
   RescueContext* FinderContext() override { return context; }
+};
+
+// Holds value arrays to a size for a scope, as the fuzz harnesses do.
+class ValueLimit {
+ public:
+  explicit ValueLimit(int64_t values) { RescueSetValueLimitForTesting(values); }
+  ~ValueLimit() { RescueSetValueLimitForTesting(0); }
+  ValueLimit(const ValueLimit&) = delete;
+  ValueLimit& operator=(const ValueLimit&) = delete;
 };
 
 // The message a call throws, or "" when it returns.
