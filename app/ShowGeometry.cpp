@@ -157,6 +157,10 @@ int NextIndex(int x, int count, bool firstLastOnly) {
   return x;
 }
 
+// The cells along an axis of that many nodes (the low 32 bits of its count, so
+// possibly negative), formed without overflow.
+int CellsAlong(int nodes) { return nodes > 0 ? nodes - 1 : 0; }
+
 wxString PointText(float x, float y, float z, const double offset[3]) {
   return wxString::Format("(%f, %f, %f)", static_cast<double>(x) + offset[0], static_cast<double>(y) + offset[1],
                           static_cast<double>(z) + offset[2]);
@@ -200,6 +204,7 @@ void QuorvaneTree::ShowGeometry(RescueGeometry* geometry) {
       counts[a] = axis != nullptr ? Low32(axis->Count) : 0;
     }
     const int nI = counts[0], nJ = counts[1], nK = counts[2];
+    const int cI = CellsAlong(nI), cJ = CellsAlong(nJ), cK = CellsAlong(nK);
     double offset[3] = {0, 0, 0};
     const RescueCoordinateSystem* cs = geometry->Model != nullptr ? geometry->Model->CoordinateSystem : nullptr;
     if (addVertexCoordinates && cs != nullptr && cs->OriginVertex != nullptr) {
@@ -209,9 +214,9 @@ void QuorvaneTree::ShowGeometry(RescueGeometry* geometry) {
     }
     const bool filter = firstLastOnly;
     if (cornerPoint) {
-      for (int k = 0; k < nK - 1; k = NextIndex(k, nK - 1, filter))
-        for (int j = 0; j < nJ - 1; j = NextIndex(j, nJ - 1, filter))
-          for (int i = 0; i < nI - 1; i = NextIndex(i, nI - 1, filter)) {
+      for (int k = 0; k < cK; k = NextIndex(k, cK, filter))
+        for (int j = 0; j < cJ; j = NextIndex(j, cJ, filter))
+          for (int i = 0; i < cI; i = NextIndex(i, cI, filter)) {
             wxArrayString corners;
             corners.Alloc(8);
             for (int c = 0; c < 8; ++c) {
@@ -231,9 +236,9 @@ void QuorvaneTree::ShowGeometry(RescueGeometry* geometry) {
                           placed ? PointText(x, y, z, offset) : wxString("<split node>"));
           }
     }
-    for (int k = 0; k < nK - 1; k = NextIndex(k, nK - 1, filter))
-      for (int j = 0; j < nJ - 1; j = NextIndex(j, nJ - 1, filter))
-        for (int i = 0; i < nI - 1; i = NextIndex(i, nI - 1, filter))
+    for (int k = 0; k < cK; k = NextIndex(k, cK, filter))
+      for (int j = 0; j < cJ; j = NextIndex(j, cJ, filter))
+        for (int i = 0; i < cI; i = NextIndex(i, cI, filter))
           set.AddCString(wxString::Format("status(%d,%d,%d)", i + 1, j + 1, k + 1),
                          CellStatusName(geometry->CellStatus(i, j, k)));
   }

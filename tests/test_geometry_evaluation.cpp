@@ -6,13 +6,16 @@
 // chosen to be exact in floats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,15 @@ modelfile::PillarLink Link(int64_t i, int64_t j, int64_t extra, float threshold)
   return link;
 }
 
+// A refinement of the type over a grid of the node counts, with the parent's box given.
+modelfile::Geometry Refinement(int64_t id, int64_t type, std::array<int64_t, 3> nodes, std::array<int64_t, 6> box) {
+  modelfile::Geometry lgr = GeometryOn(id, nodes[0], nodes[1], nodes[2]);
+  lgr.data.missingValue = kMissing;
+  lgr.lgrType = type;
+  std::copy(box.begin(), box.end(), lgr.parent);
+  return lgr;
+}
+
 // A model of version 37 holding one global geometry 130, written by the
 // test-side writer with its side files and opened with loading delayed.
 class Evaluation : public ::testing::Test {
@@ -153,6 +165,16 @@ class Evaluation : public ::testing::Test {
     RescueModel* model = files->Open(m);
     EXPECT_NE(model, nullptr) << files->opened->thrown;
     return model != nullptr ? files->Global(0) : nullptr;
+  }
+  // A parent of 3 x 3 x 3 empty positions 10 apart whose rule-based
+  // refinement 140 spreads 5 nodes per axis over its whole box: the
+  // refinement, opened.
+  RescueGeometry* OpenRefined() {
+    Shape(3, 3, 3);
+    for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
+    G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
+    RescueGeometry* g = Open();
+    return g != nullptr ? g->GetLGR(0) : nullptr;
   }
   // The same with the data read, for a look at its columns.
   RescueGeometry* OpenLoaded() {
@@ -712,6 +734,23 @@ TEST_F(Layering, ASurfaceWithoutAnIJSurfaceHasNoValue) {
   EXPECT_EQ(CornerOf(g, 0, 0, 0, 0), kMissingPoint);
 }
 
+// Z values that are not stored but computed from the surface grid's axis tied
+// to the coordinate system's Z (origin 100) are the surface's values.
+TEST_F(Layering, ComputedSurfaceValuesAreValues) {
+  Shape(1, 1, 3);
+  AddSurface(600, 1, 1, {0});
+  nodeFiles.clear();  // no node file
+  m.referenceSurfaces[0].surface.ijSurfaces[0].grid.axes[0] = {3, 0, 1, 100, 10, {}};
+  G().data.topSurfaceId = 600;
+  G().data.kLayerThickness = 2;
+  G().data.lapType = 1;
+  RescueGeometry* g = Open();
+  ASSERT_NE(g, nullptr);
+  const Node node = NodeOf(g, 0, 0, 1);
+  EXPECT_TRUE(node.placed);
+  EXPECT_EQ(node.at, (Point{0, 0, 102}));
+}
+
 TEST_F(Layering, AReferencedGeometryStacksItsLayersOnOrUnderItsSurface) {
   const struct {
     int64_t lap;
@@ -736,15 +775,6 @@ TEST_F(Layering, AReferencedGeometryStacksItsLayersOnOrUnderItsSurface) {
 // ---- refinements -------------------------------------------------------------------------------------
 
 namespace {
-
-// A refinement of the type over a grid of the node counts, with the parent's box given.
-modelfile::Geometry Refinement(int64_t id, int64_t type, std::array<int64_t, 3> nodes, std::array<int64_t, 6> box) {
-  modelfile::Geometry lgr = GeometryOn(id, nodes[0], nodes[1], nodes[2]);
-  lgr.data.missingValue = kMissing;
-  lgr.lgrType = type;
-  std::copy(box.begin(), box.end(), lgr.parent);
-  return lgr;
-}
 
 struct Mapped {
   double u, v, w;
@@ -820,6 +850,18 @@ TEST_F(Evaluation, APositionBeyondAnyCellMapsToTheMissingValue) {
   }
 }
 
+// The rule is arithmetic in doubles: a position beyond 2^62 maps through it
+// (here with the ratio 0.5) and NaN stays NaN, where the weight tables have no cell.
+TEST_F(Evaluation, ARuleBasedRefinementMapsAnyPositionByItsRule) {
+  RescueGeometry* lgr = OpenRefined();
+  ASSERT_NE(lgr, nullptr);
+  const Mapped far = MapFraction(lgr, 8e18, std::numeric_limits<double>::quiet_NaN(), 2);
+  EXPECT_EQ(far.u, 4e18);
+  EXPECT_TRUE(std::isnan(far.v));
+  EXPECT_EQ(far.w, 1);
+  EXPECT_FLOAT_EQ(Interpolated(lgr, 8e18, 0, 0).x, 4e19f);
+}
+
 TEST_F(Evaluation, ARefinementWithoutAParentIsRefused) {
   Shape(2, 2, 2);
   G().lgrType = 1;
@@ -834,18 +876,46 @@ TEST_F(Evaluation, ARefinementWithoutAParentIsRefused) {
 // parent of 3 x 3 x 3 empty positions 10 apart, the refinement's 5 nodes per
 // axis over its whole box.
 TEST_F(Evaluation, AnImplicitRefinementsNodesAreInterpolatedInItsParent) {
-  Shape(3, 3, 3);
-  for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
-  G().lgrs = {Refinement(140, 1, {5, 5, 5}, {0, 3, 0, 3, 0, 3})};
-  RescueGeometry* g = Open();
-  ASSERT_NE(g, nullptr);
-  RescueGeometry* lgr = g->GetLGR(0);
+  RescueGeometry* lgr = OpenRefined();
+  ASSERT_NE(lgr, nullptr);
   float x = 0, y = 0, z = 0;
   EXPECT_EQ(lgr->NodeValues(1, 2, 3, &x, &y, &z), 1);
   EXPECT_EQ((Point{x, y, z}), (Point{5, 10, 15}));
   EXPECT_EQ(NodeOf(lgr, 4, 4, 4).at, (Point{20, 20, 20}));
   EXPECT_EQ(CornerOf(lgr, 0, 0, 0, 6), (Point{5, 5, 5}));
   EXPECT_EQ(Interpolated(lgr, 1, 1, 1), (Point{5, 5, 5}));
+}
+
+// The refinement's own side file plays no part in its nodes: missing, foreign
+// or cut short, the parent still gives them. Without its grid it has none.
+TEST_F(Evaluation, AnImplicitRefinementNeedsOnlyItsGridAndItsParent) {
+  const struct {
+    const char* what;
+    std::function<void(GeometryFiles&)> spoil;
+  } cases[] = {
+      {"missing", [](GeometryFiles& f) { std::remove(f.Side(140).c_str()); }},
+      {"foreign", [](GeometryFiles& f) { f.WriteSide(140, "not a geometry"); }},
+      {"cut short", [](GeometryFiles& f) { f.WriteSide(140, geometrytest::FileBytes(f.Side(140)).substr(0, 40)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    RescueGeometry* lgr = OpenRefined();
+    ASSERT_NE(lgr, nullptr);
+    c.spoil(*files);
+    const Node node = NodeOf(lgr, 1, 2, 3);
+    EXPECT_TRUE(node.placed);
+    EXPECT_EQ(node.at, (Point{5, 10, 15}));
+    EXPECT_EQ(CornerOf(lgr, 0, 0, 0, 6), (Point{5, 5, 5}));
+    EXPECT_EQ(Interpolated(lgr, 1, 2, 3), (Point{5, 10, 15}));
+    RescueGrid* grid = lgr->Grid;
+    lgr->Grid = nullptr;
+    const Node gridless = NodeOf(lgr, 1, 2, 3);
+    EXPECT_FALSE(gridless.placed);
+    EXPECT_EQ(gridless.at, (Point{lgr->MissingValue, lgr->MissingValue, lgr->MissingValue}));
+    EXPECT_EQ(Interpolated(lgr, 1, 2, 3), gridless.at);
+    lgr->Grid = grid;
+  }
 }
 
 // A weight of 10^18 under the root lies far beyond its last cell; under a
@@ -903,6 +973,28 @@ TEST_F(Evaluation, AMissingCornerAcrossICountsOnlyWhereTheInterpolationUsesIt) {
   EXPECT_EQ(Interpolated(g, 0, 0.5, 0.5), (Point{0, 5, 5}));
   EXPECT_EQ(Interpolated(g, 0.5, 0.5, 0.5), kMissingPoint);
   EXPECT_EQ(Interpolated(g, 1, 0.5, 0.5), kMissingPoint);
+}
+
+// Each corner of cell (0, 0, 0) holding the missing value in turn: at fu = 0
+// the corners across I (1, 2, 5, 6) take their partners' values, the others
+// leave the result missing; at fu = 0.5 every one does.
+TEST_F(Evaluation, AtTheNearSideOnlyTheCornersAcrossIMayBeMissing) {
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    Fresh();
+    Shape(2, 2, 2);
+    for (int a = 0; a < 3; ++a) Axis(a, 0, 0, 10);
+    int64_t i = 0, j = 0, k = 0;
+    RescueGeometry::NodeOfCorner(0, 0, 0, c, &i, &j, &k);
+    std::vector<float> z = {0, 10};
+    z[k] = kMissing;
+    Put(i, j, ZStack(z));
+    RescueGeometry* g = Open();
+    ASSERT_NE(g, nullptr);
+    const bool acrossI = c == 1 || c == 2 || c == 5 || c == 6;
+    EXPECT_EQ(Interpolated(g, 0, 0.5, 0.5), acrossI ? (Point{0, 5, 5}) : kMissingPoint);
+    EXPECT_EQ(Interpolated(g, 0.5, 0.5, 0.5), kMissingPoint);
+  }
 }
 
 // The pillar at (0, 1) holds one level, so corner 7 of cell (0, 0, 0) fails
@@ -1022,8 +1114,18 @@ TEST_F(Evaluation, TheGeometryTypeOfCoordinateLines) {
     int64_t ni, nj, low;
     std::vector<Column> columns;
     int type;
-  } cases[] = {
+  };
+  // Lines down column 3 and part of column 2 find nothing; 49 / 17 others is
+  // 2 in integers (2.9 in fact), 49 / 16 is 3.
+  std::vector<std::pair<int, int>> others16, others17;
+  for (int i = 0; i < 7; ++i) others16.push_back({i, 3});
+  others17 = others16;
+  for (int i = 0; i <= 4; ++i) others16.push_back({i, 2});
+  for (int i = 0; i <= 3; ++i) others17.push_back({i, 2});
+  Case cases[] = {
       {"a line with z-stacks on every side", 7, 7, 0, ZStacksWithLines({{3, 3}}), 2},
+      {"17 interior positions without lines", 7, 7, 0, ZStacksWithLines(others17), 1},
+      {"16 interior positions without lines", 7, 7, 0, ZStacksWithLines(others16), 2},
       {"lines up to the last index below it", 7, 7, 0, ZStacksWithLines({{3, 3}, {4, 3}, {5, 3}}), 1},
       {"a z-stack just before the last index", 7, 7, 0, ZStacksWithLines({{3, 3}, {4, 3}}), 2},
       {"lines up to the first index above it", 7, 7, 0, ZStacksWithLines({{0, 3}, {1, 3}, {2, 3}, {3, 3}}), 1},
@@ -1033,10 +1135,10 @@ TEST_F(Evaluation, TheGeometryTypeOfCoordinateLines) {
       {"interior lines alone, a z-stack on the edge", 4, 4, 0, {}, 1},
       {"one line on the edge, an empty interior", 4, 4, 0, {}, 2},
   };
-  cases[7].columns.assign(16, Line({0, 0, 0}, {0, 0, 1}, {}));
-  cases[7].columns[3] = ZStack({0, 0});
-  cases[8].columns.assign(16, Column{});
-  cases[8].columns[0] = Line({0, 0, 0}, {0, 0, 1}, {});
+  cases[9].columns.assign(16, Line({0, 0, 0}, {0, 0, 1}, {}));
+  cases[9].columns[3] = ZStack({0, 0});
+  cases[10].columns.assign(16, Column{});
+  cases[10].columns[0] = Line({0, 0, 0}, {0, 0, 1}, {});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
@@ -1049,6 +1151,78 @@ TEST_F(Evaluation, TheGeometryTypeOfCoordinateLines) {
     EXPECT_EQ(g->GeometryType(), c.type);
     EXPECT_EQ(g->GeometryLevel, 2);
   }
+}
+
+namespace {
+
+// The type as its walks were first described: from each interior line, one
+// position at a time towards lower i (to the first index), higher i (before
+// the last), lower j and higher j, each walk looking for an empty position or
+// a z-stack; kinds as held at i x nj + j.
+int WalkedType(const std::vector<int>& kinds, int ni, int nj) {
+  const auto finds = [&](int i, int j) { return kinds[i * nj + j] < 2; };
+  int64_t others = 0;
+  for (int i = 1; i < ni - 1; ++i)
+    for (int j = 1; j < nj - 1; ++j) {
+      if (kinds[i * nj + j] < 2) {
+        ++others;
+        continue;
+      }
+      bool found = false;
+      for (int a = i - 1; a >= 0 && !found; --a) found = finds(a, j);
+      if (found) {
+        found = false;
+        for (int a = i + 1; a < ni - 1 && !found; ++a) found = finds(a, j);
+      }
+      if (found) {
+        found = false;
+        for (int b = j - 1; b >= 0 && !found; --b) found = finds(i, b);
+      }
+      if (found) {
+        found = false;
+        for (int b = j + 1; b < nj - 1 && !found; ++b) found = finds(i, b);
+      }
+      if (found) return 2;
+    }
+  return others > 0 && (int64_t{ni} * nj) / others > 2 ? 2 : 1;
+}
+
+}  // namespace
+
+// Random layouts of empty positions and z-stacks crossed by runs of lines
+// along I or J (which block some walks and let others through), on grids of 5
+// to 9 positions a side, answer as the walks do.
+TEST_F(Evaluation, TheGeometryTypeAnswersAsItsWalksOnRandomLayouts) {
+  std::mt19937 random(21);
+  const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int conformable = 0;
+  for (int n = 0; n < 100; ++n) {
+    const int ni = 5 + below(5), nj = 5 + below(5);
+    std::vector<int> kinds(static_cast<size_t>(ni * nj));
+    for (int& kind : kinds) kind = below(2);
+    for (int runs = 2 + below(7); runs > 0; --runs) {
+      const int i = below(ni), j = below(nj);
+      if (below(2) == 0)
+        for (int a = i, end = std::min(ni, i + 1 + below(ni)); a < end; ++a) kinds[a * nj + j] = 2;
+      else
+        for (int b = j, end = std::min(nj, j + 1 + below(nj)); b < end; ++b) kinds[i * nj + b] = 2;
+    }
+    SCOPED_TRACE(::testing::Message() << ni << " x " << nj << " layout " << n);
+    Fresh();
+    Shape(ni, nj, 2);
+    for (int i = 0; i < ni; ++i)
+      for (int j = 0; j < nj; ++j)
+        if (kinds[i * nj + j] == 1) Put(i, j, ZStack({0, 0}));
+        else if (kinds[i * nj + j] == 2) Put(i, j, Line({0, 0, 0}, {0, 0, 1}, {}));
+    RescueGeometry* g = Open();
+    ASSERT_NE(g, nullptr);
+    const int expected = WalkedType(kinds, ni, nj);
+    EXPECT_EQ(g->GeometryType(), expected);
+    conformable += expected == 2;
+  }
+  // Both answers are reached, often.
+  EXPECT_GT(conformable, 20);
+  EXPECT_LT(conformable, 80);
 }
 
 // A line at (1, 1) of a 3 x 3 grid with z-stacks at its four neighbours: the
@@ -1109,6 +1283,27 @@ TEST_F(Evaluation, TheCornerValueLengthsCountCellsIn64Bits) {
     EXPECT_EQ(g->LayerCornerValuesLength(), expected[n].layer);
     EXPECT_EQ(g->Loaded, 0);
   }
+}
+
+// A side file cut short after its columns: what was read goes, with the level
+// its columns raised; so after a re-read that fails. InterpolateAt takes the
+// read's failure as that of every corner.
+TEST_F(Evaluation, AReadThatFailsLeavesNoColumnsBehind) {
+  Shape(3, 3, 2);
+  Put(0, 0, VerticalPillar(0, 0, {{0, 1}}));
+  RescueGeometry* g = Open();
+  ASSERT_NE(g, nullptr);
+  const std::string whole = geometrytest::FileBytes(files->Side(130));
+  files->WriteSide(130, whole.substr(0, whole.size() - 40));
+  EXPECT_EQ(Interpolated(g, 0.5, 0.5, 0.5), kMissingPoint);
+  EXPECT_EQ(g->LoadFailed, 1);
+  EXPECT_EQ(g->GeometryType(), 0);
+  files->WriteSide(130, whole);
+  ASSERT_EQ(g->Load(), 1);
+  EXPECT_EQ(g->GeometryType(), 2);
+  std::remove(files->Side(130).c_str());
+  EXPECT_EQ(g->Load(), 0);
+  EXPECT_EQ(g->GeometryType(), 0);
 }
 
 // A geometry whose data could not be read, or without a grid or an axis,

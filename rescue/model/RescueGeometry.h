@@ -163,7 +163,9 @@ class RescueGeometry : public RescueHistoryObject {
   // Nodes and corners count from 0 along each axis, while the axis
   // coordinate of index n is (n - LowBound) x step + origin. A geometry whose
   // load failed, or without a grid, answers no value and throws nothing:
-  // nodes false, corners and interpolation the missing value, status 0.
+  // nodes false, corners and interpolation the missing value, status 0, the
+  // type 0 after a failed load. An implicit refinement needs only its grid
+  // and its parent.
 
   // The browser's entries: the indexes widened to 64 bits.
   int16_t NodeValues(int i, int j, int k, float* x, float* y, float* z);
@@ -198,8 +200,9 @@ class RescueGeometry : public RescueHistoryObject {
 
   // A refinement's position in its parent's index space, from a fractional
   // position or a node. Throws "UVWValues is only for rule and weight based
-  // LGRs" and "Failed to find parent geometry". A fractional position that is
-  // not a number or lies beyond 2^62 maps to the missing value.
+  // LGRs" and "Failed to find parent geometry". Through the weight tables, a
+  // fractional position that is not a number or lies beyond 2^62 maps to the
+  // missing value.
   void UVWValues(double u, double v, double w, double* pu, double* pv, double* pw);
   void UVWValues(int64_t i, int64_t j, int64_t k, double* pu, double* pv, double* pw);
   // The coordinates at a fractional node position, trilinear in the cell

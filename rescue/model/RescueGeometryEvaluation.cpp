@@ -115,18 +115,21 @@ void RescueGeometry::CornerValues(int i, int j, int k, int corner, float* x, flo
   CornerXYZ(i, j, k, corner, x, y, z);
 }
 
-// The data is read first, so the missing value is the one stored.
+// The data is read first, so the missing value is the one stored. An
+// implicit refinement's nodes come from its parent alone: its own data is
+// neither read nor needed, only its grid.
 int16_t RescueGeometry::NodeXYZ(int64_t i, int64_t j, int64_t k, float* x, float* y, float* z) {
-  const bool implicit = IsImplicitLGR();
-  if (!implicit && LGRGridType != 0) RescueThrow("Illegal attempt to read geometry of non-CPG LGR");
-  const bool none = HasNoValues();
-  *x = *y = *z = MissingValue;
-  if (none) return 0;
-  if (implicit) {
+  if (IsImplicitLGR()) {
+    *x = *y = *z = MissingValue;
+    if (Grid == nullptr) return 0;
     double u = 0, v = 0, w = 0;
     UVWValues(i, j, k, &u, &v, &w);
     return ParentGeometry->InterpolateAt(u, v, w, x, y, z);
   }
+  if (LGRGridType != 0) RescueThrow("Illegal attempt to read geometry of non-CPG LGR");
+  const bool none = HasNoValues();
+  *x = *y = *z = MissingValue;
+  if (none) return 0;
   const int64_t slot = LoadedSlot(this, i, j);
   if (slot < 0) RescueThrow("Off the grid");
   RescueGeometryObject* column = Pillars[slot];
@@ -150,17 +153,16 @@ int16_t RescueGeometry::NodeXYZ(int64_t i, int64_t j, int64_t k, float* x, float
 }
 
 void RescueGeometry::CornerXYZ(int64_t i, int64_t j, int64_t k, int64_t c, float* x, float* y, float* z) {
-  const bool implicit = IsImplicitLGR();
-  if (!implicit && LGRGridType != 0) RescueThrow("Illegal attempt to read geometry of non-CPG LGR");
-  const bool none = HasNoValues();
-  *x = *y = *z = MissingValue;
-  if (none) return;
   int64_t ni = 0, nj = 0, nk = 0;
   NodeOfCorner(i, j, k, c, &ni, &nj, &nk);
-  if (implicit) {
+  if (IsImplicitLGR()) {
     NodeXYZ(ni, nj, nk, x, y, z);
     return;
   }
+  if (LGRGridType != 0) RescueThrow("Illegal attempt to read geometry of non-CPG LGR");
+  const bool none = HasNoValues();
+  *x = *y = *z = MissingValue;
+  if (none) return;
   const int64_t slot = LoadedSlot(this, ni, nj);
   if (slot < 0) RescueThrow("Off the grid");
   if (Pillars[slot] != nullptr) {
@@ -275,7 +277,8 @@ bool RescueGeometry::MapToParent(double u, double v, double w, double* pu, doubl
   if (!IsImplicitLGR()) RescueThrow("UVWValues is only for rule and weight based LGRs");
   if (ParentGeometry == nullptr) RescueThrow("Failed to find parent geometry");
   ParentGeometry->EnsureLoaded();
-  if (Unplaceable(u) || Unplaceable(v) || Unplaceable(w)) return false;
+  // The rule is arithmetic in doubles; the weight tables need an integer cell.
+  if (LGRType != 1 && (Unplaceable(u) || Unplaceable(v) || Unplaceable(w))) return false;
   const double in[3] = {u, v, w};
   double* out[3] = {pu, pv, pw};
   for (int a = 0; a < 3; ++a) {
@@ -314,13 +317,23 @@ void RescueGeometry::UVWValues(int64_t i, int64_t j, int64_t k, double* pu, doub
 
 int16_t RescueGeometry::InterpolateAt(double u, double v, double w, float* x, float* y, float* z) {
   if (IsImplicitLGR()) {
+    // As for its nodes: without a grid there is no value.
+    if (Grid == nullptr) {
+      *x = *y = *z = MissingValue;
+      return 1;
+    }
     double pu = 0, pv = 0, pw = 0;
     if (MapToParent(u, v, w, &pu, &pv, &pw)) return ParentGeometry->InterpolateAt(pu, pv, pw, x, y, z);
     *x = *y = *z = ParentGeometry->MissingValue;
     return 1;
   }
   if (LGRGridType != 0) RescueThrow("Illegal attempt to read geometry of non-CPG LGR");
-  const bool none = HasNoValues();
+  // A read that fails leaves no corner to take, as for every corner that fails.
+  bool none = true;
+  try {
+    none = HasNoValues();
+  } catch (const char*) {
+  }
   *x = *y = *z = MissingValue;
   if (none || Unplaceable(u) || Unplaceable(v) || Unplaceable(w)) return 1;
   const double position[3] = {u, v, w};
@@ -392,6 +405,8 @@ int RescueGeometry::CellStatus(int64_t i, int64_t j, int64_t k) {
 // what each of its four walks would find.
 int RescueGeometry::GeometryType() {
   EnsureLoaded();
+  // A read that failed leaves no columns, whatever level it had reached.
+  if (Loaded && LoadFailed) return 0;
   if (GeometryLevel == 0 || GeometryLevel == 1) return 0;
   if (GeometryLevel != 2 && GeometryLevel != 3) return 2;
   if (HasNoValues()) return 1;

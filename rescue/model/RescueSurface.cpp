@@ -110,10 +110,11 @@ void RescueIJSurface::Relink(RescueSurface* surface) {
 
 float RescueIJSurface::ZAt(int64_t i, int64_t j) {
   if (Nodes == nullptr) return 0;
-  // The length first: it loads the side file when the values are not in memory.
-  const int64_t length = Nodes->RescueGetZValueLength();
+  // One access, which loads the side file (or computes the values) when they
+  // are not in memory; computed values count, though their stored count is 0.
   const float* z = Nodes->RescueGetZValue();
   if (z == nullptr) return 0;
+  const int64_t length = Nodes->Held(2);
   RescueGridAxis* iAxis = Grid != nullptr ? Grid->Axis(0) : nullptr;
   RescueGridAxis* jAxis = Grid != nullptr ? Grid->Axis(1) : nullptr;
   if (iAxis == nullptr || jAxis == nullptr) return Nodes->MissingValue;

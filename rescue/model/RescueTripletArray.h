@@ -74,12 +74,12 @@ class RescueTripletArray : public RescueObject {
   float* ComputeAxisValues(float** buffer, int coordinate);
 
   RescueContext* Context() const;
+  // Floats buffer 0 (X), 1 (Y) or 2 (Z) holds: its stored count, or what was computed.
+  int64_t Held(int coordinate) const;
 
  protected:
   // Floats a computed buffer holds (its stored count stays 0).
   int64_t computed_[3];
-  // Floats buffer 0 (X), 1 (Y) or 2 (Z) holds: its stored count, or what was computed.
-  int64_t Held(int coordinate) const;
   // Reads a coordinate buffer of a body: a count, then that many floats.
   float* ReadCoordinates(RescueContext* context, FILE* stream, int64_t* length, int16_t runLength);
   // Writes a buffer under the grid's node count (plain or coded); the null buffer as the count 0.

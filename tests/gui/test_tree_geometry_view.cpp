@@ -264,6 +264,24 @@ TEST_F(GeometryView, TheCornerValueLengthIsShownWhole) {
   EXPECT_EQ(RowsStarting(rows, "node(").at(0), "node(0,0,0)=<split node>");
 }
 
+// An axis of 2^31 nodes has the low 32 bits -2^31: no cell, node or status
+// row along it, whichever axis it is.
+TEST_F(GeometryView, AnAxisWhoseLow32BitsAreNegativeShowsNoCells) {
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    Shape(2, 2, 2);
+    G().grid.axes[axis].count = int64_t{1} << 31;
+    const std::string path = dir.File("m.bin");
+    modelfile::WriteModelFile(m, path);  // no side file: the data cannot be read
+    QuorvaneFrame* frame = Open(path);
+    const Lines rows = Select(frame, kGeometry);
+    EXPECT_EQ(StatusOf(frame), "");
+    for (const char* prefix : {"cell(", "node(", "status("}) EXPECT_EQ(RowsStarting(rows, prefix), Lines{}) << prefix;
+    EXPECT_EQ(RowsStarting(rows, "AllCornerValuesLength"), Lines{"AllCornerValuesLength=51539607528"});
+    DestroyAllTopLevelWindows();
+  }
+}
+
 // A pillar of two levels in a geometry of three: its last corners cannot be
 // read, the view says why in the status line, and the frame goes on.
 TEST_F(GeometryView, AViewCutShortByAThrownMessageSaysWhyAndLeavesNoRows) {
