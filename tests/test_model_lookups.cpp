@@ -211,7 +211,7 @@ TEST(ModelDispatcher, ModelBackedCodesAnswerThroughTheFinders) {
     SCOPED_TRACE("code " + std::to_string(c.code) + " id " + std::to_string(c.id));
     EXPECT_EQ(RescueFindObject(model, c.code, c.id), c.expected);
   }
-  // The lists of kinds that cannot be read yet are empty, so their codes find nothing.
+  // No object of these kinds holds the unit's id 11, so their codes find nothing for it.
   for (int32_t code : {R_BLOCK, R_SECTION, R_BLOCK_UNIT, R_BLOCK_UNIT_HORIZON_SURFACE, R_SURFACE,
                        R_REFERENCE_SURFACE, R_GEOBODY, R_IJ_SURFACE, R_FAULT_INTERSECTION, R_WIREFRAME})
     EXPECT_EQ(model->FindModelObject(code, 11), nullptr) << code;

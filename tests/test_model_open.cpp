@@ -1,6 +1,6 @@
 // Opening main model files: every version band in both forms, the progress
-// texts in order, the stored widths from the trailer, the delay options, the
-// kinds that cannot be read yet, and damaged files.
+// texts in order, the stored widths from the trailer, the delay options and
+// damaged files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
