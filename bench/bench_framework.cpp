@@ -744,6 +744,7 @@ BENCHMARK(BM_RelinkGeobodyParts)
 // The careful reader's stub: the library's size, the two ids.
 struct BoundStub : BenchSized<RescueEdgeSetStub> {
   int64_t wireframeId = 0, targetId = 0;
+  const void* owner = nullptr;
 };
 
 // A wireframe record as the library holds it: the library's size, its four empty lists, the owner found.
@@ -776,7 +777,7 @@ BoundStub* ReadBoundStub(BenchRecordCursor& c, BoundWireframeParts* out) {
   return stub;
 }
 
-bool ReadBoundParts(const std::vector<unsigned char>& bytes, const GeobodyFiles& files,
+bool ReadBoundParts(const std::vector<unsigned char>& bytes, const GeobodyFiles& files, RescueModel* model,
                     const std::unordered_map<int64_t, const void*>& owners,
                     const std::unordered_map<int64_t, const void*>& intersections, BoundWireframeParts* out) {
   BenchRecordCursor c(bytes, true);
@@ -800,10 +801,20 @@ bool ReadBoundParts(const std::vector<unsigned char>& bytes, const GeobodyFiles&
     c.Int64();
     c.SkipRecordEnd();
   }
-  for (int64_t v = 0; v < files.geobodies * kPartsPerGeobody && c.ok; ++v) {
-    const int64_t n = c.Int64();
-    for (int64_t i = 0; i < n && c.ok; ++i) ReadBoundStub(c, out);
-    if (c.Int64() > 0) ReadBoundStub(c, out);
+  // A volume's stubs belong to the model's volume and surface, which the file names by order alone: the
+  // reader reaches them through the model's geobodies and parts, as the library must to place its stubs.
+  for (int64_t g = 0; g < model->Geobodies->count && c.ok; ++g) {
+    RescuePointerList<RescueGeobodyPart>* parts = model->Geobodies->items[g]->Parts;
+    for (int64_t p = 0; p < parts->count && c.ok; ++p) {
+      RescuePointerList<RescueGeobodyVolume>* volumes = parts->items[p]->Volumes;
+      for (int64_t v = 0; v < volumes->count && c.ok; ++v) {
+        RescueGeobodyVolume* volume = volumes->items[v];
+        const int64_t n = c.Int64();
+        for (int64_t i = 0; i < n && c.ok; ++i) ReadBoundStub(c, out)->owner = volume;
+        for (int64_t f = 0; f < volume->Surfaces->count && c.ok; ++f)
+          if (c.Int64() > 0) ReadBoundStub(c, out)->owner = volume->Surfaces->items[f];
+      }
+    }
   }
   const int64_t entries = c.Int64();
   for (int64_t i = 0; i < entries && c.ok; ++i) {
@@ -853,7 +864,7 @@ void BM_ReadGeobodyWireframeParts(benchmark::State& state) {
       state, static_cast<int>(state.range(1)), [&] { return model->LoadWireframes() == 1; },
       [&] {
         return BenchReadFile(files.main + ".wireframe", &bytes) &&
-               ReadBoundParts(bytes, files, owners, intersections, &bound);
+               ReadBoundParts(bytes, files, model, owners, intersections, &bound);
       },
       [&] {
         model->UnloadWireframes();
