@@ -227,21 +227,7 @@ modelfile::BlockUnit WriterBlockUnit(int v) {
   return unit;
 }
 
-// A context whose model (the sample's, of version 37) holds a wireframe set,
-// for records of old files that queue line work.
-class BlockRecords : public testing::Test {
- protected:
-  void SetUp() override {
-    opened = WriteAndOpen(dir, SampleModel(37, Form::Binary));
-    ASSERT_NE(opened->model, nullptr) << opened->thrown;
-    model = opened->model.get();
-    c = opened->context.get();
-  }
-  TempDir dir;
-  std::unique_ptr<OpenedModel> opened;
-  RescueModel* model = nullptr;
-  RescueContext* c = nullptr;
-};
+class BlockRecords : public SampleModelRecords {};
 
 struct GateCase {
   bool binary;

@@ -130,20 +130,7 @@ modelfile::SurfacePart WriterPart(int version) {
   return part;
 }
 
-// A context whose model holds a wireframe set, for records of old files that queue line work.
-class SurfaceRecords : public testing::Test {
- protected:
-  void SetUp() override {
-    opened = WriteAndOpen(dir, SampleModel(37, Form::Binary));
-    ASSERT_NE(opened->model, nullptr) << opened->thrown;
-    model = opened->model.get();
-    c = opened->context.get();
-  }
-  TempDir dir;
-  std::unique_ptr<OpenedModel> opened;
-  RescueModel* model = nullptr;
-  RescueContext* c = nullptr;
-};
+class SurfaceRecords : public SampleModelRecords {};
 
 struct PartCase {
   bool binary;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "ModelTestKit.h"
 #include "RescueContext.h"
 #include "TestFiles.h"
 
@@ -145,6 +146,22 @@ struct Layout {
     if (version >= 37) S("EOD");
     return *this;
   }
+};
+
+// A context whose model (the sample's, of version 37) holds a wireframe set,
+// for records of old files that queue line work.
+class SampleModelRecords : public testing::Test {
+ protected:
+  void SetUp() override {
+    opened = WriteAndOpen(dir, SampleModel(37, modelfile::Form::Binary));
+    ASSERT_NE(opened->model, nullptr) << opened->thrown;
+    model = opened->model.get();
+    c = opened->context.get();
+  }
+  TempDir dir;
+  std::unique_ptr<OpenedModel> opened;
+  RescueModel* model = nullptr;
+  RescueContext* c = nullptr;
 };
 
 }  // namespace recordtest
