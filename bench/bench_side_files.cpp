@@ -13,7 +13,8 @@
 //   version-1 file): fread of the file in 256 KB chunks, each swapped while
 //   in the cache;
 // - binary with runs: a minimal decoder over the coded bytes already in
-//   memory, writing the same output arrays;
+//   memory, writing the same output arrays (with read_ms, a plain read of
+//   those bytes from the files, beside it);
 // - text: one fread of the file plus std::from_chars over its lines;
 // - saves: the same bytes made with std::to_chars (text) or the byte swap
 //   (binary), written with fwrite, then fsync.
@@ -40,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -319,6 +321,31 @@ const std::vector<Bytes>& CodedBytes(int form) {
   return f;
 }
 
+// The coded binary bound decodes bytes already in memory, which the library
+// must first read from its files: beside it, the least time of reading the
+// arrays' files (those of `arrays`) into buffers already in memory (read_ms),
+// and the library's time over both (read_and_bound_ratio).
+void ReportReadOfCodedFiles(benchmark::State& state, int form, std::initializer_list<int> arrays) {
+  Model& m = Prepared(form);
+  std::vector<Bytes> buffers;
+  for (int a : arrays) buffers.push_back(CodedBytes(form)[a]);
+  double least = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    size_t b = 0;
+    for (int a : arrays) {
+      FILE* f = fopen(m.Path(a).c_str(), "rb");
+      const bool got = f != nullptr && fread(buffers[b].data(), 1, buffers[b].size(), f) == buffers[b].size();
+      if (f != nullptr) fclose(f);
+      if (!got) state.SkipWithError("a coded file could not be read again");
+      ++b;
+    }
+    least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["read_ms"] = least * 1e3;
+  state.counters["read_and_bound_ratio"] = state.counters["ms"] / (state.counters["bound_ms"] + least * 1e3);
+}
+
 // What a bound needs in memory before it is timed: the coded bytes, or a text buffer of the largest file's size.
 void PrepareBound(int form) {
   Model& m = Prepared(form);
@@ -467,6 +494,7 @@ void BM_LoadModel(benchmark::State& state) {
   state.counters["peak_ratio"] = peaks.operation / static_cast<double>(kModelValueBytes);
   state.counters["bound_peak_ratio"] = peaks.bound / static_cast<double>(kModelValueBytes);
   state.SetLabel(std::string(FormName(form)) + ", " + MemoryLabel(memory, hugePages));
+  if (form == kBinaryRuns) ReportReadOfCodedFiles(state, form, {0, 1, 2, 3});
   // A first load into fresh memory is also set beside the library's own load
   // into reused memory (counters reused_ms and fresh_ratio, and their CPU times).
   if (memory != kFreshMemory) return;
@@ -516,6 +544,7 @@ void BM_LoadArray(benchmark::State& state) {
       },
       BenchNoProbe(), [&] { return scope.Release(); });
   state.SetLabel(std::string(FormName(form)) + ", reused memory");
+  if (form == kBinaryRuns) ReportReadOfCodedFiles(state, form, {a});
 }
 
 void BM_SaveModel(benchmark::State& state) {

@@ -24,6 +24,7 @@ namespace rescue_stream {
 
 constexpr int64_t kNumberLine = 50;  // number lines are at most 49 characters
 constexpr int64_t kChunk = 8192;     // values converted per bulk step
+constexpr int64_t kBulkBytes = 256 * 1024;  // bytes per read of a long body: few system calls, still in the cache
 
 // ---- raw bytes ------------------------------------------------------------
 
@@ -99,8 +100,8 @@ inline int64_t StreamBufferBytes(const FILE* f) {
 
 // n values of one width straight into the caller's buffer. Swapped values are
 // taken from the bytes read ahead as they are swapped, then read in chunks of
-// at least the stream buffer's size, which the C library reads straight into
-// place, and swapped while they are in the cache.
+// at least the stream buffer's size and of kBulkBytes, which the C library
+// reads straight into place, and swapped while they are in the cache.
 template <typename T>
 void ReadBinaryArray(FILE* f, T* out, int64_t n, bool swap, const char* what) {
   if (n <= 0) return;
@@ -120,8 +121,8 @@ void ReadBinaryArray(FILE* f, T* out, int64_t n, bool swap, const char* what) {
   }
   f->_IO_read_ptr += done * static_cast<int64_t>(sizeof(T));
 #endif
-  const int64_t bufferValues = StreamBufferBytes(f) / static_cast<int64_t>(sizeof(T));
-  const int64_t chunk = bufferValues > kChunk ? bufferValues : kChunk;
+  const int64_t bufferBytes = StreamBufferBytes(f);
+  const int64_t chunk = (bufferBytes > kBulkBytes ? bufferBytes : kBulkBytes) / static_cast<int64_t>(sizeof(T));
   while (done < n) {
     int64_t take = n - done < chunk ? n - done : chunk;
     ReadRaw(f, out + done, static_cast<size_t>(take) * sizeof(T), what);
@@ -151,7 +152,7 @@ void WriteBinaryArray(FILE* f, const T* values, int64_t n, bool swap) {
 // stream that can seek back (a pipe cannot).
 class ReadChunk {
  public:
-  static constexpr int64_t kBytes = 256 * 1024;
+  static constexpr int64_t kBytes = kBulkBytes;
   static constexpr int64_t kLeastValues = 16384;
 
   // None where the stream's own buffer is as large: its read-ahead serves as well.
@@ -415,19 +416,15 @@ const char* ParseNumberAt(const char* s, const char* end, T* out) {
     if (s == end || *s == ';') return nullptr;
     const char* limit = end - s > kNumberLine - 1 ? s + (kNumberLine - 1) : end;
     T value{};
-    // ParseReal takes the sign off first and gives a second sign to the C library.
-    bool negative = false;
-    const char* digits = s;
-    if (*digits == '-') {
-      negative = true;
-      if (++digits < limit && (*digits == '-' || *digits == '+')) return nullptr;
-    }
-    const std::from_chars_result r = std::from_chars(digits, limit, value, std::chars_format::general);
+    // from_chars takes a '-' as ParseReal does (rounding is symmetric, so the
+    // value is the negated one) and refuses a second sign, which ParseReal
+    // gives to the C library.
+    const std::from_chars_result r = std::from_chars(s, limit, value, std::chars_format::general);
     if (r.ec != std::errc()) return nullptr;
     const char* q = r.ptr;
     if (q + 1 >= end || (*q != '\n' && *q != '\r')) return nullptr;
     const char other = *q == '\n' ? '\r' : '\n';
-    *out = negative ? -value : value;
+    *out = value;
     return q + 1 + (q[1] == other ? 1 : 0);
   }
 }
