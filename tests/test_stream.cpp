@@ -259,6 +259,38 @@ TEST(StreamText, NumberLinesReadTheSameWhereverTheyStand) {
   }
 }
 
+// Integer lines of every length from 1 to 20 digits, each with a sign or
+// without, read in a fresh stream and behind a line that makes the stream read
+// them ahead: the low 32 bits of their value (saturated past the int64 range),
+// and the next read on the next line.
+TEST(StreamText, IntegerLinesOfEveryLengthReadTheSame) {
+  const std::string digits = "98765432109876543210";
+  for (size_t length = 1; length <= digits.size(); ++length) {
+    for (bool negative : {false, true}) {
+      const std::string number = (negative ? "-" : "") + digits.substr(0, length);
+      long double exact = std::stold(number);
+      int64_t saturated = exact > static_cast<long double>(INT64_MAX)    ? INT64_MAX
+                          : exact < static_cast<long double>(INT64_MIN) ? INT64_MIN
+                                                                         : std::stoll(number);
+      const int32_t expected = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(saturated)));
+      for (bool ahead : {false, true}) {
+        RescueContext c;
+        c.BinaryFlag = 0;
+        // Read ahead, every number has 16 bytes or more in view.
+        TempStream s{std::string(ahead ? "first\n" : "") + number + "\n8\nend of the stream\n"};
+        char line[16];
+        if (ahead) RescueReadLine(&c, s.get(), line, sizeof line);
+        int64_t value = 0;
+        RescueReadInt64(&c, s.get(), &value);
+        EXPECT_EQ(value, expected) << number << (ahead ? " read ahead" : " fresh");
+        int32_t next = 0;
+        RescueReadInt(&c, s.get(), &next);
+        EXPECT_EQ(next, 8) << number << (ahead ? " read ahead" : " fresh");
+      }
+    }
+  }
+}
+
 TEST(StreamText, LineEndsAndComments) {
   struct Case {
     std::string text;

@@ -105,6 +105,19 @@ inline bool TakeEndOfRecordAhead(const RescueContext* c, FILE* f) {
 #endif
 }
 
+// Where the next line starts after the line end at q, whose next byte is in
+// view (a CR LF or LF CR pair is one end); null where q holds no line end.
+// Branches, not a select: the next line's parse need not wait for that byte.
+inline const char* AfterLineEnd(const char* q) {
+  if (__builtin_expect(*q == '\n', 1)) {
+    if (__builtin_expect(q[1] == '\r', 0)) return q + 2;
+    return q + 1;
+  }
+  if (*q != '\r') return nullptr;
+  if (q[1] == '\n') return q + 2;
+  return q + 1;
+}
+
 // A text line of a decimal integer where it stands between s and end: an
 // optional '-', 1 to 18 digits, the line end, and a byte after it in view (a
 // CR LF or LF CR pair is one end). Answers where the next line starts, or
@@ -118,10 +131,9 @@ inline const char* ParseTextInteger(const char* s, const char* end, int64_t* out
   const char* last = end - digits > 18 ? digits + 18 : end;
   uint64_t value = 0;
   for (; q != last && static_cast<unsigned char>(*q - '0') < 10; ++q) value = value * 10 + static_cast<unsigned>(*q - '0');
-  if (q == digits || end - q < 2 || (*q != '\n' && *q != '\r')) return nullptr;
-  const char other = *q == '\n' ? '\r' : '\n';
-  *out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
-  return q + 1 + (q[1] == other ? 1 : 0);
+  const char* next = q == digits || end - q < 2 ? nullptr : AfterLineEnd(q);
+  if (next != nullptr) *out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+  return next;
 }
 
 // A text integer line taken from the bytes read ahead; false, with nothing

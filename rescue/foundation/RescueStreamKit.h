@@ -421,11 +421,9 @@ const char* ParseNumberAt(const char* s, const char* end, T* out) {
     // gives to the C library.
     const std::from_chars_result r = std::from_chars(s, limit, value, std::chars_format::general);
     if (r.ec != std::errc()) return nullptr;
-    const char* q = r.ptr;
-    if (q + 1 >= end || (*q != '\n' && *q != '\r')) return nullptr;
-    const char other = *q == '\n' ? '\r' : '\n';
-    *out = value;
-    return q + 1 + (q[1] == other ? 1 : 0);
+    const char* next = r.ptr + 1 >= end ? nullptr : rescue_stream_detail::AfterLineEnd(r.ptr);
+    if (next != nullptr) *out = value;
+    return next;
   }
 }
 
