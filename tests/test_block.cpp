@@ -907,21 +907,6 @@ TEST(BlockGroups, AVersion10GroupsPropertiesMoveToTheBlockUnitsFirstGeometry) {
 
 // ---- old files' line work ----------------------------------------------------------------------------
 
-modelfile::PolyLine LegacyLine(int64_t id, int64_t start, int64_t end) {
-  modelfile::PolyLine line;
-  line.id = id;
-  line.start = {0, start};
-  line.end = {0, end};
-  line.nodes.resize(1);
-  return line;
-}
-
-modelfile::TrimVertex LegacyVertex(int64_t id) {
-  modelfile::TrimVertex vertex;
-  vertex.id = id;
-  return vertex;
-}
-
 // One boundary edge on the line.
 modelfile::EdgeSet EdgesOn(int64_t lineId) {
   modelfile::TrimLoop loop;
@@ -951,8 +936,8 @@ TEST(BlockLineWork, Version12InlineEdgeSetsJoinTheirBlockUnitsWireframes) {
     volume.legacyEdgeSets = {EdgesOn(102)};
     volume.firstHorizonFlag = 1;
     volume.firstHorizon = EdgesOn(103);
-    m.legacyPolyLines = {LegacyLine(101, 201, 202), LegacyLine(102, 203, 204), LegacyLine(103, 205, 206)};
-    for (int64_t id = 201; id <= 206; ++id) m.legacyTrimVertexes.push_back(LegacyVertex(id));
+    m.legacyPolyLines = {LegacyPolyLine(101, 201, 202), LegacyPolyLine(102, 203, 204), LegacyPolyLine(103, 205, 206)};
+    for (int64_t id = 201; id <= 206; ++id) m.legacyTrimVertexes.push_back(LegacyTrimVertex(id));
     OpenedSample sample(m);
     RescueModel* model = sample.model;
     ASSERT_NE(model, nullptr) << sample.opened->thrown;
@@ -994,8 +979,8 @@ TEST(BlockLineWork, Version5HorizonSurfacesAttachThroughTheirBlockUnits) {
     modelfile::MacroVolume& own = m.blocks[0].blockUnits[1].macroVolumes[0];
     own.secondHorizonFlag = 1;
     own.secondHorizon = EdgesOn(642);
-    m.legacyPolyLines = {LegacyLine(641, 201, 202), LegacyLine(642, 203, 204)};
-    for (int64_t id = 201; id <= 204; ++id) m.legacyTrimVertexes.push_back(LegacyVertex(id));
+    m.legacyPolyLines = {LegacyPolyLine(641, 201, 202), LegacyPolyLine(642, 203, 204)};
+    for (int64_t id = 201; id <= 204; ++id) m.legacyTrimVertexes.push_back(LegacyTrimVertex(id));
     OpenedSample sample(m);
     RescueModel* model = sample.model;
     ASSERT_NE(model, nullptr) << sample.opened->thrown;

@@ -26,22 +26,6 @@ using modelfile::Form;
 
 namespace {
 
-modelfile::PolyLine Line(int64_t id, int64_t start, int64_t end) {
-  modelfile::PolyLine line;
-  line.id = id;
-  line.start = {0, start};
-  line.end = {0, end};
-  line.nodes.resize(1);
-  return line;
-}
-
-modelfile::TrimVertex Vertex(int64_t id) {
-  modelfile::TrimVertex vertex;
-  vertex.id = id;
-  vertex.node.x = static_cast<double>(id);
-  return vertex;
-}
-
 // One trim edge on the line.
 modelfile::TrimLoop LoopOn(int64_t lineId, int64_t loopId = 0) {
   modelfile::TrimLoop loop;
@@ -156,18 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"ATrimEdgeNamesALegacyLine",
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.sections[0].edgeSet = EdgesOn(101);
-                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202), Line(102, 202, 201)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202), LegacyPolyLine(102, 202, 201)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {kUpperBlockUnit, kLowerBlockUnit, "section: L101 L102 V201 V202 E1 T0", kReference}, true},
         // Listed before the lines that bring it in, the far end of a network still joins.
         LegacyCase{"ANetworkListedBeforeItJoins",
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.sections[0].edgeSet = EdgesOn(101);
-                     f.wireframeFile.legacyPolyLines = {Line(104, 205, 204), Line(103, 203, 204), Line(102, 202, 203),
-                                                        Line(101, 201, 202)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(205), Vertex(204), Vertex(203), Vertex(202),
-                                                           Vertex(201)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(104, 205, 204), LegacyPolyLine(103, 203, 204), LegacyPolyLine(102, 202, 203),
+                                                        LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(205), LegacyTrimVertex(204), LegacyTrimVertex(203), LegacyTrimVertex(202),
+                                                           LegacyTrimVertex(201)};
                    },
                    {kUpperBlockUnit, kLowerBlockUnit, "section: L101 L102 L103 L104 V201 V202 V203 V204 V205 E1 T0",
                     kReference},
@@ -176,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"MissingVertexesGoToTheFirstWireframe",
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.sections[0].edgeSet = EdgesOn(101);
-                     f.wireframeFile.legacyPolyLines = {Line(105, 298, 299), Line(101, 201, 202)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(207), Vertex(201), Vertex(202)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(105, 298, 299), LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(207), LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {"block unit: L105 V207 E2 T0", kLowerBlockUnit, "section: L101 V201 V202 E1 T0", kReference},
                    false},
@@ -185,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"APropertysLoopJoinsItsSurface",
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.sections[0].properties[0].trimLoops = {LoopOn(101, 401)};
-                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {kUpperBlockUnit, kLowerBlockUnit, "section: L101 V201 V202 E1 T1", kReference}, true},
         // Without its block units a horizon surface takes its edge set into a wireframe of its own.
@@ -194,16 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](WireframeModelFiles& f) {
                      WithoutBlocks(f);
                      f.wireframeFile.horizonSurfaces[0].edgeSet = EdgesOn(101);
-                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {"horizon surface: L101 V201 V202 E1 T0", "section: E1 T0", kReference}, true},
         // With them, its first block unit's wireframe takes it.
         LegacyCase{"AHorizonSurfaceGivesItsToItsFirstBlockUnit",
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.horizonSurfaces[0].edgeSet = EdgesOn(101);
-                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {"block unit: L101 V201 V202 E2 T0", kLowerBlockUnit, "section: E1 T0", kReference}, true},
         // A side's and a volume's edge sets go to the volume's block unit, with the lines they name.
@@ -211,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](WireframeModelFiles& f) {
                      f.wireframeFile.macroVolumes[1].sides[0].edgeSet = EdgesOn(101);
                      f.wireframeFile.macroVolumes[1].volumeEdgeSets = {EdgesOn(102)};
-                     f.wireframeFile.legacyPolyLines = {Line(101, 201, 202), Line(102, 203, 204)};
-                     f.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202), Vertex(203), Vertex(204)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202), LegacyPolyLine(102, 203, 204)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202), LegacyTrimVertex(203), LegacyTrimVertex(204)};
                    },
                    {kUpperBlockUnit, "block unit: L101 L102 V201 V202 V203 V204 E2 T0", "section: E1 T0", kReference},
                    true}),
@@ -224,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LegacyLineWork, AnEdgeNamesItsLineAndOwnsCopiesOfItsEnds) {
   WireframeModelFiles files(27, Form::Binary);
   files.wireframeFile.sections[0].edgeSet = EdgesOn(101);
-  files.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
-  files.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+  files.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+  files.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
   LoadedWireframeModel l(files);
   ASSERT_NE(l.model, nullptr);
   RescueSection* section = l.model->Sections->At(0);
@@ -253,8 +237,8 @@ TEST(LegacyLineWork, AnEdgeNamesItsLineAndOwnsCopiesOfItsEnds) {
 TEST(LegacyLineWork, APropertyKeepsTheStubOfItsLoop) {
   WireframeModelFiles files(27, Form::Text);
   files.wireframeFile.sections[0].properties[0].trimLoops = {LoopOn(101, 401), LoopOn(101, 402)};
-  files.wireframeFile.legacyPolyLines = {Line(101, 201, 202)};
-  files.wireframeFile.legacyTrimVertexes = {Vertex(201), Vertex(202)};
+  files.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+  files.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
   LoadedWireframeModel l(files);
   ASSERT_NE(l.model, nullptr);
   RescueSection* section = l.model->Sections->At(0);
@@ -288,8 +272,8 @@ TEST(LegacyLineWork, WithoutAnyWireframeItIsDeleted) {
     files.wireframeFile = modelfile::ModelWireframeFile{};
     files.wireframeFile.version = files.wireframeFile.headerVersion = version;
     files.wireframeFile.ints = modelfile::StoredIntEncoding(files.model.trailer);
-    const std::vector<modelfile::PolyLine> lines = {Line(101, 201, 202), Line(102, 202, 203)};
-    const std::vector<modelfile::TrimVertex> vertexes = {Vertex(201), Vertex(202)};
+    const std::vector<modelfile::PolyLine> lines = {LegacyPolyLine(101, 201, 202), LegacyPolyLine(102, 202, 203)};
+    const std::vector<modelfile::TrimVertex> vertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
     if (version < 14) {
       files.model.legacyPolyLines = lines;
       files.model.legacyTrimVertexes = vertexes;
@@ -361,10 +345,10 @@ TEST(LegacyLineWork, ThirtyThousandChainedLinesJoinThroughOneTrimEdge) {
   WireframeModelFiles files(27, Form::Binary);
   files.wireframeFile.sections[0].edgeSet = EdgesOn(1);
   for (int64_t i = n - 1; i >= 0; --i) {
-    files.wireframeFile.legacyPolyLines.push_back(Line(1 + i, 100001 + i, 100002 + i));
-    files.wireframeFile.legacyTrimVertexes.push_back(Vertex(100001 + i));
+    files.wireframeFile.legacyPolyLines.push_back(LegacyPolyLine(1 + i, 100001 + i, 100002 + i));
+    files.wireframeFile.legacyTrimVertexes.push_back(LegacyTrimVertex(100001 + i));
   }
-  files.wireframeFile.legacyTrimVertexes.push_back(Vertex(100001 + n));
+  files.wireframeFile.legacyTrimVertexes.push_back(LegacyTrimVertex(100001 + n));
   LoadedWireframeModel l(files);
   ASSERT_NE(l.model, nullptr);
   ASSERT_EQ(l.loadResult, 1);
@@ -412,8 +396,8 @@ TEST(LegacyLineWork, Version12LineWorkSurvivesLoadingTheWireframes) {
     modelfile::Model m = SampleModel(12, form);
     m.blocks.clear();
     m.sections[0].surface.legacyEdgeSet = EdgesOn(101);
-    m.legacyPolyLines = {Line(101, 201, 202), Line(102, 202, 203)};
-    m.legacyTrimVertexes = {Vertex(201), Vertex(202), Vertex(203)};
+    m.legacyPolyLines = {LegacyPolyLine(101, 201, 202), LegacyPolyLine(102, 202, 203)};
+    m.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202), LegacyTrimVertex(203)};
     TempDir dir;
     auto opened = WriteAndOpen(dir, m);
     RescueModel* model = opened->model.get();
@@ -443,8 +427,8 @@ TEST(LegacyLineWork, AVersion5HorizonSurfaceKeepsItsEdgeSetAndClosesClean) {
   for (Form form : {Form::Binary, Form::Text}) {
     modelfile::Model m = SampleModel(5, form);
     m.blocks.clear();
-    m.legacyPolyLines = {Line(641, 201, 202)};
-    m.legacyTrimVertexes = {Vertex(201)};
+    m.legacyPolyLines = {LegacyPolyLine(641, 201, 202)};
+    m.legacyTrimVertexes = {LegacyTrimVertex(201)};
     TempDir dir;
     auto opened = WriteAndOpen(dir, m, 1, 0);
     ASSERT_NE(opened->model, nullptr) << opened->thrown;

@@ -90,6 +90,24 @@ inline WireframeModelFiles SampleWireframeFiles(int version = 37, modelfile::For
   return files;
 }
 
+// A legacy poly line of one node from vertex `start` to vertex `end`, and a
+// legacy trim vertex at x = id, for old files' line work.
+inline modelfile::PolyLine LegacyPolyLine(int64_t id, int64_t start, int64_t end) {
+  modelfile::PolyLine line;
+  line.id = id;
+  line.start = {0, start};
+  line.end = {0, end};
+  line.nodes.resize(1);
+  return line;
+}
+
+inline modelfile::TrimVertex LegacyTrimVertex(int64_t id) {
+  modelfile::TrimVertex vertex;
+  vertex.id = id;
+  vertex.node.x = static_cast<double>(id);
+  return vertex;
+}
+
 // Line work outside wireframes, as files before version 28 hold it: the
 // sample line work's poly lines and vertexes as legacy lists (in the main
 // file before version 14, else in the model wireframe file); the section's
