@@ -136,11 +136,13 @@ inline const char* ParseTextInteger(const char* s, const char* end, int64_t* out
   return next;
 }
 
-// A text integer line taken from the bytes read ahead; false, with nothing
-// taken, where ParseTextInteger leaves it to the general readers.
-inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) {
+// A line taken by Parse straight from the bytes the stream has read ahead,
+// where it stands first; false, with nothing taken, where Parse answers null
+// and leaves the line to the general readers.
+template <typename T, const char* (*Parse)(const char*, const char*, T*)>
+inline bool TakeParsedAhead(FILE* f, T* out) {
 #if defined(__GLIBC__)
-  const char* next = ParseTextInteger(f->_IO_read_ptr, f->_IO_read_end, out);
+  const char* next = Parse(f->_IO_read_ptr, f->_IO_read_end, out);
   if (next == nullptr) return false;
   f->_IO_read_ptr = const_cast<char*>(next);
   return true;
@@ -149,6 +151,8 @@ inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) {
   return false;
 #endif
 }
+
+inline bool TakeTextIntegerAhead(FILE* f, int64_t* out) { return TakeParsedAhead<int64_t, ParseTextInteger>(f, out); }
 
 // The general readers behind the inline ones below.
 // The general case of RescueTakeLineText below.

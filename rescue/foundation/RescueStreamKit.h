@@ -442,15 +442,7 @@ bool ParseNumberInPlace(ReadAhead& ahead, T* out) {
 // where ParseNumberAt answers null.
 template <typename T>
 bool TakeNumberAhead(FILE* f, T* out) {
-#if defined(__GLIBC__)
-  const char* next = ParseNumberAt(f->_IO_read_ptr, f->_IO_read_end, out);
-  if (next == nullptr) return false;
-  f->_IO_read_ptr = const_cast<char*>(next);
-  return true;
-#else
-  (void)f, (void)out;
-  return false;
-#endif
+  return rescue_stream_detail::TakeParsedAhead<T, ParseNumberAt<T>>(f, out);
 }
 
 // One number line: in place when it can be, else through the line reader.
