@@ -41,7 +41,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -321,24 +320,21 @@ const std::vector<Bytes>& CodedBytes(int form) {
   return f;
 }
 
-// The coded binary bound decodes bytes already in memory, which the library
-// must first read from its files: beside it, the least time of reading the
-// arrays' files (those of `arrays`) into buffers already in memory (read_ms),
-// and the library's time over both (read_and_bound_ratio).
-void ReportReadOfCodedFiles(benchmark::State& state, int form, std::initializer_list<int> arrays) {
-  Model& m = Prepared(form);
+// The coded binary bounds decode bytes already in memory, which the library
+// must first read from its files: beside such a bound, the least time of
+// reading the files at `paths` into buffers already in memory (read_ms), and
+// the library's time over both (read_and_bound_ratio).
+void ReportReadBesideBound(benchmark::State& state, const std::vector<std::string>& paths) {
   std::vector<Bytes> buffers;
-  for (int a : arrays) buffers.push_back(CodedBytes(form)[a]);
+  for (const std::string& path : paths) buffers.emplace_back(static_cast<size_t>(std::filesystem::file_size(path)), 1);
   double least = 1e300;
   for (int i = 0; i < 5; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    size_t b = 0;
-    for (int a : arrays) {
-      FILE* f = fopen(m.Path(a).c_str(), "rb");
+    for (size_t b = 0; b < paths.size(); ++b) {
+      FILE* f = fopen(paths[b].c_str(), "rb");
       const bool got = f != nullptr && fread(buffers[b].data(), 1, buffers[b].size(), f) == buffers[b].size();
       if (f != nullptr) fclose(f);
       if (!got) state.SkipWithError("a coded file could not be read again");
-      ++b;
     }
     least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
@@ -494,7 +490,7 @@ void BM_LoadModel(benchmark::State& state) {
   state.counters["peak_ratio"] = peaks.operation / static_cast<double>(kModelValueBytes);
   state.counters["bound_peak_ratio"] = peaks.bound / static_cast<double>(kModelValueBytes);
   state.SetLabel(std::string(FormName(form)) + ", " + MemoryLabel(memory, hugePages));
-  if (form == kBinaryRuns) ReportReadOfCodedFiles(state, form, {0, 1, 2, 3});
+  if (form == kBinaryRuns) ReportReadBesideBound(state, {m.Path(0), m.Path(1), m.Path(2), m.Path(3)});
   // A first load into fresh memory is also set beside the library's own load
   // into reused memory (counters reused_ms and fresh_ratio, and their CPU times).
   if (memory != kFreshMemory) return;
@@ -544,7 +540,7 @@ void BM_LoadArray(benchmark::State& state) {
       },
       BenchNoProbe(), [&] { return scope.Release(); });
   state.SetLabel(std::string(FormName(form)) + ", reused memory");
-  if (form == kBinaryRuns) ReportReadOfCodedFiles(state, form, {a});
+  if (form == kBinaryRuns) ReportReadBesideBound(state, {m.Path(a)});
 }
 
 void BM_SaveModel(benchmark::State& state) {
@@ -657,8 +653,8 @@ bool DecodeTripletFile(const unsigned char* bytes, size_t size, bool binary, flo
   return ok;
 }
 
-// Bound: binary, the coded bytes already in memory; text, one fread, then the
-// parse. The library's three arrays are the bound's, bit for bit, before the
+// Bound: binary, the coded bytes already in memory (with read_ms, a plain read
+// of the file, beside it); text, one fread, then the parse. The library's three arrays are the bound's, bit for bit, before the
 // timing; both load into fresh and into reused memory.
 void BM_LoadTriplet(benchmark::State& state) {
   const bool binary = state.range(0);
@@ -707,6 +703,7 @@ void BM_LoadTriplet(benchmark::State& state) {
       },
       BenchNoProbe(), [&] { return scope.Release(); });
   state.SetLabel(std::string(binary ? "binary, " : "text, ") + MemoryLabel(memory, true));
+  if (binary) ReportReadBesideBound(state, {m.Path()});
 }
 
 void BM_SaveTriplet(benchmark::State& state) {
