@@ -6,20 +6,13 @@ namespace {
 
 using namespace rescue_stream;
 
-// A flag line of one digit, 0 or 1, taken from the bytes read ahead with its
-// end and the byte after it in view (a CR LF or LF CR pair is one end).
-bool TakeFlagAhead(FILE* f, int16_t* out) {
-#if defined(__GLIBC__)
-  const char* p = f->_IO_read_ptr;
-  if (f->_IO_read_end - p < 3 || (p[0] != '0' && p[0] != '1') || (p[1] != '\n' && p[1] != '\r')) return false;
-  const char other = p[1] == '\n' ? '\r' : '\n';
-  *out = p[0] == '1' ? 1 : 0;
-  f->_IO_read_ptr += p[2] == other ? 3 : 2;
-  return true;
-#else
-  (void)f, (void)out;
-  return false;
-#endif
+// A flag line of one digit, 0 or 1, with its end and the byte after it in
+// view (a CR LF or LF CR pair is one end).
+const char* ParseFlagLine(const char* p, const char* end, int16_t* out) {
+  if (end - p < 3 || (p[0] != '0' && p[0] != '1')) return nullptr;
+  const char* next = rescue_stream_detail::AfterLineEnd(p + 1);
+  if (next != nullptr) *out = p[0] == '1' ? 1 : 0;
+  return next;
 }
 
 }  // namespace
@@ -171,7 +164,7 @@ void rescue_stream_detail::ReadFlag(RescueContext* c, FILE* f, int16_t* out) {
     return;
   }
   // The line's first character decides; a line of one digit is taken where it stands.
-  if (TakeFlagAhead(f, out)) return;
+  if (TakeParsedAhead<int16_t, ParseFlagLine>(f, out)) return;
   char line[kNumberLine];
   ReadNumberLine(f, line, "a flag");
   *out = line[0] == '1' ? 1 : 0;

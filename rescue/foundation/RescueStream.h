@@ -73,6 +73,19 @@ inline bool TakeAhead(FILE* f, T* out, bool swap) {
 #endif
 }
 
+// Where the next line starts after the line end at q, whose next byte is in
+// view (a CR LF or LF CR pair is one end); null where q holds no line end.
+// Branches, not a select: the next line's parse need not wait for that byte.
+inline const char* AfterLineEnd(const char* q) {
+  if (__builtin_expect(*q == '\n', 1)) {
+    if (__builtin_expect(q[1] == '\r', 0)) return q + 2;
+    return q + 1;
+  }
+  if (*q != '\r') return nullptr;
+  if (q[1] == '\n') return q + 2;
+  return q + 1;
+}
+
 // The record end "EOD" as the writers write it (the 16-bit length 4, the text
 // and its zero; or the line with its end) taken from the bytes read ahead;
 // false, with nothing taken, when they do not show it whole, or show a
@@ -95,27 +108,15 @@ inline bool TakeEndOfRecordAhead(const RescueContext* c, FILE* f) {
     return true;
   }
   // The line reader takes a CR LF or LF CR pair as one end: the byte after the first is looked at too.
-  if (have < 5 || p[0] != 'E' || p[1] != 'O' || p[2] != 'D' || (p[3] != '\n' && p[3] != '\r')) return false;
-  const char other = p[3] == '\n' ? '\r' : '\n';
-  f->_IO_read_ptr += p[4] == other ? 5 : 4;
+  if (have < 5 || p[0] != 'E' || p[1] != 'O' || p[2] != 'D') return false;
+  const char* next = AfterLineEnd(p + 3);
+  if (next == nullptr) return false;
+  f->_IO_read_ptr = const_cast<char*>(next);
   return true;
 #else
   (void)c, (void)f;
   return false;
 #endif
-}
-
-// Where the next line starts after the line end at q, whose next byte is in
-// view (a CR LF or LF CR pair is one end); null where q holds no line end.
-// Branches, not a select: the next line's parse need not wait for that byte.
-inline const char* AfterLineEnd(const char* q) {
-  if (__builtin_expect(*q == '\n', 1)) {
-    if (__builtin_expect(q[1] == '\r', 0)) return q + 2;
-    return q + 1;
-  }
-  if (*q != '\r') return nullptr;
-  if (q[1] == '\n') return q + 2;
-  return q + 1;
 }
 
 // A text line of a decimal integer where it stands between s and end: an
