@@ -80,6 +80,8 @@ void RescueReadRecordEnd(RescueContext* context, FILE* stream, Handler&& onItem)
 // Non-template worker: reads the next tag into buffer (255 bytes); false at "EOD".
 bool RescueReadNextTag(RescueContext* context, FILE* stream, char* tag);
 inline bool RescueRecordHasTaggedItems(const RescueContext* context) { return context->ReadFileVersion > 36; }
+// The bytes of a binary record end ("EOD" as a string record) in the least size of a record.
+inline int64_t RescueRecordEndBytes(const RescueContext* context) { return RescueRecordHasTaggedItems(context) ? 6 : 0; }
 
 template <typename Handler>
 void RescueReadRecordEnd(RescueContext* context, FILE* stream, Handler&& onItem) {

@@ -119,6 +119,9 @@ inline bool TakeEndOfRecordAhead(const RescueContext* c, FILE* f) {
 #endif
 }
 
+// The low 32 bits of a parsed integer, which the 32-bit text readers keep.
+inline int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
 // A text line of a decimal integer where it stands between s and end: an
 // optional '-', 1 to 18 digits, the line end, and a byte after it in view (a
 // CR LF or LF CR pair is one end). Answers where the next line starts, or
@@ -180,7 +183,7 @@ inline void RescueReadInt(RescueContext* c, FILE* f, int32_t* out) {
   if (c->BinaryFlag) {
     if (rescue_stream_detail::TakeAhead(f, out, c->SwapBinaryValues != 0)) return;
   } else if (int64_t parsed; rescue_stream_detail::TakeTextIntegerAhead(f, &parsed)) {
-    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
+    *out = rescue_stream_detail::Low32(parsed);
     return;
   }
   rescue_stream_detail::ReadInt(c, f, out);
@@ -195,7 +198,7 @@ inline void RescueReadInt64(RescueContext* c, FILE* f, int64_t* out) {
       return;
     }
   } else if (int64_t parsed; rescue_stream_detail::TakeTextIntegerAhead(f, &parsed)) {
-    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
+    *out = rescue_stream_detail::Low32(parsed);
     return;
   }
   rescue_stream_detail::ReadInt64(c, f, out);

@@ -255,9 +255,6 @@ inline void ConsumeLineEnd(FILE* f, int first) {
 
 inline bool IsLineEnd(int ch) { return ch == '\n' || ch == '\r' || ch == 0; }
 
-// Where the line starting at p ends in the read-ahead, and where the next line
-// starts; false when that is not certain from the bytes at hand (no line end
-// in view, or an LF that is the last byte in view, whose CR partner may follow).
 // The first CR or zero byte in [p, end), or end: a plain loop over short
 // lines, cheaper there than two library calls.
 inline const char* FirstCrOrZero(const char* p, const char* end) {
@@ -270,6 +267,9 @@ inline const char* FirstCrOrZero(const char* p, const char* end) {
   return p;
 }
 
+// Where the line starting at p ends in the read-ahead, and where the next line
+// starts; false when that is not certain from the bytes at hand (no line end
+// in view, or an LF that is the last byte in view, whose CR partner may follow).
 inline bool FindLineEnd(const char* p, const char* end, const char** lineEnd, const char** next) {
   const char* lf = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
   if (lf == nullptr) return false;
@@ -484,7 +484,7 @@ void ReadTextNumbers(FILE* f, T* out, int64_t n, const char* what, Convert conve
 }
 
 // The text readers' conversions of a parsed integer.
-inline int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+using rescue_stream_detail::Low32;
 template <typename T>
 T Same(T v) { return v; }
 

@@ -50,12 +50,12 @@ int64_t RescueBlockUnitSideRecordBytes(const RescueContext* c) {
   int64_t n = c->IntWidth;  // the section id, or the count of them
   if (v >= 20) n += c->IntWidth;
   if (v <= 12) n += RescueEdgeSetRecordBytes(c);
-  return n + (v >= 37 ? 6 : 0);
+  return n + RescueRecordEndBytes(c);
 }
 
 // The body: two counts and, to version 12, a third and two presence values.
 static int64_t MacroVolumeBodyBytes(const RescueContext* c) {
-  return (c->ReadFileVersion <= 12 ? 5 : 2) * c->IntWidth + (c->ReadFileVersion >= 37 ? 6 : 0);
+  return (c->ReadFileVersion <= 12 ? 5 : 2) * c->IntWidth + RescueRecordEndBytes(c);
 }
 
 int64_t RescueMacroVolumeRecordBytes(const RescueContext* c) {
@@ -70,11 +70,11 @@ int64_t RescueBlockUnitRecordBytes(const RescueContext* c) {
   n += v < 6 ? MacroVolumeBodyBytes(c) : w;
   if (v >= 11 && v <= 27) n += w;
   if (v >= 22) n += w;
-  return n + (v >= 37 ? 6 : 0);
+  return n + RescueRecordEndBytes(c);
 }
 
 int64_t RescueBlockRecordBytes(const RescueContext* c) {
-  return 2 * c->IntWidth + 3 + (c->ReadFileVersion >= 37 ? 6 : 0);  // the id, an empty name and the count
+  return 2 * c->IntWidth + 3 + RescueRecordEndBytes(c);  // the id, an empty name and the count
 }
 
 // ---- block-unit sides --------------------------------------------------------------------------

@@ -33,7 +33,7 @@ int64_t ReadSignedItem(const RescueContext* context, RescueExtensionBlock& block
 }  // namespace
 
 int64_t RescueFaultIntersectionRecordBytes(const RescueContext* context) {
-  return 3 * context->IntWidth + (context->ReadFileVersion >= 37 ? 6 : 0);  // the ids, "EOD"
+  return 3 * context->IntWidth + RescueRecordEndBytes(context);  // the ids, "EOD"
 }
 
 RescueFaultIntersection::RescueFaultIntersection(RescueContext* context)

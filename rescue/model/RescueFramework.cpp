@@ -302,7 +302,7 @@ int64_t RescueSectionRecordBytes(const RescueContext* context) {
   int64_t n = RescueSurfacePartBytes(context) + context->IntWidth + 3;  // the part, the id and an empty name
   if (v < 6) n += 2;
   else if (v < 10) n += context->IntWidth;
-  return n + (v >= 37 ? 6 : 0);
+  return n + RescueRecordEndBytes(context);
 }
 
 RescueSection::RescueSection(RescueContext* context, FILE* stream)

@@ -24,14 +24,13 @@
 namespace {
 
 // The least each record takes in a binary file, for the counts that announce them.
-int64_t RecordEnd(const RescueContext* c) { return c->ReadFileVersion >= 37 ? 6 : 0; }  // "EOD"
-int64_t SurfaceRecordBytes(const RescueContext* c) { return 4 * c->IntWidth + RecordEnd(c); }
-int64_t VolumeRecordBytes(const RescueContext* c) { return 2 * c->IntWidth + RecordEnd(c); }
+int64_t SurfaceRecordBytes(const RescueContext* c) { return 4 * c->IntWidth + RescueRecordEndBytes(c); }
+int64_t VolumeRecordBytes(const RescueContext* c) { return 2 * c->IntWidth + RescueRecordEndBytes(c); }
 int64_t StubRecordBytes(const RescueContext* c) { return 2 * c->IntWidth; }
 // The id, the four counts, the property count before version 28 and the colour flag from 22.
 int64_t PartRecordBytes(const RescueContext* c) {
   const int v = c->ReadFileVersion;
-  return (5 + (v < 28 ? 1 : 0) + (v >= 22 ? 1 : 0)) * c->IntWidth + RecordEnd(c);
+  return (5 + (v < 28 ? 1 : 0) + (v >= 22 ? 1 : 0)) * c->IntWidth + RescueRecordEndBytes(c);
 }
 
 // A counted list of ids into the slot, which the reading object owns; none when the count is 0 or less.
@@ -55,7 +54,7 @@ struct BorrowedProperties {
 
 }  // namespace
 
-int64_t RescueGeobodyRecordBytes(const RescueContext* context) { return 4 * context->IntWidth + RecordEnd(context); }
+int64_t RescueGeobodyRecordBytes(const RescueContext* context) { return 4 * context->IntWidth + RescueRecordEndBytes(context); }
 
 // ---- geobody surfaces --------------------------------------------------------------------------
 

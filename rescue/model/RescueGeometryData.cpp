@@ -40,7 +40,7 @@ int64_t WellboreCellBytes(const RescueContext* c) { return 2 * c->IntWidth; }
 int64_t SurfaceToGridBytes(const RescueContext* c) { return 3 * c->IntWidth; }
 int64_t FaultBytes(const RescueContext* c) { return 3 * c->IntWidth; }
 // An empty interface description: its flag, N, two presence flags, M, two more, and "EOD" from 37.
-int64_t InterfaceBytes(const RescueContext* c) { return 2 + 6 * c->IntWidth + (c->ReadFileVersion > 36 ? 6 : 0); }
+int64_t InterfaceBytes(const RescueContext* c) { return 2 + 6 * c->IntWidth + RescueRecordEndBytes(c); }
 
 bool ReadPresence(RescueContext* context, FILE* stream) {
   int64_t flag = 0;

@@ -246,7 +246,7 @@ void RescueSurface::RelinkWireframe(RescueModel* model) {
 // ---- reference surfaces ---------------------------------------------------------------------
 
 int64_t RescueReferenceSurfaceRecordBytes(const RescueContext* context) {
-  return RescueSurfacePartBytes(context) + context->IntWidth + (context->ReadFileVersion >= 37 ? 6 : 0);
+  return RescueSurfacePartBytes(context) + context->IntWidth + RescueRecordEndBytes(context);
 }
 
 RescueReferenceSurface::RescueReferenceSurface(RescueContext* context, int32_t typeCode)
@@ -270,7 +270,7 @@ int16_t RescueReferenceSurface::IsA(int32_t code) const {
 int64_t RescueBlockUnitHorizonSurfaceRecordBytes(const RescueContext* context) {
   const int v = context->ReadFileVersion;
   return RescueSurfacePartBytes(context) + (v < 6 ? RescueEdgeSetRecordBytes(context) : 0) + 3 * context->IntWidth +
-         (v >= 37 ? 6 : 0);
+         RescueRecordEndBytes(context);
 }
 
 RescueBlockUnitHorizonSurface::RescueBlockUnitHorizonSurface(RescueContext* context, FILE* stream)

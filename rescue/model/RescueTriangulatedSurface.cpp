@@ -29,12 +29,11 @@ const RescueSideFileKind RescueTSurfFileKind = {"Rescue TSurf File", 1, "Not a R
 namespace {
 
 // The least each record of the body takes in a binary file, for the counts that announce them.
-int64_t RecordEndBytes(const RescueContext* c) { return c->ReadFileVersion >= 37 ? 6 : 0; }
 int64_t VertexBytes(const RescueContext* c) {
-  return c->IntWidth + 12 + (c->ReadFileVersion < 32 ? c->IntWidth : 0) + RecordEndBytes(c);
+  return c->IntWidth + 12 + (c->ReadFileVersion < 32 ? c->IntWidth : 0) + RescueRecordEndBytes(c);
 }
-int64_t FaceBytes(const RescueContext* c) { return 3 * c->IntWidth + RecordEndBytes(c); }
-int64_t NodeBytes(const RescueContext* c) { return 24 + 9 * c->IntWidth + RecordEndBytes(c); }
+int64_t FaceBytes(const RescueContext* c) { return 3 * c->IntWidth + RescueRecordEndBytes(c); }
+int64_t NodeBytes(const RescueContext* c) { return 24 + 9 * c->IntWidth + RescueRecordEndBytes(c); }
 // The same in a text file: a digit and a line end for each number, less the
 // last line end of the file, which a body cut after its last digit may lack.
 constexpr int64_t TextBytes(int64_t numbers) { return 2 * numbers - 1; }
