@@ -25,6 +25,13 @@ inline void RescueSkipRecordEnd(RescueContext* context, FILE* stream) {
     rescue_record_detail::SkipTaggedItems(context, stream);
 }
 
+// A 64-bit presence value: exactly 1 announces the record that follows.
+inline bool RescueReadPresence(RescueContext* context, FILE* stream) {
+  int64_t flag = 0;
+  RescueReadInt64(context, stream, &flag);
+  return flag == 1;
+}
+
 // How many characters a stored name keeps, as its record states it: one read
 // through a 255-byte line buffer keeps 254 and the zero; one of at most 255
 // characters keeps 255. A longer name is cut and the rest of its line or

@@ -25,13 +25,6 @@
 
 namespace {
 
-// A 64-bit presence value: exactly 1 announces the record that follows.
-bool ReadPresence(RescueContext* context, FILE* stream) {
-  int64_t flag = 0;
-  RescueReadInt64(context, stream, &flag);
-  return flag == 1;
-}
-
 // A list of stubs takes the place of the one held, which goes with its stubs.
 void ReplaceStubs(RescuePointerList<RescueEdgeSetStub>** list) {
   RescuePointerList<RescueEdgeSetStub>* fresh = new RescuePointerList<RescueEdgeSetStub>;
@@ -235,7 +228,7 @@ void RescueMacroVolume::ReadBody(RescueContext* c, FILE* stream) {
     if (LegacyEdgeSets == nullptr) LegacyEdgeSets = new RescuePointerList<RescueEdgeSet>;
     LegacyEdgeSets->Read(c, stream, "macro volume edge set count", RescueEdgeSetRecordBytes(c));
     for (RescueEdgeSet** slot : {&LegacyFirstHorizonEdgeSet, &LegacySecondHorizonEdgeSet}) {
-      if (!ReadPresence(c, stream)) continue;
+      if (!RescueReadPresence(c, stream)) continue;
       RescueEdgeSet* edgeSet = new RescueEdgeSet(c, stream);
       delete *slot;
       *slot = edgeSet;
@@ -374,7 +367,7 @@ void RescueMacroVolume::ReadHorizonPart(RescueModel* model, FILE* stream, Rescue
   delete *slot;
   *slot = nullptr;
   *queued = -1;
-  if (!ReadPresence(c, stream)) return;
+  if (!RescueReadPresence(c, stream)) return;
   if (c->ReadFileVersion < 28) *slot = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this, queued);
   else *slot = new RescueEdgeSetStub(c, stream);
 }
@@ -456,7 +449,7 @@ RescueBlockUnit::RescueBlockUnit(RescueContext* c, FILE* stream) : RescueBlockUn
     AddMacroVolume(c)->ReadBody(c, stream);
   }
   if (v >= 11 && v <= 27) ReadProperties(c, stream);
-  if (v >= 22 && ReadPresence(c, stream)) Color = new RescueColor(c, stream);
+  if (v >= 22 && RescueReadPresence(c, stream)) Color = new RescueColor(c, stream);
   RescueSkipRecordEnd(c, stream);
 }
 
@@ -562,21 +555,12 @@ void RescueBlockUnit::Write(FILE* stream) {
     RescueMacroVolume empty(c, this);
     empty.WriteBody(c, stream);
   }
-  if (w >= 11 && w <= 27) WriteProperties(c, stream);
+  if (w >= 11 && w <= 27) RescueWriteGeometriesProperties(c, stream, Geometries);
   if (w >= 22) {
     RescueWriteInt64(c, stream, Color != nullptr ? 1 : 0);
     if (Color != nullptr) Color->Write(c, stream);
   }
   RescueWriteEndOfRecord(c, stream);
-}
-
-void RescueBlockUnit::WriteProperties(RescueContext* c, FILE* stream) {
-  RescueBorrowedProperties all;
-  for (int64_t g = 0; g < Geometries->count; ++g) {
-    const RescuePointerList<RescueProperty>* properties = Geometries->items[g]->Properties;
-    for (int64_t i = 0; i < properties->count; ++i) all.list.Append(properties->items[i]);
-  }
-  all.list.WriteAll(c, stream);
 }
 
 int64_t RescueBlockUnit::PropertyCount() const {

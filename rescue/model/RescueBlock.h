@@ -177,7 +177,6 @@ class RescueBlockUnit : public RescueWireframeOwner {
 
  private:
   void ReadProperties(RescueContext* context, FILE* stream);
-  void WriteProperties(RescueContext* context, FILE* stream);
 };
 
 class RescueBlock : public RescueHistoryObject {

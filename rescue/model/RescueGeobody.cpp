@@ -46,12 +46,6 @@ void WriteSetIds(RescueContext* context, FILE* stream, RescueObjectSet* set) {
   for (int64_t i = 0; i < n; ++i) RescueWriteInt64(context, stream, set->At(i)->Id);
 }
 
-// A list that borrows its elements and forgets them when it goes.
-struct BorrowedProperties {
-  RescuePointerList<RescueProperty> list;
-  ~BorrowedProperties() { list.Clear(); }
-};
-
 }  // namespace
 
 int64_t RescueGeobodyRecordBytes(const RescueContext* context) { return 4 * context->IntWidth + RescueRecordEndBytes(context); }
@@ -204,11 +198,7 @@ RescueGeobodyPart::RescueGeobodyPart(RescueContext* context, FILE* stream) : Res
     }
   }
   ReadPendingIds(context, stream, &PendingBlockUnitIds, "geobody part block unit count");
-  if (v >= 22) {
-    int64_t flag = 0;
-    RescueReadInt64(context, stream, &flag);
-    if (flag == 1) Color = new RescueColor(context, stream);
-  }
+  if (v >= 22 && RescueReadPresence(context, stream)) Color = new RescueColor(context, stream);
   if (context->GeobodyPartIndex != nullptr) context->GeobodyPartIndex->Insert(this);
   RescueSkipRecordEnd(context, stream);
 }
@@ -275,14 +265,7 @@ void RescueGeobodyPart::Write(FILE* stream) {
     for (int64_t g = 0; g < Geometries->count; ++g) Geometries->items[g]->SetColorCopy(Color);
   Geometries->WriteAll(c, stream);
   Volumes->WriteAll(c, stream);
-  if (w < 28) {
-    BorrowedProperties all;
-    for (int64_t g = 0; g < Geometries->count; ++g) {
-      const RescuePointerList<RescueProperty>* properties = Geometries->items[g]->Properties;
-      for (int64_t i = 0; i < properties->count; ++i) all.list.Append(properties->items[i]);
-    }
-    all.list.WriteAll(c, stream);
-  }
+  if (w < 28) RescueWriteGeometriesProperties(c, stream, Geometries);
   WriteSetIds(c, stream, BlockUnits);
   if (w >= 22) {
     RescueWriteInt64(c, stream, Color != nullptr ? 1 : 0);

@@ -42,12 +42,6 @@ int64_t FaultBytes(const RescueContext* c) { return 3 * c->IntWidth; }
 // An empty interface description: its flag, N, two presence flags, M, two more, and "EOD" from 37.
 int64_t InterfaceBytes(const RescueContext* c) { return 2 + 6 * c->IntWidth + RescueRecordEndBytes(c); }
 
-bool ReadPresence(RescueContext* context, FILE* stream) {
-  int64_t flag = 0;
-  RescueReadInt64(context, stream, &flag);
-  return flag == 1;
-}
-
 template <typename T>
 void Replace(T** slot, T* value) {
   delete *slot;
@@ -137,7 +131,7 @@ void RescueGeometry::ReadData(RescueContext* c, FILE* stream, int64_t s) {
     Replace(&StatusBits, new RescueBitArray(c, stream));
     if (s < 3) RescueReadInt(c, stream, &SaveCounter);
   }
-  if (v >= 15 && v <= 21 && ReadPresence(c, stream)) {
+  if (v >= 15 && v <= 21 && RescueReadPresence(c, stream)) {
     SetColor(new RescueColor(c, stream));
     MoveColorToOwner();
   }
@@ -147,17 +141,17 @@ void RescueGeometry::ReadData(RescueContext* c, FILE* stream, int64_t s) {
     Replace(&ParametricLGRMap, static_cast<RescueParametricLGRMap*>(nullptr));
     Replace(&UnstructuredGrid, static_cast<RescueUnstructuredGrid*>(nullptr));
     Replace(&RadialGrid, static_cast<RescueRadialGrid*>(nullptr));
-    if (ReadPresence(c, stream)) {
+    if (RescueReadPresence(c, stream)) {
       ParametricLGRMap = new RescueParametricLGRMap(c, stream);
       ParametricLGRMap->SetGeometry(this);
     }
     InterfaceSurfaces->Read(c, stream, "interface surface count", InterfaceBytes(c));
     RescueSetGeometryAll(InterfaceSurfaces, this);
-    if (ReadPresence(c, stream)) {
+    if (RescueReadPresence(c, stream)) {
       UnstructuredGrid = new RescueUnstructuredGrid(c, stream);
       UnstructuredGrid->SetGeometry(this);
     }
-    if (ReadPresence(c, stream)) {
+    if (RescueReadPresence(c, stream)) {
       RadialGrid = new RescueRadialGrid(c, stream);
       RadialGrid->SetGeometry(this);
     }

@@ -239,3 +239,13 @@ void RescueProperty::Write(FILE* stream) {
   }
   RescueWriteEndOfRecord(c, stream);
 }
+
+void RescueWriteGeometriesProperties(RescueContext* context, FILE* stream,
+                                     const RescuePointerList<RescueGeometry>* geometries) {
+  RescueBorrowedProperties all;
+  for (int64_t g = 0; g < geometries->count; ++g) {
+    const RescuePointerList<RescueProperty>* properties = geometries->items[g]->Properties;
+    for (int64_t i = 0; i < properties->count; ++i) all.list.Append(properties->items[i]);
+  }
+  all.list.WriteAll(context, stream);
+}

@@ -95,4 +95,8 @@ struct RescueBorrowedProperties {
   ~RescueBorrowedProperties() { list.Clear(); }
 };
 
+// The properties of every geometry in turn, written as one property list.
+void RescueWriteGeometriesProperties(RescueContext* context, FILE* stream,
+                                     const RescuePointerList<RescueGeometry>* geometries);
+
 #endif

@@ -29,13 +29,6 @@
 
 namespace {
 
-// A 64-bit presence value: exactly 1 announces the record that follows.
-bool ReadPresence(RescueContext* context, FILE* stream) {
-  int64_t flag = 0;
-  RescueReadInt64(context, stream, &flag);
-  return flag == 1;
-}
-
 // A stored reference to an IJ surface found in the model (by version), joined
 // to the matching set of the IJ surface found; an id that finds nothing
 // changes nothing.
@@ -154,11 +147,11 @@ RescueSurface::RescueSurface(RescueContext* context, int32_t typeCode, FILE* str
   if (v < 23) IJSurfaces->Append(new RescueIJSurface(context, stream));
   if (v >= 9 && v <= 12) QueueEdgeSet(context, context->Model, new RescueEdgeSet(context, stream));
   if (v >= 10) SurfaceType = RescueReadInt64Low32(context, stream);
-  if (v >= 15 && ReadPresence(context, stream)) Color = new RescueColor(context, stream);
+  if (v >= 15 && RescueReadPresence(context, stream)) Color = new RescueColor(context, stream);
   if (v >= 20) {
     Properties->Read(context, stream, "surface property count", RescuePropertyRecordBytes);
     PropertyGroups->Read(context, stream, "surface property group count", RescuePropertyGroupRecordBytes(context));
-    if (ReadPresence(context, stream)) TriangulatedSurface = new RescueTriangulatedSurface(context, stream);
+    if (RescueReadPresence(context, stream)) TriangulatedSurface = new RescueTriangulatedSurface(context, stream);
   }
   if (v >= 23) IJSurfaces->Read(context, stream, "IJ surface count", RescueIJSurfaceRecordBytes(context));
   RescueReadRecordEnd(context, stream, [this](const char* tag, RescueExtensionBlock& block) {

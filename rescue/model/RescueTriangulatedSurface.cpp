@@ -41,13 +41,6 @@ int64_t VertexTextBytes(const RescueContext* c) { return TextBytes(c->ReadFileVe
 constexpr int64_t kFaceTextBytes = TextBytes(3);
 constexpr int64_t kNodeTextBytes = TextBytes(15);
 
-// Only exactly 1 announces what follows.
-bool ReadPresence(RescueContext* context, FILE* stream) {
-  int64_t flag = 0;
-  RescueReadInt64(context, stream, &flag);
-  return flag == 1;
-}
-
 int64_t CheckedCount(int64_t count, int16_t check) {
   RescueNarrowToInt(count, check);
   return count;
@@ -269,7 +262,7 @@ RescueSOctTreeNode::RescueSOctTreeNode(FILE* stream, RescueTriangulatedSurface* 
 void RescueSOctTreeNode::Read(FILE* stream, RescueTriangulatedSurface* surface, int level) {
   RescueContext* c = surface->MeshContext();
   for (float& value : Values) RescueReadFloat(c, stream, &value);
-  if (ReadPresence(c, stream)) {
+  if (RescueReadPresence(c, stream)) {
     int64_t n = 0;
     RescueReadInt64(c, stream, &n);
     // A count of 0 or less is an empty set, as it is an empty list everywhere else in the body.
@@ -282,7 +275,7 @@ void RescueSOctTreeNode::Read(FILE* stream, RescueTriangulatedSurface* surface, 
     }
   }
   for (RescueSOctTreeNode*& child : Children) {
-    if (!ReadPresence(c, stream)) continue;
+    if (!RescueReadPresence(c, stream)) continue;
     if (level >= kMaxLevels)
       RescueThrowf("Damaged file at byte %" PRId64 ": octree nodes nested more than %d levels deep.",
                    RescueTell(stream), kMaxLevels);
