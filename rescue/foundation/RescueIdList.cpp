@@ -1,6 +1,7 @@
 #include "RescueIdList.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "RescueContext.h"
 #include "RescuePlatform.h"
@@ -47,4 +48,10 @@ void RescueIdList::ReadCounted(RescueContext* context, FILE* stream, const char*
     RescueReadInt64(context, stream, &id);
     Append(id);
   }
+}
+
+RescueIdList* RescueReadPendingIds(RescueContext* context, FILE* stream, const char* what) {
+  std::unique_ptr<RescueIdList> ids(new RescueIdList);
+  ids->ReadCounted(context, stream, what);
+  return ids->count > 0 ? ids.release() : nullptr;
 }

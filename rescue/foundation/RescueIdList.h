@@ -28,4 +28,7 @@ class RescueIdList {
   void ReadCounted(RescueContext* context, FILE* stream, const char* what);
 };
 
+// A counted list of ids still to be found, read as ReadCounted reads it; null when it is empty.
+RescueIdList* RescueReadPendingIds(RescueContext* context, FILE* stream, const char* what);
+
 #endif

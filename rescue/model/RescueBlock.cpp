@@ -427,13 +427,7 @@ RescueBlockUnit::RescueBlockUnit(RescueContext* c, FILE* stream) : RescueBlockUn
   ReadId(c, stream);
   for (int64_t* id : {&BlockId, &UnitId, &FirstHorizonSurfaceId, &SecondHorizonSurfaceId})
     RescueReadInt64(c, stream, id);
-  RescueIdList* groups = new RescueIdList;
-  PendingPropertyGroupIds = groups;
-  groups->ReadCounted(c, stream, "block unit property group count");
-  if (groups->count == 0) {
-    delete groups;
-    PendingPropertyGroupIds = nullptr;
-  }
+  PendingPropertyGroupIds = RescueReadPendingIds(c, stream, "block unit property group count");
   if (v >= 18) {
     Geometries->Read(c, stream, "block unit geometry count", RescueGeometryRecordBytes(c));
   } else {

@@ -33,13 +33,6 @@ int64_t PartRecordBytes(const RescueContext* c) {
   return (5 + (v < 28 ? 1 : 0) + (v >= 22 ? 1 : 0)) * c->IntWidth + RescueRecordEndBytes(c);
 }
 
-// A counted list of ids into the slot, which the reading object owns; none when the count is 0 or less.
-void ReadPendingIds(RescueContext* context, FILE* stream, RescueIdList** slot, const char* what) {
-  std::unique_ptr<RescueIdList> ids(new RescueIdList);
-  ids->ReadCounted(context, stream, what);
-  if (ids->count > 0) *slot = ids.release();
-}
-
 void WriteSetIds(RescueContext* context, FILE* stream, RescueObjectSet* set) {
   const int64_t n = set->set->count;
   RescueWriteInt64(context, stream, n);
@@ -181,7 +174,7 @@ RescueGeobodyPart::RescueGeobodyPart(RescueContext* context, FILE* stream) : Res
   const int v = context->ReadFileVersion;
   context->Report("Geobody Part");
   ReadId(context, stream);
-  ReadPendingIds(context, stream, &PendingPropertyGroupIds, "geobody part property group count");
+  PendingPropertyGroupIds = RescueReadPendingIds(context, stream, "geobody part property group count");
   Geometries->Read(context, stream, "geobody part geometry count", RescueGeometryRecordBytes(context));
   Volumes->Read(context, stream, "geobody volume count", VolumeRecordBytes(context));
   for (int64_t i = 0; i < Volumes->count; ++i) Volumes->items[i]->Part = this;
@@ -197,7 +190,7 @@ RescueGeobodyPart::RescueGeobodyPart(RescueContext* context, FILE* stream) : Res
       properties.items[i] = nullptr;
     }
   }
-  ReadPendingIds(context, stream, &PendingBlockUnitIds, "geobody part block unit count");
+  PendingBlockUnitIds = RescueReadPendingIds(context, stream, "geobody part block unit count");
   if (v >= 22 && RescueReadPresence(context, stream)) Color = new RescueColor(context, stream);
   if (context->GeobodyPartIndex != nullptr) context->GeobodyPartIndex->Insert(this);
   RescueSkipRecordEnd(context, stream);

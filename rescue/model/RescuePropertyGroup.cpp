@@ -27,16 +27,6 @@ const char kLgrBag[] = "lgrBag";
 // The least a record takes in a binary file, for the counts that announce them.
 int64_t TimeStepRecordBytes(const RescueContext* c) { return 2 * c->IntWidth + 3; }  // id, empty name, count
 
-// A list of ids after its count into the slot, which the reading object
-// owns; none when the count is 0 or less.
-void ReadPendingIds(RescueContext* context, FILE* stream, RescueIdList** slot, const char* what) {
-  *slot = new RescueIdList;
-  (*slot)->ReadCounted(context, stream, what);
-  if ((*slot)->count > 0) return;
-  delete *slot;
-  *slot = nullptr;
-}
-
 void WriteIds(RescueContext* context, FILE* stream, const RescueIdList* ids) {
   for (int64_t i = 0; ids != nullptr && i < ids->count; ++i) RescueWriteInt64(context, stream, ids->At(i));
 }
@@ -204,7 +194,7 @@ RescueTimeStepGroup::RescueTimeStepGroup(RescueContext* context, FILE* stream) :
   ReadId(context, stream);
   TimeStepName = RescueReadName(context, stream, RescueNameLimit::Characters255);
   if (context->ReadFileVersion >= 21) RescueReadFlag(context, stream, &StoredFlag);
-  ReadPendingIds(context, stream, &PendingPropertyIds, "time-step property count");
+  PendingPropertyIds = RescueReadPendingIds(context, stream, "time-step property count");
   RescueReadRecordEnd(context, stream, [this](const char* tag, RescueExtensionBlock& block) {
     if (strcmp(tag, kLgrBag) != 0) return;
     RescueIdList* pairs = new RescueIdList;
@@ -365,7 +355,7 @@ RescueModelPropertyGroup::RescueModelPropertyGroup(RescueContext* context, FILE*
   GroupName = RescueReadName(context, stream, RescueNameLimit::Characters255);
   context->Report(GroupName->text);
   if (context->ReadFileVersion >= 21) RescueReadFlag(context, stream, &StoredFlag);
-  ReadPendingIds(context, stream, &PendingMemberIds, "model property group member count");
+  PendingMemberIds = RescueReadPendingIds(context, stream, "model property group member count");
   RescueSkipRecordEnd(context, stream);
   if (context->ModelPropertyGroupIndex != nullptr) context->ModelPropertyGroupIndex->Insert(this);
 }
