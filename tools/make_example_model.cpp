@@ -461,7 +461,8 @@ void AddGeometries(Model& m) {
 // ---- the block's geometries ----
 
 // A small block-unit geometry of 2 x 2 x 2 nodes, named, with one
-// cell-centred property of one value (its array id + 1, values in its file).
+// cell-centred property of one value (its array id that of the property + 6,
+// values in its file).
 Geometry BlockUnitGeometry(int64_t id, const std::string& name, int64_t propertyId, const char* propertyName,
                            float top) {
   Geometry g = ExampleGeometry(id, name, 2, 2, 2);

@@ -80,25 +80,20 @@ TEST_F(SurfaceTree, SurfacesShowTheirNodesInOrder) {
                     "    GridAxis (J_AXIS)",
                     "      CoordinateSystemAxis (North)",
                     "  TripletArray"};
-  const auto indented = [](const Lines& lines, int depth) {
-    Lines out;
-    for (const std::string& line : lines) out.push_back(std::string(2 * depth, ' ') + line);
-    return out;
-  };
   Lines fault = {"  Section (Fault A)",      "    Property (Throw)", "      ArrayFloat", "    PropertyGroup (Fault groups)",
                  "      TimeStepGroup (Now)", "        Property (Throw)", "          ArrayFloat"};
-  for (const std::string& line : indented(ij, 2)) fault.push_back(line);
+  for (const std::string& line : Indented(ij, 2)) fault.push_back(line);
   fault.push_back("    EdgeSet");
   EXPECT_EQ(Subtree(nodes, "  Section (Fault A)"), fault);
   Lines contact = {"  Section (Contact B)"};
-  for (const std::string& line : indented(ij, 2)) contact.push_back(line);
+  for (const std::string& line : Indented(ij, 2)) contact.push_back(line);
   contact.push_back("    EdgeSet");
   EXPECT_EQ(Subtree(nodes, "  Section (Contact B)"), contact);
   Lines middle = {"  Horizon (Middle)", "    BlockUnitHorizonSurface"};
   for (const std::string& line : indented(ij, 3)) middle.push_back(line);
   EXPECT_EQ(Subtree(nodes, "  Horizon (Middle)"), middle);
   Lines reference = {"  ReferenceSurface"};
-  for (const std::string& line : indented(ij, 2)) reference.push_back(line);
+  for (const std::string& line : Indented(ij, 2)) reference.push_back(line);
   EXPECT_EQ(Subtree(nodes, "  ReferenceSurface"), reference);
 
   // Sections after the wellbore, the reference surface after the history and before the lookup.

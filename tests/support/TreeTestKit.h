@@ -159,20 +159,18 @@ inline void SendMenu(QuorvaneFrame* frame, int id) {
   frame->HandleWindowEvent(event);
 }
 
-// An IJ surface of the example model, at the depth of its parent's children.
-inline Lines ExampleIJSurfaceNodes(int depth) {
-  Lines lines;
-  for (const char* line : {"IJSurface", "  Grid", "    GridAxis (I_AXIS)", "      CoordinateSystemAxis (Easting)",
-                           "    GridAxis (J_AXIS)", "      CoordinateSystemAxis (Northing)", "  TripletArray"})
-    lines.push_back(std::string(2 * depth, ' ') + line);
-  return lines;
-}
-
 // The lines at the depth given: each moved right by two spaces per level.
 inline Lines Indented(const Lines& lines, int depth) {
   Lines moved;
   for (const std::string& line : lines) moved.push_back(std::string(2 * depth, ' ') + line);
   return moved;
+}
+
+// An IJ surface of the example model, at the depth of its parent's children.
+inline Lines ExampleIJSurfaceNodes(int depth) {
+  return Indented({"IJSurface", "  Grid", "    GridAxis (I_AXIS)", "      CoordinateSystemAxis (Easting)",
+                   "    GridAxis (J_AXIS)", "      CoordinateSystemAxis (Northing)", "  TripletArray"},
+                  depth);
 }
 
 // A section of the example model and its children, at depth 0 ("@n" is an IJ surface at depth n).
