@@ -90,7 +90,7 @@ TEST_F(SurfaceTree, SurfacesShowTheirNodesInOrder) {
   contact.push_back("    EdgeSet");
   EXPECT_EQ(Subtree(nodes, "  Section (Contact B)"), contact);
   Lines middle = {"  Horizon (Middle)", "    BlockUnitHorizonSurface"};
-  for (const std::string& line : indented(ij, 3)) middle.push_back(line);
+  for (const std::string& line : Indented(ij, 3)) middle.push_back(line);
   EXPECT_EQ(Subtree(nodes, "  Horizon (Middle)"), middle);
   Lines reference = {"  ReferenceSurface"};
   for (const std::string& line : Indented(ij, 2)) reference.push_back(line);
