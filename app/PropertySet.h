@@ -25,6 +25,21 @@ class PropertyItems {
 // must outlive the list's rows (clear the list before deleting or unloading it).
 class PropertySet {
  public:
+  // The layout of a number's text: printf's "%g" or "%f".
+  enum class Notation { General, Fixed };
+
+  // The text of a number in the notation, as printf writes it in the "C" locale
+  // when that reads back as the number, else the shortest text that does, laid
+  // out as the notation lays out those digits (below 1e-4 with an exponent, as
+  // "%g" has). A float reads back when the text gives the float itself, not the
+  // double it widens to. A float shown with a double offset added (the sum taken
+  // in double precision) reads back when the text less the offset gives the
+  // float that the sum less the offset gives: the float itself, unless the
+  // offset is so large that the sum cannot hold all the float's digits, and
+  // then the text gives the sum.
+  static wxString NumberText(double value, Notation notation);
+  static wxString NumberText(float value, Notation notation, double offset = 0);
+
   int GetCount() const { return static_cast<int>(names.GetCount()); }
   wxString GetName(int i) const { return names[i]; }
   wxString GetValue(int i) const { return values[i]; }

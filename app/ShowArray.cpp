@@ -149,11 +149,14 @@ void QuorvaneTree::ShowArrayShort(RescueArrayShort* array) {
 namespace {
 
 wxString VectorText(const RescueFloatPair& v) {
-  return wxString::Format("%g,%g", static_cast<double>(v.x), static_cast<double>(v.y));
+  const PropertySet::Notation general = PropertySet::Notation::General;
+  return PropertySet::NumberText(v.x, general) + "," + PropertySet::NumberText(v.y, general);
 }
 
 wxString VectorText(const RescueFloatTriple& v) {
-  return wxString::Format("%g,%g,%g", static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
+  const PropertySet::Notation general = PropertySet::Notation::General;
+  return PropertySet::NumberText(v.x, general) + "," + PropertySet::NumberText(v.y, general) + "," +
+         PropertySet::NumberText(v.z, general);
 }
 
 // Vector arrays list no values: the null vector, the count held and the bounds per component.

@@ -161,9 +161,11 @@ int NextIndex(int x, int count, bool firstLastOnly) {
 // possibly negative), formed without overflow.
 int CellsAlong(int nodes) { return nodes > 0 ? nodes - 1 : 0; }
 
+// Each coordinate is the float plus its offset, laid out as "%f" lays it out, with the digits that give it back.
 wxString PointText(float x, float y, float z, const double offset[3]) {
-  return wxString::Format("(%f, %f, %f)", static_cast<double>(x) + offset[0], static_cast<double>(y) + offset[1],
-                          static_cast<double>(z) + offset[2]);
+  const PropertySet::Notation fixed = PropertySet::Notation::Fixed;
+  return "(" + PropertySet::NumberText(x, fixed, offset[0]) + ", " + PropertySet::NumberText(y, fixed, offset[1]) +
+         ", " + PropertySet::NumberText(z, fixed, offset[2]) + ")";
 }
 
 }  // namespace

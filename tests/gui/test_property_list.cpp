@@ -7,9 +7,11 @@
 #include <wx/vlbox.h>
 
 #include <atomic>
+#include <cfloat>
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ TEST(PropertySetTest, ScalarRowsHaveTheirFormats) {
       {"int64", [](PropertySet& s) { s.AddInt64("n", int64_t{1} << 40); }, "1099511627776"},
       {"smallest int64", [](PropertySet& s) { s.AddInt64("n", INT64_MIN); }, "-9223372036854775808"},
       {"double", [](PropertySet& s) { s.AddDouble("n", 1.5); }, "1.500000"},
-      {"small double", [](PropertySet& s) { s.AddDouble("n", 1e-9); }, "0.000000"},
+      {"small double", [](PropertySet& s) { s.AddDouble("n", 1e-9); }, "1e-09"},
       {"float", [](PropertySet& s) { s.AddFloat("n", 0.1f); }, "0.1"},
       {"large float", [](PropertySet& s) { s.AddFloat("n", 1e10f); }, "1e+10"},
       {"plain string", [](PropertySet& s) { s.AddString("n", "as is %d"); }, "as is %d"},
@@ -89,7 +91,7 @@ TEST(PropertySetTest, ArrayRowsHaveTheirValueTextAndItemFormats) {
        {"1000.5"}},
       // The sum is taken in double precision: in float 1e7 + 0.5 would be 1e7.
       {"sum in double", [](PropertySet& s) { s.AddFloatArray("a", floats, 1, 1e7); }, "<float array>",
-       {"1e+07"}},
+       {"10000000.5"}},
       {"no elements", [](PropertySet& s) { s.AddFloatArray("a", floats, 0, 0.0); }, "<float array>", {}},
       {"negative count", [](PropertySet& s) { s.AddIntArray("a", ints, -2); }, "<int array>", {}},
       {"values not in memory", [](PropertySet& s) { s.AddFloatArray("a", nullptr, 5, 0.0); }, "<float array>", {}},
@@ -108,13 +110,91 @@ TEST(PropertySetTest, ArrayRowsHaveTheirValueTextAndItemFormats) {
 }
 
 TEST(PropertySetTest, FloatSumIsTakenInDoublePrecision) {
-  // 0.5 + 1e7 needs more digits than "%g" shows, so look at a value "%g" can tell apart.
   const float value = 0.25f;
   PropertySet set;
   set.AddFloatArray("a", &value, 1, 100000.0);
-  EXPECT_EQ(set.GetItems(0)[0], "100000");
+  EXPECT_EQ(set.GetItems(0)[0], "100000.25");
   set.AddFloatArray("b", &value, 1, 1000.0);
   EXPECT_EQ(set.GetItems(1)[0], "1000.25");
+}
+
+enum NumberRow { kFloatRow, kDoubleRow, kFloatItem, kDoubleItem };
+
+struct NumberCase {
+  const char* what;
+  NumberRow row;
+  double value;  // a float row's float, widened
+  double offset;
+  const char* text;
+};
+
+// The value text of a scalar row, the first item of an array row.
+wxString NumberRowText(const NumberCase& c) {
+  const float single = static_cast<float>(c.value);
+  PropertySet set;
+  switch (c.row) {
+    case kFloatRow:
+      set.AddFloat("n", single);
+      break;
+    case kDoubleRow:
+      set.AddDouble("n", c.value);
+      break;
+    case kFloatItem:
+      set.AddFloatArray("n", &single, 1, c.offset);
+      break;
+    case kDoubleItem:
+      set.AddDoubleArray("n", &c.value, 1);
+      break;
+  }
+  return set.HasItems(0) ? set.GetItems(0)[0] : set.GetValue(0);
+}
+
+// A number's text reads back as the number: the row's own format where that
+// does, else the fewest digits that do, laid out as the format lays them out.
+TEST(PropertySetTest, NumberRowsShowATextThatReadsBackAsTheNumber) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const NumberCase cases[] = {
+      {"float", kFloatRow, 12.5, 0, "12.5"},
+      {"negative float", kFloatRow, -999, 0, "-999"},
+      {"float of three digits", kFloatRow, 6780000, 0, "6.78e+06"},
+      // Read back as a float, not as the double it widens to (0.100000001490116...).
+      {"float that no short double is", kFloatRow, 0.1f, 0, "0.1"},
+      {"small float", kFloatRow, 1e-7f, 0, "1e-07"},
+      {"double", kDoubleRow, 452000, 0, "452000.000000"},
+      {"double of one decimal", kDoubleRow, 0.1, 0, "0.100000"},
+      {"float item with an offset", kFloatItem, 0.5, 1000, "1000.5"},
+      {"double item", kDoubleItem, -3, 0, "-3.000000"},
+
+      {"float of seven digits", kFloatRow, 6780001, 0, "6780001"},
+      {"float of seven other digits", kFloatRow, 6780301, 0, "6780301"},
+      {"float of seven digits, not its double's", kFloatRow, 123456.7f, 0, "123456.7"},
+      {"float of eight digits", kFloatRow, 16777216, 0, "16777216"},
+      {"largest float", kFloatRow, FLT_MAX, 0, "3.4028235e+38"},
+      {"small float of eight digits", kFloatRow, 1.0000001e-5f, 0, "1.0000001e-05"},
+      {"float from 1e-4 up", kFloatRow, -0.00012345678f, 0, "-0.00012345678"},
+      {"double of many digits", kDoubleRow, 0.0819918899790298, 0, "0.0819918899790298"},
+      {"small double", kDoubleRow, 1e-7, 0, "1e-07"},
+      {"double from 1e-4 up", kDoubleRow, 0.00012345, 0, "0.00012345"},
+      {"double item of many digits", kDoubleItem, 2.0 / 3, 0, "0.6666666666666666"},
+      {"float item past six digits with its offset", kFloatItem, 0.25f, 1e5, "100000.25"},
+      // Less the offset, the text gives the float: the sum is 452000.10000000149...
+      {"float item of the float's digits", kFloatItem, 0.1f, 452000, "452000.1"},
+      // The sum cannot hold the float's digits, so it is written whole.
+      {"float item under its offset's last digit", kFloatItem, 1e-10f, 452000, "452000.0000000001"},
+
+      {"NaN", kDoubleRow, kNaN, 0, "nan"},
+      {"NaN item with an offset", kFloatItem, kNaN, 1000, "nan"},
+      {"infinity", kFloatRow, kInfinity, 0, "inf"},
+      {"negative infinity", kDoubleItem, -kInfinity, 0, "-inf"},
+      {"infinite offset", kFloatItem, 1, kInfinity, "inf"},
+      {"negative zero", kDoubleRow, -0.0, 0, "-0.000000"},
+      {"negative zero float", kFloatRow, -0.0, 0, "-0"},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(std::string(NumberRowText(c).utf8_str()), c.text);
+  }
 }
 
 TEST(PropertySetTest, RowsKeepTheirOrderAndItemsAreCopied) {
@@ -308,7 +388,7 @@ struct EndsCase {
 TEST_F(PropertyListTest, OpeningAndClosingKeepTheTextsOfTheFirstAndLastItems) {
   const int count = 100000;
   const EndsCase cases[] = {
-      {"floats", {0.1f, 123456.7f}, 0.0, "0=0.1", "99999=123457"},
+      {"floats", {0.1f, 123456.7f}, 0.0, "0=0.1", "99999=123456.7"},
       {"floats with offset", {0.5f, -2.25f}, 1000.0, "0=1000.5", "99999=997.75"},
   };
   for (const EndsCase& c : cases) {

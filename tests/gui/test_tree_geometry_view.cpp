@@ -191,6 +191,38 @@ TEST_F(GeometryView, TheVertexOptionAddsTheOriginToEveryCoordinate) {
   EXPECT_EQ(node(), "node(0,0,0)=(1.500000, 2.500000, 3.000000)");
 }
 
+// A coordinate that "%f" cannot tell apart shows the fewest digits that give
+// it back; with the origin added, digits that less the origin give it back,
+// or the whole sum where the sum cannot hold all of the float's digits.
+TEST_F(GeometryView, CoordinatesAreShownExactly) {
+  Shape(2, 2, 2);
+  Axes(1e-7f, 1, 0.1f, 1, 1800.125f, 1);
+  modelfile::Vertex origin;
+  origin.name = "Origin";
+  origin.x = 452000.5;
+  origin.y = 6780000.25;
+  m.coordinateSystem.originVertex = {origin};
+  QuorvaneFrame* frame = OpenModel();
+  const struct {
+    bool addVertex;
+    Lines nodes;
+  } cases[] = {
+      {false, {"node(0,0,0)=(1e-07, 0.100000, 1800.125000)", "node(1,1,1)=(1.0000001, 1.100000, 1801.125000)"}},
+      {true,
+       {"node(0,0,0)=(452000.5000001, 6780000.350000, 1800.125000)",
+        "node(1,1,1)=(452001.5000001, 6780001.350000, 1801.125000)"}},
+  };
+  Select(frame, kGeometry);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.addVertex);
+    frame->GetTree()->SetAddVertexCoordinates(c.addVertex);
+    const Lines rows = Rows(frame->GetPropertyList());
+    EXPECT_EQ(RowsStarting(rows, "node(0,0,0)"), Lines{c.nodes[0]});
+    EXPECT_EQ(RowsStarting(rows, "node(1,1,1)"), Lines{c.nodes[1]});
+    EXPECT_EQ(OpenRow(frame->GetPropertyList(), "cell(1,1,1)").at(0), "0=" + c.nodes[0].substr(12));
+  }
+}
+
 // A radial refinement has status rows but no cells, nodes or layer length.
 TEST_F(GeometryView, ARadialRefinementShowsItsStatusOnly) {
   const std::string path = dir.File("m.bin");

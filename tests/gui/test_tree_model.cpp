@@ -48,7 +48,7 @@ TEST_F(TreeTest, EachNodeShowsItsRowsInOrder) {
       {{model}, kExampleModelRows},
       {{model, cs},
        {"Name=ED50 UTM 31N", "Orientation=LUF", "InSys=0", "InZone=31", "InUnit=0", "InSpheroid=0",
-        "SemiMajorAxis=6378388.000000", "EccentricityOrSemiMinorAxis=0.081992", "StandardLat=0.000000",
+        "SemiMajorAxis=6378388.000000", "EccentricityOrSemiMinorAxis=0.0819918899790298", "StandardLat=0.000000",
         "SecondLat=0.000000", "CentralLong=3.000000", "LatOrigin=0.000000", "FalseEasting=500000.000000",
         "FalseNorthing=0.000000"}},
       {{model, cs, "Vertex (Origin)"},

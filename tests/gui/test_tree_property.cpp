@@ -104,11 +104,11 @@ TEST_F(TreeTest, AVersion10GroupShowsItsDefaultGroupWithAPropertyOfEachArrayClas
   flow->MinValue = {-1.5f, 2};
   flow->MaxValue = {4, 8.25f};
   stress->MinValue = {0.5f, -2, 3};
-  stress->MaxValue = {1, 2, 1e6f};
+  stress->MaxValue = {1, 6780001, 1e6f};
   const Lines flowRows = Select(frame, under({"Property (flow)", "Array2dVector"}));
   EXPECT_EQ(Lines(flowRows.end() - 2, flowRows.end()), (Lines{"MinValue=-1.5,2", "MaxValue=4,8.25"}));
   const Lines stressRows = Select(frame, under({"Property (stress)", "Array3dVector"}));
-  EXPECT_EQ(Lines(stressRows.end() - 2, stressRows.end()), (Lines{"MinValue=0.5,-2,3", "MaxValue=1,2,1e+06"}));
+  EXPECT_EQ(Lines(stressRows.end() - 2, stressRows.end()), (Lines{"MinValue=0.5,-2,3", "MaxValue=1,6780001,1e+06"}));
 
   // Only a flag of exactly 1 says the values lie on a triangulated surface.
   RescueProperty* zone = legacy->LegacyProperties->At(1);

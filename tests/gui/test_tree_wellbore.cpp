@@ -36,21 +36,22 @@ TEST_F(TreeTest, WellboreArraysShowTheirValuesAndTheTrajectoryTakesTheVertexOpti
   EXPECT_EQ(OpenRow(list, "Value"), (Lines{"0=1", "1=3", "2=255", "3=1"}));
 
   // With the vertex option the origin vertex is added to the coordinates, not to the depths.
+  // The sums show whole: "%g" would write 6780200.25 as 6.7802e+06.
   const Lines trajectory = {model, well, "QuadrupletArray"};
-  const float x[] = {100, 100.5f, 101, 102}, y[] = {200, 200, 200.25f, 200.5f};
-  for (bool add : {false, true}) {
-    SCOPED_TRACE(add);
-    tree->SetAddVertexCoordinates(add);
+  const struct {
+    bool add;
+    Lines xs, ys;
+  } cases[] = {{false, {"0=100", "1=100.5", "2=101", "3=102"}, {"0=200", "1=200", "2=200.25", "3=200.5"}},
+               {true,
+                {"0=452100.5", "1=452101", "2=452101.5", "3=452102.5"},
+                {"0=6780200.25", "1=6780200.25", "2=6780200.5", "3=6780200.75"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.add);
+    tree->SetAddVertexCoordinates(c.add);
     Select(frame, trajectory);
-    Lines xs, ys, zs, mds;
-    for (int i = 0; i < 4; ++i) {
-      xs.push_back(std::to_string(i) + "=" + G(x[i] + (add ? 452000.5 : 0)));
-      ys.push_back(std::to_string(i) + "=" + G(y[i] + (add ? 6780000.25 : 0)));
-      zs.push_back(std::to_string(i) + "=" + G(1000 + 10 * i));
-    }
-    EXPECT_EQ(OpenRow(list, "RescueGetXValue"), xs);
-    EXPECT_EQ(OpenRow(list, "RescueGetYValue"), ys);
-    EXPECT_EQ(OpenRow(list, "RescueGetZValue"), zs);
+    EXPECT_EQ(OpenRow(list, "RescueGetXValue"), c.xs);
+    EXPECT_EQ(OpenRow(list, "RescueGetYValue"), c.ys);
+    EXPECT_EQ(OpenRow(list, "RescueGetZValue"), (Lines{"0=1000", "1=1010", "2=1020", "3=1030"}));
     EXPECT_EQ(OpenRow(list, "MDValue"), (Lines{"0=1000", "1=1010.1", "2=1020.2", "3=1030.4"}));
   }
 }
@@ -98,7 +99,7 @@ TEST_F(TreeTest, AWellborePropertyOfTenMillionValuesOpensItsValueRow) {
   EXPECT_EQ(list->GetLineText(line + 1, 0), "0");
   EXPECT_EQ(Utf8(list->GetLineText(line + 1, 1)), G(0));
   EXPECT_EQ(list->GetLineText(line + kCount, 0), "9999999");
-  EXPECT_EQ(Utf8(list->GetLineText(line + kCount, 1)), G(static_cast<float>(kCount - 1)));
+  EXPECT_EQ(list->GetLineText(line + kCount, 1), "9999999");
   EXPECT_EQ(list->GetLineText(line + kCount + 1, 0), "MinValue");
 }
 

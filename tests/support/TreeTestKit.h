@@ -108,7 +108,7 @@ inline Lines OpenRow(PropertyListCtrl* list, const std::string& name) {
   return items;
 }
 
-// A number as an item line of the list shows it.
+// A number that "%g" writes exactly, as an item line of the list shows it.
 inline std::string G(double value) { return Utf8(wxString::Format("%g", value)); }
 
 // The toolkit's tree makes its hidden root current when nothing else is.
