@@ -1,7 +1,7 @@
 // The property list over one row of ten million floats: how long until the
-// list shows and how much memory that takes, and how long opening a row of
-// items, going to its last item and closing it take as the row grows. Needs a
-// display (run it under xvfb-run).
+// list shows and how much memory that takes, how long opening a row of items,
+// going to its last item and closing it take as the row grows, and how long an
+// item's text takes to make. Needs a display (run it under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "PropertyListCtrl.h"
@@ -133,6 +134,34 @@ void BM_OpenFloatRow(benchmark::State& state) {
   state.counters["extra_MB"] = extra;
 }
 BENCHMARK(BM_OpenFloatRow)->Arg(10000)->Arg(1000000)->Arg(kTenMillion)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Makes the item texts of a row of a million floats, as drawing them does:
+// values whose "%g" text reads back, values that need more digits, and those
+// again with an origin offset added.
+void BM_FloatItemTexts(benchmark::State& state) {
+  constexpr int kCount = 1000 * 1000;
+  static const std::vector<float> few = [] {
+    std::vector<float> v(kCount);
+    for (int i = 0; i < kCount; ++i) v[i] = static_cast<float>(i % 4096) * 0.5f;
+    return v;
+  }();
+  static const std::vector<float> many = [] {
+    std::vector<float> v(kCount);
+    for (int i = 0; i < kCount; ++i) v[i] = 1000 + static_cast<float>(i) * 0.001f;
+    return v;
+  }();
+  const int kind = static_cast<int>(state.range(0));
+  PropertySet set;
+  set.AddFloatArray("Value", (kind == 0 ? few : many).data(), kCount, kind == 2 ? 452000.5 : 0.0);
+  const std::shared_ptr<const PropertyItems> items = set.GetItemSource(0);
+  size_t characters = 0;
+  for (auto _ : state)
+    for (int i = 0; i < kCount; ++i) characters += items->GetText(i).length();
+  benchmark::DoNotOptimize(characters);
+  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetLabel(kind == 0 ? "six digits read back" : kind == 1 ? "more digits" : "more digits, offset");
+}
+BENCHMARK(BM_FloatItemTexts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
