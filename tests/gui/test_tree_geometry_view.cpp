@@ -60,6 +60,14 @@ class GeometryView : public TreeTest {
       G().grid.axes[a].step = values[a][1];
     }
   }
+  // The coordinate system's origin vertex, at z 0.
+  void Origin(double x, double y) {
+    modelfile::Vertex origin;
+    origin.name = "Origin";
+    origin.x = x;
+    origin.y = y;
+    m.coordinateSystem.originVertex = {origin};
+  }
   QuorvaneFrame* OpenModel() {
     const std::string path = dir.File("m.bin");
     modelfile::WriteModelFile(m, path);
@@ -174,11 +182,7 @@ TEST_F(GeometryView, ANodeWithoutASinglePositionShowsAsASplitNode) {
 TEST_F(GeometryView, TheVertexOptionAddsTheOriginToEveryCoordinate) {
   Shape(2, 2, 2);
   Axes(1.5f, 1, 2.5f, 1, 3, 1);
-  modelfile::Vertex origin;
-  origin.name = "Origin";
-  origin.x = 1000;
-  origin.y = 2000;
-  m.coordinateSystem.originVertex = {origin};
+  Origin(1000, 2000);
   QuorvaneFrame* frame = OpenModel();
   QuorvaneTree* tree = frame->GetTree();
   const auto node = [&] { return RowsStarting(Rows(frame->GetPropertyList()), "node(").at(0); };
@@ -197,11 +201,7 @@ TEST_F(GeometryView, TheVertexOptionAddsTheOriginToEveryCoordinate) {
 TEST_F(GeometryView, CoordinatesAreShownExactly) {
   Shape(2, 2, 2);
   Axes(1e-7f, 1, 0.1f, 1, 1800.125f, 1);
-  modelfile::Vertex origin;
-  origin.name = "Origin";
-  origin.x = 452000.5;
-  origin.y = 6780000.25;
-  m.coordinateSystem.originVertex = {origin};
+  Origin(452000.5, 6780000.25);
   QuorvaneFrame* frame = OpenModel();
   const struct {
     bool addVertex;
