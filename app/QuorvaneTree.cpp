@@ -5,6 +5,8 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <cstring>
+
 #include "QuorvaneLog.h"
 #include "QuorvaneRescue.h"
 #include "RescueArray.h"
@@ -85,6 +87,12 @@ const char* QuorvaneOrientationName(int orientation) {
 
 namespace {
 
+size_t ErrorTextLength(const RescueContext* context) {
+  return context != nullptr && context->ErrorText != nullptr && context->ErrorText->text != nullptr
+             ? strlen(context->ErrorText->text)
+             : 0;
+}
+
 // Deleting nodes may move the selection; no view may run on a model that is
 // about to go, nor fill the list with rows that point into it.
 void DeleteAllNodes(wxTreeCtrl* tree) {
@@ -113,8 +121,7 @@ QuorvaneTree::QuorvaneTree()
     : addVertexCoordinates(false),
       firstLastOnly(true),
       delayGeometry(true),
-      delayProperty(false),
-      wireframesAsked(false) {}
+      delayProperty(false) {}
 
 QuorvaneTree::QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, const wxString& file,
                            bool delayGeometry, bool delayProperty, wxWindowID id, const wxPoint& pos,
@@ -125,8 +132,7 @@ QuorvaneTree::QuorvaneTree(wxWindow* parent, PropertyListCtrl* propertyList, con
       firstLastOnly(true),
       file(file),
       delayGeometry(delayGeometry),
-      delayProperty(delayProperty),
-      wireframesAsked(false) {
+      delayProperty(delayProperty) {
   if (!file.empty()) OpenModel(file);
 }
 
@@ -135,6 +141,7 @@ QuorvaneTree::~QuorvaneTree() { ReleaseModel(); }
 void QuorvaneTree::ReleaseModel() {
   if (propertyList) propertyList->SetProperties(PropertySet());
   DeleteAllNodes(this);
+  reads.clear();
   model.reset();
   context.reset();
 }
@@ -187,7 +194,7 @@ void QuorvaneTree::Reload() {
 
 void QuorvaneTree::RebuildTree() {
   DeleteAllNodes(this);
-  wireframesAsked = false;
+  reads.clear();
   const wxTreeItemId root = AddRoot("Root");
   try {
     if (context != nullptr) AddContextNode(root, context.get());
@@ -206,13 +213,43 @@ void QuorvaneTree::RebuildTree() {
 }
 
 bool QuorvaneTree::ReadWhileBuilding(const wxString& what, const std::function<void()>& read) {
+  return !TryRead(what, [&] {
+            read();
+            return true;
+          }).failed;
+}
+
+QuorvaneTree::ReadMade QuorvaneTree::TryRead(const wxString& what, const std::function<bool()>& read) {
+  const size_t before = ErrorTextLength(context.get());
+  ReadMade made;
   try {
-    read();
-    return true;
+    // The context collects every message of the model's life: only what this read adds is its own.
+    if (!read() && ErrorTextLength(context.get()) > before) {
+      const char* added = context->ErrorText->text + before;
+      if (before > 0 && *added == '\n') ++added;
+      made = {true, QuorvaneText(added)};
+    }
   } catch (const char* message) {
-    ReportFailure(wxString::Format("Unable to read %s of RESCUE model %s", what, file), QuorvaneText(message));
-    return false;
+    made = {true, QuorvaneText(message)};
   }
+  if (made.failed) ReportFailure(wxString::Format("Unable to read %s of RESCUE model %s", what, file), made.message);
+  return made;
+}
+
+bool QuorvaneTree::ReadOnce(const wxString& what, const RescueObject* reader, const std::function<bool()>& read) {
+  const auto key = std::make_pair(reader, what);
+  auto known = reads.find(key);
+  if (known == reads.end()) known = reads.emplace(key, TryRead(what, read)).first;
+  return !known->second.failed;
+}
+
+const wxString* QuorvaneTree::FailedRead(const RescueObject* reader, const wxString& what) const {
+  const auto known = reads.find(std::make_pair(reader, what));
+  return known != reads.end() && known->second.failed ? &known->second.message : nullptr;
+}
+
+void QuorvaneTree::ForgetRead(const RescueObject* reader, const wxString& what) {
+  reads.erase(std::make_pair(reader, what));
 }
 
 void QuorvaneTree::ReportFailure(const wxString& headline, const wxString& reason) {

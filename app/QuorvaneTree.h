@@ -12,7 +12,9 @@
 #include <wx/weakref.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "PropertyListCtrl.h"
 #include "RescueContext.h"
@@ -34,6 +36,7 @@ class RescueCoordinateSystemAxis;
 class RescueDocument;
 class RescueDocumentList;
 class RescueEdgeSet;
+class RescueEdgeSetStub;
 class RescueEventDescr;
 class RescueFaultIntersection;
 class RescueGeobody;
@@ -73,6 +76,7 @@ class RescueWellbore;
 class RescueWellboreProperty;
 class RescueWellboreSampling;
 class RescueWireframe;
+class RescueWireframeOwner;
 
 // What a node stands for: its kind, the name in its text and exactly one of
 // the four pointers. The pointed-to objects belong to the model (the context
@@ -190,6 +194,8 @@ class QuorvaneTree : public wxTreeCtrl {
   // After its node array: the model's global geometries are loaded, then the IJ surface's faults get nodes.
   void AddIJSurfaceGeometryNodes(const wxTreeItemId& node, RescueIJSurface* ij);
   void AddGeometryNode(const wxTreeItemId& parent, RescueGeometry* geometry);
+  // Loads the geometry's data when it is not in memory, once a build.
+  void LoadGeometry(RescueGeometry* geometry);
   void AddRadialGridNode(const wxTreeItemId& parent, RescueRadialGrid* radialGrid);
   void AddGeometryUnitNode(const wxTreeItemId& parent, RescueGeometryUnit* unit);
   void AddStairSteppedFaultNode(const wxTreeItemId& parent, RescueStairSteppedFault* fault);
@@ -295,6 +301,31 @@ class QuorvaneTree : public wxTreeCtrl {
   // and false is answered: the step's node then gets none of the children
   // that read would have given, and the build goes on with every other node.
   bool ReadWhileBuilding(const wxString& what, const std::function<void()>& read);
+  // The same for the read of one file, named by the object that reads it (the
+  // model for its wireframe file, a wireframe, a geometry) and what it reads;
+  // read answers whether it read. It fails when it throws, or when it does not
+  // read and the library says why in the context's error text. The build
+  // makes each such read once: asked again, it answers as it did, without a
+  // word, until the next build (or ForgetRead).
+  bool ReadOnce(const wxString& what, const RescueObject* reader, const std::function<bool()>& read);
+  // The library's message when the reader's read of what failed in this build, else null.
+  const wxString* FailedRead(const RescueObject* reader, const wxString& what) const;
+  // Lets the next ReadOnce of the reader's what read again.
+  void ForgetRead(const RescueObject* reader, const wxString& what);
+
+  // The model's wireframe data is read once a build, before the first node
+  // that needs it, and only when it is not in memory. True when it is.
+  bool WireframeDataAtHand(RescueModel* model);
+  // A wireframe not in memory has its side file read (once a build); one in
+  // memory is never read again, as nodes may carry its elements. False when
+  // the read failed.
+  bool WireframeAtHand(RescueWireframe* wireframe);
+  // Runs ask, which answers an edge set through the stub held in the slot
+  // given (the wireframe data fills it) and may make one in the owner's
+  // wireframe, once the wireframes it may read are at hand; null, without
+  // asking, when one of them is not.
+  RescueEdgeSet* AskEdgeSet(RescueModel* model, RescueEdgeSetStub* const& stubSlot, const RescueWireframeOwner* owner,
+                            const std::function<RescueEdgeSet*()>& ask);
 
   // Rows shared by several views.
   static void AddArrayRows(PropertySet* set, RescueArray* array);
@@ -311,6 +342,12 @@ class QuorvaneTree : public wxTreeCtrl {
   void ShowScalarArray(Array* array, Null null, Bound bound, Values values);
   // The object goes to the view of its type code.
   void ShowObject(RescueObject* object, const wxString& label);
+  struct ReadMade {
+    bool failed = false;
+    wxString message;  // the library's, when it failed
+  };
+  // Runs a read of what that answers whether it read; a failure is reported.
+  ReadMade TryRead(const wxString& what, const std::function<bool()>& read);
   // A box headed by what failed, the library's reason (when there is one) under it.
   void ReportFailure(const wxString& headline, const wxString& reason);
   // Writes the text into the status line of the tree's own frame.
@@ -328,9 +365,8 @@ class QuorvaneTree : public wxTreeCtrl {
   wxString file;
   bool delayGeometry;
   bool delayProperty;
-  // Whether the build under way has come to a Section node, where the model's
-  // wireframe data is read when it is not in memory (once per build).
-  bool wireframesAsked;
+  // The reads of ReadOnce made since the build began.
+  std::map<std::pair<const RescueObject*, wxString>, ReadMade> reads;
 
   wxDECLARE_DYNAMIC_CLASS(QuorvaneTree);
   wxDECLARE_EVENT_TABLE();

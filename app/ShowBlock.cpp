@@ -3,6 +3,7 @@
 #include "RescueBlock.h"
 #include "RescueFramework.h"
 #include "RescueGeometry.h"
+#include "RescueModel.h"
 #include "RescueReferenceSet.h"
 
 void QuorvaneTree::AddBlockNode(const wxTreeItemId& parent, RescueBlock* block) {
@@ -16,25 +17,28 @@ void QuorvaneTree::AddBlockUnitNode(const wxTreeItemId& parent, RescueBlockUnit*
   QuorvaneForEach(unit->MacroVolumes, [&](RescueMacroVolume* volume) { AddMacroVolumeNode(node, volume); });
 }
 
-// The horizon edge sets' stubs may load their wireframes' side files.
 void QuorvaneTree::AddMacroVolumeNode(const wxTreeItemId& parent, RescueMacroVolume* volume) {
   const wxTreeItemId node = AppendObjectItem(parent, "MacroVolume", wxString(), volume);
-  for (RescueEdgeSet* (RescueMacroVolume::*horizon)() :
-       {&RescueMacroVolume::GetFirstHorizonEdgeSet, &RescueMacroVolume::GetSecondHorizonEdgeSet}) {
-    RescueEdgeSet* edgeSet = nullptr;
-    if (ReadWhileBuilding("the wireframe data", [&] { edgeSet = (volume->*horizon)(); }) && edgeSet != nullptr)
+  RescueModel* volumeModel = volume->BlockUnit != nullptr ? volume->BlockUnit->GetModel() : nullptr;
+  const struct {
+    RescueEdgeSetStub* const& stub;
+    RescueEdgeSet* (RescueMacroVolume::*get)();
+  } horizons[] = {{volume->FirstHorizonEdgeSetStub, &RescueMacroVolume::GetFirstHorizonEdgeSet},
+                  {volume->SecondHorizonEdgeSetStub, &RescueMacroVolume::GetSecondHorizonEdgeSet}};
+  for (const auto& horizon : horizons)
+    if (RescueEdgeSet* edgeSet =
+            AskEdgeSet(volumeModel, horizon.stub, nullptr, [&] { return (volume->*horizon.get)(); }))
       AddEdgeSetNode(node, edgeSet);
-  }
   QuorvaneForEach(volume->Sides, [&](RescueBlockUnitSide* side) { AddBlockUnitSideNode(node, side); });
 }
 
-// The Section node has the wireframe data read, at the first section of the
-// build, before the side asks for its edge set.
+// A side without an edge set of its own gets a new one in its section's wireframe.
 void QuorvaneTree::AddBlockUnitSideNode(const wxTreeItemId& parent, RescueBlockUnitSide* side) {
   const wxTreeItemId node = AppendObjectItem(parent, "BlockUnitSide", wxString(), side);
-  if (side->Section != nullptr) AddSectionNode(node, side->Section);
-  RescueEdgeSet* edgeSet = nullptr;
-  if (ReadWhileBuilding("the wireframe data", [&] { edgeSet = side->GetEdgeSet(); }) && edgeSet != nullptr)
+  if (side->Section == nullptr) return;
+  AddSectionNode(node, side->Section);
+  if (RescueEdgeSet* edgeSet = AskEdgeSet(side->Section->GetModel(), side->EdgeSetStub, side->Section,
+                                          [&] { return side->GetEdgeSet(); }))
     AddEdgeSetNode(node, edgeSet);
 }
 

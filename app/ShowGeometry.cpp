@@ -13,13 +13,22 @@
 #include "RescueReferenceSet.h"
 #include "RescueSurface.h"
 
+// A geometry without data whose side file is not there has nothing to say:
+// only a load that fails with a message counts as failed.
+void QuorvaneTree::LoadGeometry(RescueGeometry* geometry) {
+  ReadOnce("the geometry data", geometry, [&] {
+    geometry->EnsureLoaded();
+    return !geometry->LoadFailed;
+  });
+}
+
 // The geometry's data is loaded before its children are added; a refinement
 // is labelled "Geometry (LGR)". Data that cannot be read is reported and the
 // record's children follow all the same: only the faults come from the data.
 void QuorvaneTree::AddGeometryNode(const wxTreeItemId& parent, RescueGeometry* geometry) {
   const wxString label = wxString::Format("Geometry%s", geometry->LGRType != 0 ? " (LGR)" : "");
   const wxTreeItemId node = AppendNamedObjectItem(parent, label, geometry->referenceName, geometry);
-  ReadWhileBuilding("the geometry data", [&] { geometry->EnsureLoaded(); });
+  LoadGeometry(geometry);
   if (geometry->Grid != nullptr) AddGridNode(node, geometry->Grid);
   if (geometry->RadialGrid != nullptr) AddRadialGridNode(node, geometry->RadialGrid);
   QuorvaneForEach(geometry->GeometryUnits, [&](RescueGeometryUnit* unit) { AddGeometryUnitNode(node, unit); });
@@ -58,9 +67,7 @@ void QuorvaneTree::AddIJKCellPairNode(const wxTreeItemId& parent, RescueIJKCellP
 void QuorvaneTree::AddIJSurfaceGeometryNodes(const wxTreeItemId& node, RescueIJSurface* ij) {
   RescueModel* ijModel = ij->Surface != nullptr ? ij->Surface->GetModel() : nullptr;
   if (ijModel != nullptr)
-    QuorvaneForEach(ijModel->GlobalGeometries, [&](RescueGeometry* geometry) {
-      ReadWhileBuilding("the geometry data", [&] { geometry->EnsureLoaded(); });
-    });
+    QuorvaneForEach(ijModel->GlobalGeometries, [&](RescueGeometry* geometry) { LoadGeometry(geometry); });
   for (int64_t i = 0; i < ij->StairSteppedFaults->set->count; ++i)
     if (RescueStairSteppedFault* fault = static_cast<RescueStairSteppedFault*>(ij->StairSteppedFaults->At(i)))
       AddStairSteppedFaultNode(node, fault);
@@ -198,6 +205,12 @@ void QuorvaneTree::ShowGeometry(RescueGeometry* geometry) {
     set.AddDoubleArray(table.values, table.weights, Low32(table.count));
   }
   set.AddFloat("MissingValue", geometry->MissingValue);
+  // Every row from here on would come from the data.
+  if (const wxString* failure = FailedRead(geometry, "the geometry data")) {
+    set.AddString("Unable to read the geometry data", *failure);
+    ShowProperties(set);
+    return;
+  }
   const bool cornerPoint = geometry->LGRGridType == 0;
   if (RescueGrid* grid = geometry->Grid) {
     int counts[3];

@@ -40,6 +40,8 @@ void QuorvaneTree::AddModelNode(const wxTreeItemId& parent, RescueModel* model) 
   QuorvaneForEach(model->FaultIntersections,
                   [&](RescueFaultIntersection* intersection) { AddFaultIntersectionNode(node, intersection); });
   QuorvaneForEach(model->Reservoirs, [&](RescueReservoir* reservoir) { AddReservoirNode(node, reservoir); });
+  // The wireframe set is read with the wireframe data, which no node may have asked for yet.
+  WireframeDataAtHand(model);
   if (cSetRescueWireframe* wireframes = model->Wireframes) {
     for (int i = 0; i < wireframes->CountAsInt(); ++i)
       if (RescueWireframe* wireframe = wireframes->At(i)) AddWireframeNode(node, wireframe);

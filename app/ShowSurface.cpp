@@ -28,21 +28,12 @@ void QuorvaneTree::AddSurfaceChildNodes(const wxTreeItemId& node, RescueSurface*
   QuorvaneForEach(surface->IJSurfaces, [&](RescueIJSurface* ij) { AddIJSurfaceNode(node, ij); });
 }
 
-// The model's wireframe data is read at most once in a build, at the first
-// section, and only when it is not in memory: a read deletes the wireframes
-// of the one before, whose edge sets earlier nodes carry.
+// A section without an edge set of its own gets a new one in its wireframe.
 void QuorvaneTree::AddSectionNode(const wxTreeItemId& parent, RescueSection* section) {
   const wxTreeItemId node = AppendNamedObjectItem(parent, "Section", section->SectionName, section);
   AddSurfaceChildNodes(node, section);
-  RescueModel* sectionModel = section->GetModel();
-  if (!wireframesAsked && sectionModel != nullptr) {
-    wireframesAsked = true;
-    if (!sectionModel->WireframesLoaded)
-      ReadWhileBuilding("the wireframe data", [&] { sectionModel->LoadWireframes(); });
-  }
-  // The edge set's stub may load its wireframe's side file.
-  RescueEdgeSet* edgeSet = nullptr;
-  if (ReadWhileBuilding("the wireframe data", [&] { edgeSet = section->GetEdgeSet(); }) && edgeSet != nullptr)
+  if (RescueEdgeSet* edgeSet =
+          AskEdgeSet(section->GetModel(), section->EdgeSetStub, section, [&] { return section->GetEdgeSet(); }))
     AddEdgeSetNode(node, edgeSet);
 }
 

@@ -1,9 +1,12 @@
 // Wireframes of the model's wireframe set and their poly lines, trim
 // vertexes, edge sets and trim loops.
 #include "QuorvaneTree.h"
+#include "RescueModel.h"
 #include "RescuePolyLine.h"
 #include "RescueTrim.h"
 #include "RescueWireframe.h"
+#include "RescueWireframeSet.h"
+#include "RescueWireframeStub.h"
 
 namespace {
 
@@ -29,13 +32,65 @@ bool HasElements(const RescueWireframe* wireframe) {
 
 }  // namespace
 
+namespace {
+
+// Wireframes read before the file broke off name no model: no node may show
+// them, nor carry them when a later read of the file deletes them.
+class FailedWireframeDataGoes {
+ public:
+  explicit FailedWireframeDataGoes(RescueModel* model) : model(model) {}
+  ~FailedWireframeDataGoes() {
+    if (!model->WireframesLoaded) model->UnloadWireframes();
+  }
+  FailedWireframeDataGoes(const FailedWireframeDataGoes&) = delete;
+  FailedWireframeDataGoes& operator=(const FailedWireframeDataGoes&) = delete;
+
+ private:
+  RescueModel* model;
+};
+
+}  // namespace
+
+// A read deletes the wireframes of the one before, whose elements earlier nodes may carry.
+bool QuorvaneTree::WireframeDataAtHand(RescueModel* model) {
+  if (model == nullptr) return false;
+  if (!model->WireframesLoaded)
+    ReadOnce("the wireframe data", model, [&] {
+      const FailedWireframeDataGoes cleanUp(model);
+      return model->LoadWireframes() != 0;
+    });
+  return model->WireframesLoaded != 0;
+}
+
+bool QuorvaneTree::WireframeAtHand(RescueWireframe* wireframe) {
+  if (wireframe == nullptr || wireframe->Loaded) return true;
+  return ReadOnce("the wireframe data", wireframe, [&] { return wireframe->Load() != 0; });
+}
+
+RescueEdgeSet* QuorvaneTree::AskEdgeSet(RescueModel* model, RescueEdgeSetStub* const& stubSlot,
+                                        const RescueWireframeOwner* owner, const std::function<RescueEdgeSet*()>& ask) {
+  if (!WireframeDataAtHand(model)) return nullptr;
+  const RescueEdgeSetStub* stub = stubSlot;
+  RescueWireframe* named = nullptr;
+  if (stub != nullptr)
+    named = stub->CachedWireframe != nullptr ? stub->CachedWireframe : model->Wireframes->FindById(stub->WireframeId);
+  if (!WireframeAtHand(named) || !WireframeAtHand(owner != nullptr ? owner->Wireframe : nullptr)) return nullptr;
+  RescueEdgeSet* edgeSet = nullptr;
+  ReadWhileBuilding("the wireframe data", [&] { edgeSet = ask(); });
+  return edgeSet;
+}
+
 // The element nodes are made when the node is first expanded (AddWireframeElementNodes).
 void QuorvaneTree::AddWireframeNode(const wxTreeItemId& parent, RescueWireframe* wireframe) {
   const wxTreeItemId node = AppendObjectItem(parent, "Wireframe", wxString(), wireframe);
   if (HasElements(wireframe)) SetItemHasChildren(node, true);
 }
 
+// Each expansion that finds the side file not in memory reads it again, and
+// says so when it fails; the elements it lacks still get their nodes.
 void QuorvaneTree::AddWireframeElementNodes(const wxTreeItemId& node, RescueWireframe* wireframe) {
+  ForgetRead(wireframe, "the wireframe data");
+  WireframeAtHand(wireframe);
   AddElementNodes(this, node, "PolyLine", wireframe->PolyLineCount(), wireframe->PolyLines,
                   [&](RescuePolyLine* polyLine) { AddPolyLineNode(node, polyLine); });
   AddElementNodes(this, node, "TrimVertex", wireframe->TrimVertexCount(), wireframe->TrimVertexes,

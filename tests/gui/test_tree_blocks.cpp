@@ -1,5 +1,5 @@
 // The model tree on the example model's block: its nodes with and without the
-// model's wireframe data in memory while the tree is built, the rows of
+// model's wireframe data read at the open, the rows of
 // blocks, block units, macro volumes and sides and of a block unit's
 // property, tree builds that make nothing anew, and a block unit whose unit
 // is not in the model.
@@ -9,6 +9,7 @@
 
 #include "ModelTestKit.h"
 #include "RescueBlock.h"
+#include "RescueTrim.h"
 #include "RescueWireframe.h"
 #include "RescueWireframeSet.h"
 #include "RescueWireframeStub.h"
@@ -19,20 +20,32 @@ namespace {
 const std::string kModel = "Model (Example)";
 const std::string kBlock = "Block (Central block)";
 
-// Without g the wireframe data is read at the first Section node, under the
-// first side: no EdgeSet node comes before it in the block; with g the upper
-// volume shows its two horizon edge sets first.
-TEST_F(TreeTest, TheBlockShowsItsNodesWithAndWithoutTheWireframeDataRead) {
+// The wireframe data is read before the first node that needs it, the upper
+// volume's, so a default start shows the tree that g does: the volume's two
+// horizon edge sets come first and stay the objects of that one read.
+TEST_F(TreeTest, TheTreeIsTheSameWithAndWithoutTheWireframeDataReadAtTheOpen) {
   for (bool delayGeometry : {true, false}) {
     SCOPED_TRACE(delayGeometry ? "without g" : "with g");
     QuorvaneFrame* frame = Open(Example(), delayGeometry);
-    const Lines nodes = Nodes(frame->GetTree());
-    EXPECT_EQ(nodes, ExampleNodes(!delayGeometry));
-    const Lines block = ExampleBlockNodes(!delayGeometry);
-    const auto firstSection = std::find(block.begin(), block.end(), "          Section (Main Fault)");
-    ASSERT_NE(firstSection, block.end());
-    EXPECT_EQ(*(firstSection - 1), "        BlockUnitSide");
-    EXPECT_EQ(std::count(block.begin(), firstSection, "        EdgeSet"), delayGeometry ? 0 : 2);
+    EXPECT_EQ(Nodes(frame->GetTree()), ExampleNodes());
+    const Lines volume = {kModel, kBlock, "BlockUnit", "MacroVolume"};
+    const wxTreeItemId node = FindNode(frame->GetTree(), volume);
+    ASSERT_TRUE(node.IsOk());
+    const struct {
+      int n;
+      const char* loopClass;
+    } horizons[] = {{0, "Top outline"}, {1, "Base outline"}};
+    for (const auto& horizon : horizons) {
+      const wxTreeItemId edgeSet = NthChild(frame->GetTree(), node, "EdgeSet", horizon.n);
+      ASSERT_TRUE(edgeSet.IsOk());
+      frame->GetTree()->SelectItem(edgeSet);
+      EXPECT_EQ(Rows(frame->GetPropertyList()), (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
+      const auto* data = dynamic_cast<QuorvaneTreeItemData*>(frame->GetTree()->GetItemData(edgeSet));
+      ASSERT_NE(data, nullptr);
+      const auto* loaded = static_cast<RescueEdgeSet*>(data->object);
+      ASSERT_EQ(loaded->BoundaryLoops->CountAsInt(), 1);
+      EXPECT_STREQ(loaded->BoundaryLoops->At(0)->LoopClass->text, horizon.loopClass);
+    }
     DestroyAllTopLevelWindows();
   }
 }

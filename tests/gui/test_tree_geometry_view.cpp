@@ -1,10 +1,13 @@
 // The geometry view: the rows of a corner-point geometry with its cells,
 // nodes and status, the first-and-last filter, the origin offset, split
 // nodes, geometries without a grid or with a radial grid, the layering
-// flags, the example's geometries, and a view cut short by a thrown message.
+// flags, the example's geometries, a view cut short by a thrown message and
+// a geometry whose data cannot be read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -330,6 +333,50 @@ TEST_F(GeometryView, AViewCutShortByAThrownMessageSaysWhyAndLeavesNoRows) {
   EXPECT_EQ(StatusOf(frame), "Request for corner values is out of range.");
   EXPECT_EQ(Select(frame, {"Model (Bare)", "Geometry", "Grid"})[0], "Dimensions=3");
   EXPECT_EQ(StatusOf(frame), "");
+}
+
+// A side file cut in half or under another title leaves the geometry no
+// data: after the record's rows one row says so with the library's message,
+// in place of every row the data would give. The build's box said it once.
+TEST_F(GeometryView, AGeometryWhoseDataCannotBeReadSaysSo) {
+  const struct {
+    const char* what;
+    std::function<void(std::string*)> damage;
+  } cases[] = {{"cut", [](std::string* bytes) { bytes->resize(bytes->size() / 2); }},
+               {"under another title", [](std::string* bytes) { (*bytes)[1] = 'X'; }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    G() = geometrytest::GeometryOn(130, 3, 2, 3);
+    const std::string path = dir.File("m.bin");
+    modelfile::WriteModelFile(m, path);
+    std::string bytes = modelfile::WriteGeometryFile(m, {3, 4, G().data, true});
+    c.damage(&bytes);
+    modelfile::WriteBytes(bytes, path + ".130");
+    wxString reason;
+    {
+      RescueContext context;
+      std::unique_ptr<RescueModel> model(RescueOpenModel(&context, path.c_str()));
+      ASSERT_NE(model, nullptr);
+      try {
+        if (!model->GlobalGeometries->At(0)->Load() && context.ErrorText != nullptr) reason = context.ErrorText->text;
+      } catch (const char* message) {
+        reason = message;
+      }
+    }
+    ASSERT_NE(reason.Find(wxString(path + ".130")), wxNOT_FOUND) << reason;
+    QuorvaneFrame* frame = nullptr;
+    const ModalAnswer::Shown box = BoxShownBy([&] { frame = Open(path); });
+    EXPECT_EQ(box.message, "Unable to read the geometry data of RESCUE model " + wxString(path));
+    EXPECT_EQ(box.extended, reason);
+    EXPECT_EQ(Select(frame, kGeometry),
+              (Lines{"ReferenceID=0", "LGRCount=0", "LGRType=NOT_LGR", "LGRGridType=STRUCTURED_CPG",
+                     "ParentILowBound=0", "ParentICount=0", "ParentJLowBound=0", "ParentJCount=0",
+                     "ParentKLowBound=0", "ParentKCount=0", "XWeightLength=0", "XWeight=<double array>",
+                     "YWeightLength=0", "YWeight=<double array>", "ZWeightLength=0", "ZWeight=<double array>",
+                     "MissingValue=0", "Unable to read the geometry data=" + Utf8(reason)}));
+    EXPECT_EQ(StatusOf(frame), "");
+    DestroyAllTopLevelWindows();
+  }
 }
 
 // The example's geometries show their rows.

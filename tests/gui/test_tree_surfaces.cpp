@@ -156,7 +156,7 @@ TEST_F(SurfaceTree, TripletItemsAreMovedByTheOriginWithTheVertexOption) {
   EXPECT_EQ(OpenRow(list, "RescueGetZValue"), (Lines{"0=103", "1=104", "2=105", "3=106", "4=107", "5=108"}));
 }
 
-// One read of the wireframe data, at the first section: the edge set the
+// One read of the wireframe data, before the first section: the edge set the
 // first section's stub found is still the one its node carries once the
 // second section has made its own, and the line work shows its rows.
 TEST_F(SurfaceTree, BothSectionsEdgeSetsStaySelectableAfterTheBuild) {
@@ -239,8 +239,8 @@ TEST_F(TreeTest, Version12LineWorkSurvivesTheBuild) {
             (Lines{"CountOfBoundaryLoop=1", "CountOfInteriorLoop=0"}));
 }
 
-// The wireframe data is read while the tree is built, at the first section:
-// a cut model wireframe file, or a cut side file of the wireframe the
+// The wireframe data is read while the tree is built, before the first
+// section: a cut model wireframe file, or a cut side file of the wireframe the
 // section's stub names, is named in the box; the sections then have no edge
 // set and every other node is made.
 TEST_F(SurfaceTree, ACutWireframeFileWhileTheTreeIsBuiltIsNamedAndEveryOtherNodeIsMade) {

@@ -197,10 +197,8 @@ inline Lines ExampleBlockUnitGeometryNodes(const std::string& name, const std::s
           "    ArrayFloat"};
 }
 
-// The example model's block at depth 1: without the model's wireframe data
-// in memory when the tree is built (no g), the upper volume shows no horizon
-// edge sets: the data is read at the first Section node, under its first side.
-inline Lines ExampleBlockNodes(bool wireframesLoaded) {
+// The example model's block at depth 1.
+inline Lines ExampleBlockNodes() {
   Lines lines = {"Block (Central block)", "  BlockUnit"};
   auto add = [&](const Lines& more, int depth) {
     for (const std::string& line : Indented(more, depth)) lines.push_back(line);
@@ -209,7 +207,7 @@ inline Lines ExampleBlockNodes(bool wireframesLoaded) {
   add(ExampleBlockUnitGeometryNodes("Upper middle", "Porosity 2025"), 2);
   add(ExampleBlockUnitGeometryNodes("Upper east", "Porosity 2026"), 2);
   lines.push_back("    MacroVolume");
-  if (wireframesLoaded) add({"EdgeSet", "EdgeSet"}, 3);
+  add({"EdgeSet", "EdgeSet"}, 3);
   for (const char* section : {"Main Fault", "East Boundary"}) {
     lines.push_back("      BlockUnitSide");
     add(ExampleSectionNodes(section), 4);
@@ -224,7 +222,7 @@ inline Lines ExampleBlockNodes(bool wireframesLoaded) {
 }
 
 // The example model's tree under "Context", its model node second.
-inline Lines ExampleNodes(bool wireframesLoaded = false) {
+inline Lines ExampleNodes() {
   Lines lines = {"Context",
           "Model (Example) +",
           "  CoordinateSystem (ED50 UTM 31N)",
@@ -377,7 +375,7 @@ inline Lines ExampleNodes(bool wireframesLoaded = false) {
   Lines withBlock;
   for (const std::string& line : lines) {
     if (line != "#") withBlock.push_back(line);
-    else for (const std::string& block : ExampleBlockNodes(wireframesLoaded)) withBlock.push_back(block);
+    else for (const std::string& block : ExampleBlockNodes()) withBlock.push_back(block);
   }
   Lines nodes;
   for (const std::string& line : withBlock) {
