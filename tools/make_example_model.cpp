@@ -11,6 +11,9 @@
 // the sections their edge sets; a block of two block units lies between the
 // horizon surfaces, its macro volumes bounded by the sections; a geobody lies
 // against the fault, which meets the boundary.
+//
+// Every coordinate is stored relative to the coordinate system's origin
+// vertex, which keeps the stored floats exact.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -165,8 +168,8 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   file.form = form;
   file.saveCounter = 1;
   PolyLineNode inner;
-  inner.x = 452000 + east;
-  inner.y = 6780150;
+  inner.x = east;
+  inner.y = 150;
   inner.z = 1900;
   PolyLine line;
   line.id = w + 1;
@@ -177,11 +180,11 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   TrimVertex start;
   start.id = w + 2;
   start.node = inner;
-  start.node.y = 6780000;
+  start.node.y = 0;
   start.polyLines = {{w, w + 1}};
   TrimVertex end = start;
   end.id = w + 3;
-  end.node.y = 6780300;
+  end.node.y = 300;
   file.trimVertexes = {start, end};
   EdgeSet edgeSet;
   edgeSet.id = w + 4;
@@ -218,13 +221,13 @@ WireframeSideFile BlockUnitLineWork(Form form, int64_t w) {
 TSurfFile ExampleMesh() {
   TSurfFile mesh;
   mesh.saveCounter = 1;
-  mesh.vertexes = {{671, 452000, 6780000, 1900, {}, {}},
-                   {672, 452200, 6780000, 1910, {}, {}},
-                   {673, 452200, 6780300, 1920, {}, {}},
-                   {674, 452000, 6780300, 1905, {}, {}}};
+  mesh.vertexes = {{671, 0, 0, 1900, {}, {}},
+                   {672, 200, 0, 1910, {}, {}},
+                   {673, 200, 300, 1920, {}, {}},
+                   {674, 0, 300, 1905, {}, {}}};
   mesh.faces = {{{0, 1, 2}, {}}, {{0, 2, 3}, {}}};
   OctTreeNode node;
-  node.values = {452000, 452200, 6780000, 6780300, 1900, 1920};
+  node.values = {0, 200, 0, 300, 1900, 1920};
   node.vertexFlag = 1;
   node.vertexes = {0, 1, 2, 3};
   mesh.nodes = {node};
@@ -288,8 +291,8 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   float depth = 1800;
   for (int64_t surface : {kFaultId, kBoundaryId, kReferenceId, kTopSurfaceId, kBaseSurfaceId}) {
     TripletFile nodes;
-    nodes.x = {452000, 452100, 452200, 452000, 452100, 452200};
-    nodes.y = {6780000, 6780000, 6780000, 6780300, 6780300, 6780300};
+    nodes.x = {0, 100, 200, 0, 100, 200};
+    nodes.y = {0, 0, 0, 300, 300, 300};
     nodes.z = {depth, depth + 5, depth + 10, depth + 2, depth + 7, depth + 12};
     files.push_back({surface + 3, WriteTripletFile(m, nodes)});
     depth += 50;
@@ -348,7 +351,7 @@ Geometry ExampleGeometry(int64_t id, const std::string& name, int64_t ni, int64_
   Geometry g;
   g.id = id;
   g.grid.id = id + 1;
-  g.grid.axes = {{2, 0, ni, 452000, 100, {}}, {3, 0, nj, 6780000, 300, {}}, {4, 0, nk, 1800, 25, {}}};
+  g.grid.axes = {{2, 0, ni, 0, 100, {}}, {3, 0, nj, 0, 300, {}}, {4, 0, nk, 1800, 25, {}}};
   g.items = {{"dirtyMinMax", {ItemValue::Short(1)}},
              {"minMax", {ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0),
                          ItemValue::Float(0), ItemValue::Float(0)}}};
@@ -394,15 +397,21 @@ Column Pillar(float x, float y, float top) {
   return column;
 }
 
+// The box of the parent's nodes a refinement covers: the first index and the count along I, J and K.
+void SetParentBox(Geometry& lgr, int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
+  const int64_t box[6] = {i0, ni, j0, nj, k0, nk};
+  for (int n = 0; n < 6; ++n) lgr.parent[n] = box[n];
+}
+
 void AddGeometries(Model& m) {
   Geometry field = ExampleGeometry(130, "Field grid", 3, 2, 3);
   GeometryData& d = field.data;
   d.columns = {ZStack(1800, 3),
                ZStack(1805, 3),
-               CoordinateLine(452100, 6780000, 1810),
-               CoordinateLine(452100, 6780300, 1815),
-               Pillar(452200, 6780000, 1820),
-               Pillar(452200, 6780300, 1825)};
+               CoordinateLine(100, 0, 1810),
+               CoordinateLine(100, 300, 1815),
+               Pillar(200, 0, 1820),
+               Pillar(200, 300, 1825)};
   d.statusWords[1] = 1u << 2;  // the last node inactive
   d.surfaceCells = {{kFaultId + 1, 0, 0, 0, 8, {1800, 1805, 1810, 1815, 1825, 1830, 1835, 1840}, {}},
                     {kBoundaryId + 1, 1, 0, 0, 0, {}, {}}};
@@ -430,16 +439,20 @@ void AddGeometries(Model& m) {
   ntg.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0.6f), ItemValue::Float(0.8f)}}};
   ntg.ownerGeometryId = 130;
   field.properties = {ntg};
+  // The rule-based refinement halves the east cell of the upper layer: its
+  // nodes are the field grid's nodes there and the points half-way between.
   Geometry north = ExampleGeometry(135, "North refinement", 3, 3, 3);
+  north.grid.axes = {{2, 0, 3, 100, 50, {}}, {3, 0, 3, 0, 150, {}}, {4, 0, 3, 1800, 12.5f, {}}};
   north.referenceId = 1;
   north.lgrType = 1;
-  north.parent[1] = north.parent[3] = 1;
-  north.parent[5] = 2;
+  SetParentBox(north, 1, 2, 0, 2, 0, 2);
   north.xWeights = {0.5, 0.5};
+  // The radial one lies around the well, over the cells either side of it.
   Geometry well = ExampleGeometry(138, "Well refinement", 3, 3, 2);
   well.referenceId = 2;
   well.lgrType = 3;
   well.lgrGridType = 1;
+  SetParentBox(well, 0, 3, 0, 2, 0, 2);
   well.data.structured = false;
   RadialGrid radial;
   radial.maxK = 1;
@@ -447,8 +460,8 @@ void AddGeometries(Model& m) {
   radial.maxI = 2;
   radial.jFlag = 1;
   for (int n = 0; n < 18; ++n) {
-    radial.x.push_back(452100 + 10 * static_cast<float>(n % 3));
-    radial.y.push_back(6780000 + 10 * static_cast<float>(n / 3 % 3));
+    radial.x.push_back(90 + 10 * static_cast<float>(n % 3));
+    radial.y.push_back(190 + 10 * static_cast<float>(n / 3 % 3));
     radial.z.push_back(n < 9 ? 1810 : 1835);
   }
   well.data.radial = {radial};
@@ -740,13 +753,19 @@ WireframeSideFile ExampleLineWork(Form form) {
   FillSampleLineWork(file, 70);
   for (PolyLine& line : file.polyLines) {
     for (PolyLineNode& node : line.nodes) {
-      node.x = 452100.5;
-      node.y = 6780200.25;
+      node.x = 100;
+      node.y = 200;
       node.z = 1850;
       node.uvs = {{0.25f, 0.75f, 90, {}}};
       node.bugs = {{3, 0.5f, 91, {}}};
       node.uvts = {{0.5f, 0.5f, 92, 0, {}}};
     }
+  }
+  // The lines' ends stand either side of their nodes.
+  for (TrimVertex& vertex : file.trimVertexes) {
+    vertex.node.x = vertex.id == 201 ? 90 : 110;
+    vertex.node.y = 200;
+    vertex.node.z = 1850;
   }
   file.edgeSets[0].ownerTypeCode = 7;
   file.edgeSets[0].ownerId = 80;
