@@ -13,19 +13,92 @@
 // against the fault, which meets the boundary.
 //
 // Every coordinate is stored relative to the coordinate system's origin
-// vertex, which keeps the stored floats exact.
+// vertex, which keeps the stored floats exact, and every value array carries
+// the minimum and maximum of its values.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "ModelFileWriter.h"
+#include "RescueArray.h"
+#include "RescueContext.h"
+#include "RescueProperty.h"
 
 namespace {
 
 using namespace modelfile;
+
+// ---- value arrays ----
+
+// The values of every array of the example, by array id; each goes to the
+// property file "<main>.<id>".
+std::map<int64_t, PropertyFile> ExampleValues() {
+  std::map<int64_t, PropertyFile> files;
+  auto add = [&](int64_t id, int64_t typeCode, std::vector<double> values) {
+    PropertyFile& file = files[id];
+    file.typeCode = typeCode;
+    file.values = std::move(values);
+  };
+  add(75, 43, {0.25, 0.5, 0.125, 0});        // the well's porosity
+  add(77, 75, {1, 1, 2, -1});                // its zones, the last one null
+  add(79, 40, {1, 3, 255, 1});               // its facies codes, the third one null
+  add(605, 43, {12.5, 10, 7.5, 15, 11, 8});  // the fault's throw
+  add(677, 43, {2.5, 4});                    // the mesh's dips
+  add(115, 43, {0.6, 0.7, 0.65, 0.8});       // the field grid's net to gross
+  // One cell value for each block-unit geometry's property (116 to 119).
+  for (int64_t id = 116; id <= 119; ++id) add(id, 43, {0.2 + 0.05 * static_cast<double>(id - 116)});
+  return files;
+}
+
+// The bounds the library computes for values of the given kind: its own array,
+// read from the record this writer writes, with the values in memory.
+template <typename A>
+std::pair<typename A::T, typename A::T> LibraryBounds(const ValueArray& record, const std::vector<double>& values) {
+  using T = typename A::T;
+  Property holder;
+  holder.storedTypeCode = record.typeCode;
+  holder.array = record;
+  const std::string bytes = WritePropertyRecord(holder, Form::Text, 37);
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(tmpfile(), fclose);
+  if (!stream || fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size())
+    throw std::runtime_error("cannot hold the record of array " + std::to_string(record.id));
+  rewind(stream.get());
+  RescueContext context;
+  context.ReadFileVersion = context.FileVersion = 37;
+  RescueProperty property(&context, stream.get());
+  A* array = dynamic_cast<A*>(property.ValueArray);
+  if (array == nullptr) throw std::runtime_error("array " + std::to_string(record.id) + " reads as another kind");
+  array->Values = static_cast<T*>(malloc(values.size() * sizeof(T) + 1));
+  for (size_t i = 0; i < values.size(); ++i) array->Values[i] = static_cast<T>(values[i]);
+  array->ValueLength = static_cast<int64_t>(values.size());
+  array->ComputeMinMax(nullptr, 2);
+  return {array->MinValue, array->MaxValue};
+}
+
+// The array's minimum and maximum items, as a writer stores them once it has
+// computed them: clean, in the form of the array's element kind.
+void SetMinMax(ValueArray& array, const std::vector<double>& values) {
+  std::vector<ItemValue> bounds;
+  if (array.typeCode == 75) {
+    const auto b = LibraryBounds<RescueArrayInt>(array, values);
+    bounds = {ItemValue::Int(b.first), ItemValue::Int(b.second)};
+  } else if (array.typeCode == 40) {
+    const auto b = LibraryBounds<RescueArrayByte>(array, values);
+    bounds = {ItemValue::Byte(b.first), ItemValue::Byte(b.second)};
+  } else {
+    const auto b = LibraryBounds<RescueArrayFloat>(array, values);
+    bounds = {ItemValue::Float(b.first), ItemValue::Float(b.second)};
+  }
+  array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", bounds}};
+}
 
 constexpr int64_t kDocumentsId = 90;
 constexpr int64_t kNodes = 4;
@@ -254,14 +327,6 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   trajectory.z = {1000, 1010, 1020, 1030};
   trajectory.quadruplet = true;
   trajectory.md = {1000, 1010.1f, 1020.2f, 1030.4f};
-  PropertyFile porosity;
-  porosity.values = {0.25, 0.5, 0.125, 0};
-  PropertyFile zone;
-  zone.typeCode = 75;
-  zone.values = {1, 1, 2, -1};
-  PropertyFile codes;
-  codes.typeCode = 40;
-  codes.values = {1, 3, 255, 1};
   ColorTableFile colors;
   ColorTableEntry sand;
   sand.firstColorFlag = 1;
@@ -284,10 +349,11 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   documents.documents = {report, photos};
   // Each surface's nodes a little deeper than the last one's.
   std::vector<std::pair<int64_t, std::string>> files = {
-      {72, WriteTripletFile(m, trajectory)},   {75, WritePropertyFile(m, porosity)},
-      {77, WritePropertyFile(m, zone)},        {79, WritePropertyFile(m, codes)},
-      {65, WriteColorTableFile(m, colors)},    {kDocumentsId, WriteDocumentFile(m, documents)},
+      {72, WriteTripletFile(m, trajectory)},
+      {65, WriteColorTableFile(m, colors)},
+      {kDocumentsId, WriteDocumentFile(m, documents)},
   };
+  for (const auto& values : ExampleValues()) files.push_back({values.first, WritePropertyFile(m, values.second)});
   float depth = 1800;
   for (int64_t surface : {kFaultId, kBoundaryId, kReferenceId, kTopSurfaceId, kBaseSurfaceId}) {
     TripletFile nodes;
@@ -297,13 +363,7 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
     files.push_back({surface + 3, WriteTripletFile(m, nodes)});
     depth += 50;
   }
-  PropertyFile dips;
-  dips.values = {2.5, 4};
   files.push_back({kMeshId, WriteTSurfFile(m, ExampleMesh())});
-  files.push_back({677, WritePropertyFile(m, dips)});
-  PropertyFile throwValues;
-  throwValues.values = {12.5, 10, 7.5, 15, 11, 8};
-  files.push_back({605, WritePropertyFile(m, throwValues)});
   files.push_back({kFaultWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kFaultWireframeId, kFaultId, 100))});
   files.push_back(
       {kBoundaryWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kBoundaryWireframeId, kBoundaryId, 200))});
@@ -436,7 +496,6 @@ void AddGeometries(Model& m) {
   ntg.array.cellCentered = 1;
   ntg.array.id = 115;
   ntg.array.nullValue = -1;
-  ntg.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0.6f), ItemValue::Float(0.8f)}}};
   ntg.ownerGeometryId = 130;
   field.properties = {ntg};
   // The rule-based refinement halves the east cell of the upper layer: its
@@ -489,7 +548,6 @@ Geometry BlockUnitGeometry(int64_t id, const std::string& name, int64_t property
   p.array.cellCentered = 1;
   p.array.id = propertyId + 6;
   p.array.nullValue = -1;
-  p.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0), ItemValue::Float(0)}}};
   p.ownerGeometryId = id;
   g.properties = {p};
   return g;
@@ -547,7 +605,7 @@ void AddBlocks(Model& m) {
   m.blocks = {block};
 }
 
-// The data of every geometry and refinement, and the properties' values.
+// The data of every geometry and refinement.
 bool WriteGeometryFiles(const Model& m, const std::string& main) {
   std::vector<const Geometry*> geometries;
   for (const Geometry& g : m.globalGeometries) {
@@ -559,18 +617,6 @@ bool WriteGeometryFiles(const Model& m, const std::string& main) {
       for (const Geometry& g : unit.geometries) geometries.push_back(&g);
   std::vector<std::pair<int64_t, std::string>> files;
   for (const Geometry* g : geometries) files.push_back({g->id, WriteGeometryFile(m, {3, 1, g->data, true})});
-  PropertyFile ntg;
-  ntg.values = {0.6, 0.7, 0.65, 0.8};
-  files.push_back({115, WritePropertyFile(m, ntg)});
-  double value = 0.2;
-  for (const Block& block : m.blocks)
-    for (const BlockUnit& unit : block.blockUnits)
-      for (const Geometry& g : unit.geometries) {
-        PropertyFile cell;
-        cell.values.assign(1, value);
-        value += 0.05;
-        files.push_back({g.properties[0].array.id, WritePropertyFile(m, cell)});
-      }
   return WriteBeside(main, files);
 }
 
@@ -592,6 +638,30 @@ void AddGeobodies(Model& m) {
   dome.parts = {part};
   m.geobodies = {dome};
   m.faultIntersections = {{kIntersectionId, kFaultId, kBoundaryId, {}}};
+}
+
+// Every value array of the model gets the bounds of its values.
+void SetArrayBounds(Model& m) {
+  const std::map<int64_t, PropertyFile> values = ExampleValues();
+  auto bound = [&](ValueArray& array) { SetMinMax(array, values.at(array.id).values); };
+  auto boundAll = [&](std::vector<Property>& properties) {
+    for (Property& property : properties) bound(property.array);
+  };
+  std::function<void(Geometry&)> boundGeometry = [&](Geometry& g) {
+    boundAll(g.properties);
+    for (Geometry& lgr : g.lgrs) boundGeometry(lgr);
+  };
+  for (Wellbore& well : m.wellbores)
+    for (WellboreSampling& sampling : well.samplings)
+      for (WellboreProperty& property : sampling.properties) bound(property.array);
+  for (Section& section : m.sections) boundAll(section.surface.properties);
+  for (ReferenceSurface& surface : m.referenceSurfaces) boundAll(surface.surface.properties);
+  for (Horizon& horizon : m.horizons)
+    for (BlockUnitHorizonSurface& surface : horizon.surfaces) boundAll(surface.surface.properties);
+  for (Geometry& g : m.globalGeometries) boundGeometry(g);
+  for (Block& block : m.blocks)
+    for (BlockUnit& unit : block.blockUnits)
+      for (Geometry& g : unit.geometries) boundGeometry(g);
 }
 
 Model ExampleModel(Form form) {
@@ -678,6 +748,7 @@ Model ExampleModel(Form form) {
   AddBlocks(m);
   AddGeometries(m);
   AddGeobodies(m);
+  SetArrayBounds(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
   m.rotation = 12.5f;
