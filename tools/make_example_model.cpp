@@ -11,18 +11,94 @@
 // the sections their edge sets; a block of two block units lies between the
 // horizon surfaces, its macro volumes bounded by the sections; a geobody lies
 // against the fault, which meets the boundary.
+//
+// Every coordinate is stored relative to the coordinate system's origin
+// vertex, which keeps the stored floats exact, and every value array carries
+// the minimum and maximum of its values.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "ModelFileWriter.h"
+#include "RescueArray.h"
+#include "RescueContext.h"
+#include "RescueProperty.h"
 
 namespace {
 
 using namespace modelfile;
+
+// ---- value arrays ----
+
+// The values of every array of the example, by array id; each goes to the
+// property file "<main>.<id>".
+std::map<int64_t, PropertyFile> ExampleValues() {
+  std::map<int64_t, PropertyFile> files;
+  auto add = [&](int64_t id, int64_t typeCode, std::vector<double> values) {
+    PropertyFile& file = files[id];
+    file.typeCode = typeCode;
+    file.values = std::move(values);
+  };
+  add(75, 43, {0.25, 0.5, 0.125, 0});        // the well's porosity
+  add(77, 75, {1, 1, 2, -1});                // its zones, the last one null
+  add(79, 40, {1, 3, 255, 1});               // its facies codes, the third one null
+  add(605, 43, {12.5, 10, 7.5, 15, 11, 8});  // the fault's throw
+  add(677, 43, {2.5, 4});                    // the mesh's dips
+  add(115, 43, {0.6, 0.7, 0.65, 0.8});       // the field grid's net to gross
+  // One cell value for each block-unit geometry's property (116 to 119).
+  for (int64_t id = 116; id <= 119; ++id) add(id, 43, {0.2 + 0.05 * static_cast<double>(id - 116)});
+  return files;
+}
+
+// The bounds the library computes for values of the given kind: its own array,
+// read from the record this writer writes, with the values in memory.
+template <typename A>
+std::pair<typename A::T, typename A::T> LibraryBounds(const ValueArray& record, const std::vector<double>& values) {
+  using T = typename A::T;
+  Property holder;
+  holder.storedTypeCode = record.typeCode;
+  holder.array = record;
+  const std::string bytes = WritePropertyRecord(holder, Form::Text, 37);
+  std::unique_ptr<FILE, int (*)(FILE*)> stream(tmpfile(), fclose);
+  if (!stream || fwrite(bytes.data(), 1, bytes.size(), stream.get()) != bytes.size())
+    throw std::runtime_error("cannot hold the record of array " + std::to_string(record.id));
+  rewind(stream.get());
+  RescueContext context;
+  context.ReadFileVersion = context.FileVersion = 37;
+  RescueProperty property(&context, stream.get());
+  A* array = dynamic_cast<A*>(property.ValueArray);
+  if (array == nullptr) throw std::runtime_error("array " + std::to_string(record.id) + " reads as another kind");
+  array->Values = static_cast<T*>(malloc(values.size() * sizeof(T) + 1));
+  for (size_t i = 0; i < values.size(); ++i) array->Values[i] = static_cast<T>(values[i]);
+  array->ValueLength = static_cast<int64_t>(values.size());
+  array->ComputeMinMax(nullptr, 2);
+  return {array->MinValue, array->MaxValue};
+}
+
+// The array's minimum and maximum items, as a writer stores them once it has
+// computed them: clean, in the form of the array's element kind.
+void SetMinMax(ValueArray& array, const std::vector<double>& values) {
+  std::vector<ItemValue> bounds;
+  if (array.typeCode == 75) {
+    const auto b = LibraryBounds<RescueArrayInt>(array, values);
+    bounds = {ItemValue::Int(b.first), ItemValue::Int(b.second)};
+  } else if (array.typeCode == 40) {
+    const auto b = LibraryBounds<RescueArrayByte>(array, values);
+    bounds = {ItemValue::Byte(b.first), ItemValue::Byte(b.second)};
+  } else {
+    const auto b = LibraryBounds<RescueArrayFloat>(array, values);
+    bounds = {ItemValue::Float(b.first), ItemValue::Float(b.second)};
+  }
+  array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", bounds}};
+}
 
 constexpr int64_t kDocumentsId = 90;
 constexpr int64_t kNodes = 4;
@@ -165,8 +241,8 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   file.form = form;
   file.saveCounter = 1;
   PolyLineNode inner;
-  inner.x = 452000 + east;
-  inner.y = 6780150;
+  inner.x = east;
+  inner.y = 150;
   inner.z = 1900;
   PolyLine line;
   line.id = w + 1;
@@ -177,11 +253,11 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   TrimVertex start;
   start.id = w + 2;
   start.node = inner;
-  start.node.y = 6780000;
+  start.node.y = 0;
   start.polyLines = {{w, w + 1}};
   TrimVertex end = start;
   end.id = w + 3;
-  end.node.y = 6780300;
+  end.node.y = 300;
   file.trimVertexes = {start, end};
   EdgeSet edgeSet;
   edgeSet.id = w + 4;
@@ -218,13 +294,13 @@ WireframeSideFile BlockUnitLineWork(Form form, int64_t w) {
 TSurfFile ExampleMesh() {
   TSurfFile mesh;
   mesh.saveCounter = 1;
-  mesh.vertexes = {{671, 452000, 6780000, 1900, {}, {}},
-                   {672, 452200, 6780000, 1910, {}, {}},
-                   {673, 452200, 6780300, 1920, {}, {}},
-                   {674, 452000, 6780300, 1905, {}, {}}};
+  mesh.vertexes = {{671, 0, 0, 1900, {}, {}},
+                   {672, 200, 0, 1910, {}, {}},
+                   {673, 200, 300, 1920, {}, {}},
+                   {674, 0, 300, 1905, {}, {}}};
   mesh.faces = {{{0, 1, 2}, {}}, {{0, 2, 3}, {}}};
   OctTreeNode node;
-  node.values = {452000, 452200, 6780000, 6780300, 1900, 1920};
+  node.values = {0, 200, 0, 300, 1900, 1920};
   node.vertexFlag = 1;
   node.vertexes = {0, 1, 2, 3};
   mesh.nodes = {node};
@@ -251,14 +327,6 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   trajectory.z = {1000, 1010, 1020, 1030};
   trajectory.quadruplet = true;
   trajectory.md = {1000, 1010.1f, 1020.2f, 1030.4f};
-  PropertyFile porosity;
-  porosity.values = {0.25, 0.5, 0.125, 0};
-  PropertyFile zone;
-  zone.typeCode = 75;
-  zone.values = {1, 1, 2, -1};
-  PropertyFile codes;
-  codes.typeCode = 40;
-  codes.values = {1, 3, 255, 1};
   ColorTableFile colors;
   ColorTableEntry sand;
   sand.firstColorFlag = 1;
@@ -281,26 +349,21 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   documents.documents = {report, photos};
   // Each surface's nodes a little deeper than the last one's.
   std::vector<std::pair<int64_t, std::string>> files = {
-      {72, WriteTripletFile(m, trajectory)},   {75, WritePropertyFile(m, porosity)},
-      {77, WritePropertyFile(m, zone)},        {79, WritePropertyFile(m, codes)},
-      {65, WriteColorTableFile(m, colors)},    {kDocumentsId, WriteDocumentFile(m, documents)},
+      {72, WriteTripletFile(m, trajectory)},
+      {65, WriteColorTableFile(m, colors)},
+      {kDocumentsId, WriteDocumentFile(m, documents)},
   };
+  for (const auto& values : ExampleValues()) files.push_back({values.first, WritePropertyFile(m, values.second)});
   float depth = 1800;
   for (int64_t surface : {kFaultId, kBoundaryId, kReferenceId, kTopSurfaceId, kBaseSurfaceId}) {
     TripletFile nodes;
-    nodes.x = {452000, 452100, 452200, 452000, 452100, 452200};
-    nodes.y = {6780000, 6780000, 6780000, 6780300, 6780300, 6780300};
+    nodes.x = {0, 100, 200, 0, 100, 200};
+    nodes.y = {0, 0, 0, 300, 300, 300};
     nodes.z = {depth, depth + 5, depth + 10, depth + 2, depth + 7, depth + 12};
     files.push_back({surface + 3, WriteTripletFile(m, nodes)});
     depth += 50;
   }
-  PropertyFile dips;
-  dips.values = {2.5, 4};
   files.push_back({kMeshId, WriteTSurfFile(m, ExampleMesh())});
-  files.push_back({677, WritePropertyFile(m, dips)});
-  PropertyFile throwValues;
-  throwValues.values = {12.5, 10, 7.5, 15, 11, 8};
-  files.push_back({605, WritePropertyFile(m, throwValues)});
   files.push_back({kFaultWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kFaultWireframeId, kFaultId, 100))});
   files.push_back(
       {kBoundaryWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kBoundaryWireframeId, kBoundaryId, 200))});
@@ -348,7 +411,7 @@ Geometry ExampleGeometry(int64_t id, const std::string& name, int64_t ni, int64_
   Geometry g;
   g.id = id;
   g.grid.id = id + 1;
-  g.grid.axes = {{2, 0, ni, 452000, 100, {}}, {3, 0, nj, 6780000, 300, {}}, {4, 0, nk, 1800, 25, {}}};
+  g.grid.axes = {{2, 0, ni, 0, 100, {}}, {3, 0, nj, 0, 300, {}}, {4, 0, nk, 1800, 25, {}}};
   g.items = {{"dirtyMinMax", {ItemValue::Short(1)}},
              {"minMax", {ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0),
                          ItemValue::Float(0), ItemValue::Float(0)}}};
@@ -394,15 +457,21 @@ Column Pillar(float x, float y, float top) {
   return column;
 }
 
+// The box of the parent's nodes a refinement covers: the first index and the count along I, J and K.
+void SetParentBox(Geometry& lgr, int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
+  const int64_t box[6] = {i0, ni, j0, nj, k0, nk};
+  for (int n = 0; n < 6; ++n) lgr.parent[n] = box[n];
+}
+
 void AddGeometries(Model& m) {
   Geometry field = ExampleGeometry(130, "Field grid", 3, 2, 3);
   GeometryData& d = field.data;
   d.columns = {ZStack(1800, 3),
                ZStack(1805, 3),
-               CoordinateLine(452100, 6780000, 1810),
-               CoordinateLine(452100, 6780300, 1815),
-               Pillar(452200, 6780000, 1820),
-               Pillar(452200, 6780300, 1825)};
+               CoordinateLine(100, 0, 1810),
+               CoordinateLine(100, 300, 1815),
+               Pillar(200, 0, 1820),
+               Pillar(200, 300, 1825)};
   d.statusWords[1] = 1u << 2;  // the last node inactive
   d.surfaceCells = {{kFaultId + 1, 0, 0, 0, 8, {1800, 1805, 1810, 1815, 1825, 1830, 1835, 1840}, {}},
                     {kBoundaryId + 1, 1, 0, 0, 0, {}, {}}};
@@ -427,19 +496,22 @@ void AddGeometries(Model& m) {
   ntg.array.cellCentered = 1;
   ntg.array.id = 115;
   ntg.array.nullValue = -1;
-  ntg.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0.6f), ItemValue::Float(0.8f)}}};
   ntg.ownerGeometryId = 130;
   field.properties = {ntg};
+  // The rule-based refinement halves the east cell of the upper layer: its
+  // nodes are the field grid's nodes there and the points half-way between.
   Geometry north = ExampleGeometry(135, "North refinement", 3, 3, 3);
+  north.grid.axes = {{2, 0, 3, 100, 50, {}}, {3, 0, 3, 0, 150, {}}, {4, 0, 3, 1800, 12.5f, {}}};
   north.referenceId = 1;
   north.lgrType = 1;
-  north.parent[1] = north.parent[3] = 1;
-  north.parent[5] = 2;
+  SetParentBox(north, 1, 2, 0, 2, 0, 2);
   north.xWeights = {0.5, 0.5};
+  // The radial one lies around the well, over the cells either side of it.
   Geometry well = ExampleGeometry(138, "Well refinement", 3, 3, 2);
   well.referenceId = 2;
   well.lgrType = 3;
   well.lgrGridType = 1;
+  SetParentBox(well, 0, 3, 0, 2, 0, 2);
   well.data.structured = false;
   RadialGrid radial;
   radial.maxK = 1;
@@ -447,8 +519,8 @@ void AddGeometries(Model& m) {
   radial.maxI = 2;
   radial.jFlag = 1;
   for (int n = 0; n < 18; ++n) {
-    radial.x.push_back(452100 + 10 * static_cast<float>(n % 3));
-    radial.y.push_back(6780000 + 10 * static_cast<float>(n / 3 % 3));
+    radial.x.push_back(90 + 10 * static_cast<float>(n % 3));
+    radial.y.push_back(190 + 10 * static_cast<float>(n / 3 % 3));
     radial.z.push_back(n < 9 ? 1810 : 1835);
   }
   well.data.radial = {radial};
@@ -476,7 +548,6 @@ Geometry BlockUnitGeometry(int64_t id, const std::string& name, int64_t property
   p.array.cellCentered = 1;
   p.array.id = propertyId + 6;
   p.array.nullValue = -1;
-  p.array.items = {{"dirtyMinMax", {ItemValue::Short(0)}}, {"minMax", {ItemValue::Float(0), ItemValue::Float(0)}}};
   p.ownerGeometryId = id;
   g.properties = {p};
   return g;
@@ -534,7 +605,7 @@ void AddBlocks(Model& m) {
   m.blocks = {block};
 }
 
-// The data of every geometry and refinement, and the properties' values.
+// The data of every geometry and refinement.
 bool WriteGeometryFiles(const Model& m, const std::string& main) {
   std::vector<const Geometry*> geometries;
   for (const Geometry& g : m.globalGeometries) {
@@ -546,18 +617,6 @@ bool WriteGeometryFiles(const Model& m, const std::string& main) {
       for (const Geometry& g : unit.geometries) geometries.push_back(&g);
   std::vector<std::pair<int64_t, std::string>> files;
   for (const Geometry* g : geometries) files.push_back({g->id, WriteGeometryFile(m, {3, 1, g->data, true})});
-  PropertyFile ntg;
-  ntg.values = {0.6, 0.7, 0.65, 0.8};
-  files.push_back({115, WritePropertyFile(m, ntg)});
-  double value = 0.2;
-  for (const Block& block : m.blocks)
-    for (const BlockUnit& unit : block.blockUnits)
-      for (const Geometry& g : unit.geometries) {
-        PropertyFile cell;
-        cell.values.assign(1, value);
-        value += 0.05;
-        files.push_back({g.properties[0].array.id, WritePropertyFile(m, cell)});
-      }
   return WriteBeside(main, files);
 }
 
@@ -579,6 +638,30 @@ void AddGeobodies(Model& m) {
   dome.parts = {part};
   m.geobodies = {dome};
   m.faultIntersections = {{kIntersectionId, kFaultId, kBoundaryId, {}}};
+}
+
+// Every value array of the model gets the bounds of its values.
+void SetArrayBounds(Model& m) {
+  const std::map<int64_t, PropertyFile> values = ExampleValues();
+  auto bound = [&](ValueArray& array) { SetMinMax(array, values.at(array.id).values); };
+  auto boundAll = [&](std::vector<Property>& properties) {
+    for (Property& property : properties) bound(property.array);
+  };
+  std::function<void(Geometry&)> boundGeometry = [&](Geometry& g) {
+    boundAll(g.properties);
+    for (Geometry& lgr : g.lgrs) boundGeometry(lgr);
+  };
+  for (Wellbore& well : m.wellbores)
+    for (WellboreSampling& sampling : well.samplings)
+      for (WellboreProperty& property : sampling.properties) bound(property.array);
+  for (Section& section : m.sections) boundAll(section.surface.properties);
+  for (ReferenceSurface& surface : m.referenceSurfaces) boundAll(surface.surface.properties);
+  for (Horizon& horizon : m.horizons)
+    for (BlockUnitHorizonSurface& surface : horizon.surfaces) boundAll(surface.surface.properties);
+  for (Geometry& g : m.globalGeometries) boundGeometry(g);
+  for (Block& block : m.blocks)
+    for (BlockUnit& unit : block.blockUnits)
+      for (Geometry& g : unit.geometries) boundGeometry(g);
 }
 
 Model ExampleModel(Form form) {
@@ -665,6 +748,7 @@ Model ExampleModel(Form form) {
   AddBlocks(m);
   AddGeometries(m);
   AddGeobodies(m);
+  SetArrayBounds(m);
   m.items = {{"documents", {ItemValue::Int64(kDocumentsId)}}};
 
   m.rotation = 12.5f;
@@ -740,13 +824,19 @@ WireframeSideFile ExampleLineWork(Form form) {
   FillSampleLineWork(file, 70);
   for (PolyLine& line : file.polyLines) {
     for (PolyLineNode& node : line.nodes) {
-      node.x = 452100.5;
-      node.y = 6780200.25;
+      node.x = 100;
+      node.y = 200;
       node.z = 1850;
       node.uvs = {{0.25f, 0.75f, 90, {}}};
       node.bugs = {{3, 0.5f, 91, {}}};
       node.uvts = {{0.5f, 0.5f, 92, 0, {}}};
     }
+  }
+  // The lines' ends stand either side of their nodes.
+  for (TrimVertex& vertex : file.trimVertexes) {
+    vertex.node.x = vertex.id == 201 ? 90 : 110;
+    vertex.node.y = 200;
+    vertex.node.z = 1850;
   }
   file.edgeSets[0].ownerTypeCode = 7;
   file.edgeSets[0].ownerId = 80;

@@ -146,10 +146,11 @@ TEST_F(TreeTest, WithDelayedPropertiesTheArraysShowNoValues) {
   for (const std::string& path : {Example(), ExampleText()}) {
     QuorvaneFrame* frame = Open(path, true, true);
     const std::string model = path == Example() ? "Model (Example)" : "Model (Example Text)";
+    // The bounds stand in the record, so they show without the values.
     EXPECT_EQ(Select(frame, {model, "Wellbore (Well 1)", "WellboreSampling", "WellboreProperty (Porosity)",
                              "ArrayFloat"}),
               (Lines{"PropertyName=Porosity", "PropertyType=Porosity", "UnitOfMeasure=frac", "CellCentered=false",
-                     "NullValue=-999", "ValueLength=0", "Value=<float array>", "MinValue=0", "MaxValue=0"}));
+                     "NullValue=-999", "ValueLength=0", "Value=<float array>", "MinValue=0", "MaxValue=0.5"}));
     PropertyListCtrl* list = frame->GetPropertyList();
     EXPECT_FALSE(list->HasButton(LineOf(list, "Value")));
     // The trajectory is read when it is shown, whatever the options.

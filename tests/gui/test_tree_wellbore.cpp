@@ -32,7 +32,7 @@ TEST_F(TreeTest, WellboreArraysShowTheirValuesAndTheTrajectoryTakesTheVertexOpti
   tree->SelectItem(codes);
   EXPECT_EQ(Rows(list), (Lines{"PropertyName=Facies", "PropertyType=Facies", "UnitOfMeasure=none",
                                "CellCentered=false", "NullValue=255", "ValueLength=4", "Value=<unsigned char array>",
-                               "MinValue=0", "MaxValue=0"}));
+                               "MinValue=1", "MaxValue=3"}));
   EXPECT_EQ(OpenRow(list, "Value"), (Lines{"0=1", "1=3", "2=255", "3=1"}));
 
   // With the vertex option the origin vertex is added to the coordinates, not to the depths.
