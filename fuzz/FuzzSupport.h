@@ -125,11 +125,9 @@ inline bool RescueFuzzGridIsSmall(const RescueGrid* grid) {
 // as memory a machine does not have: a coded body of a few bytes may decode
 // to as many values as it claims, and the grids and counts that allow it come
 // from a main file, which no harness can bound before the open reads it.
+// FuzzBounds.cpp, linked into every harness, sets it; a program that only
+// unpacks inputs keeps the library's own limit.
 constexpr int64_t kRescueFuzzMaxValues = 1 << 20;
-inline const bool kRescueFuzzValuesBounded = [] {
-  RescueSetValueLimitForTesting(kRescueFuzzMaxValues);
-  return true;
-}();
 
 // Runs one reader; a thrown library message is a clean refusal.
 template <typename F>
