@@ -116,7 +116,7 @@ int64_t RescueValueLimit();
 bool RescueValuesFit(int64_t n, size_t bytesEach);
 
 // Bytes a new block may take at this moment: the system's available memory,
-// less what the process's address-space or data limit leaves, when it has one.
+// or what the process's address-space or data limit leaves when that is less.
 int64_t RescueAvailableMemory();
 // Tests stand in for the system's answer (null returns to it).
 void RescueSetAvailableMemoryForTesting(int64_t (*available)());
