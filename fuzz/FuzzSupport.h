@@ -106,18 +106,27 @@ inline void RescueFuzzClearDir(const std::string& dir) {
   close(fd);
 }
 
-// A grid whose nodes or axes pass this is read, but nothing that grows with
-// its size is done with it (loading or writing the values of its arrays):
-// larger grids only cost time. It still spans more than one of the readers'
-// and writers' chunks (4,096 and 8,192 values), while the largest buffer of
-// values (three floats a node) stays under 128 KB, past which the sanitizers'
-// allocator maps and unmaps fresh pages for every buffer.
+// A grid whose nodes pass this is read, but nothing that grows with its size
+// is done with it (loading or writing the values of its arrays, walking its
+// nodes): larger grids only cost time. It still spans more than one of the
+// readers' and writers' chunks (4,096 and 8,192 values), while the largest
+// buffer of values (three floats a node) stays under 128 KB, past which the
+// sanitizers' allocator maps and unmaps fresh pages for every buffer.
 constexpr int64_t kRescueFuzzMaxNodes = 10000;
 
+// The nodes are counted over every axis, an empty one as one node: a walk
+// over the first three axes visits them all though a fourth holds none, and
+// the node count of the whole grid is then 0. The product is never formed
+// past the bound, so no count can make it wrap to a small one.
 inline bool RescueFuzzGridIsSmall(const RescueGrid* grid) {
-  if (grid->NodeCount(0) < 0 || grid->NodeCount(0) > kRescueFuzzMaxNodes) return false;
-  for (int a = 0; a < grid->AxisCount(); ++a)
-    if (grid->Axis(a)->Count < 0 || grid->Axis(a)->Count > kRescueFuzzMaxNodes) return false;
+  int64_t nodes = 1;
+  for (int a = 0; a < grid->AxisCount(); ++a) {
+    const int64_t count = grid->Axis(a)->Count;
+    if (count < 0) return false;
+    if (count <= 1) continue;
+    if (nodes > kRescueFuzzMaxNodes / count) return false;
+    nodes *= count;
+  }
   return true;
 }
 
@@ -125,11 +134,9 @@ inline bool RescueFuzzGridIsSmall(const RescueGrid* grid) {
 // as memory a machine does not have: a coded body of a few bytes may decode
 // to as many values as it claims, and the grids and counts that allow it come
 // from a main file, which no harness can bound before the open reads it.
+// FuzzBounds.cpp, linked into every harness, sets it; a program that only
+// unpacks inputs keeps the library's own limit.
 constexpr int64_t kRescueFuzzMaxValues = 1 << 20;
-inline const bool kRescueFuzzValuesBounded = [] {
-  RescueSetValueLimitForTesting(kRescueFuzzMaxValues);
-  return true;
-}();
 
 // Runs one reader; a thrown library message is a clean refusal.
 template <typename F>

@@ -1,7 +1,10 @@
 #include "RescuePlatform.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -150,11 +153,111 @@ int RescuePeekChar(FILE* fp) {
 
 namespace {
 int64_t g_fixedClock = -1;
-int64_t g_valueLimit = INT64_MAX;
+std::atomic<int64_t> g_valueLimit{0};
+std::atomic<int64_t (*)()> g_availableForTesting{nullptr};
+
+// Below this a block is not worth a question to the system: it costs more
+// than a percent of filling the block, and no such block takes a machine down.
+constexpr uint64_t kLeastCheckedBlock = 16 * 1024 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The decimal number after `key` in a text read from /proc, or -1.
+int64_t NumberAfter(const char* text, const char* key) {
+  const char* at = strstr(text, key);
+  if (at == nullptr) return -1;
+  char* end = nullptr;
+  const long long value = strtoll(at + strlen(key), &end, 10);
+  return end == at + strlen(key) || value < 0 ? -1 : static_cast<int64_t>(value);
+}
+
+// A small file of /proc read whole into the buffer; false when it cannot be.
+bool ReadProcFile(const char* path, char* buffer, size_t size) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  ssize_t n;
+  while (done + 1 < size && (n = read(fd, buffer + done, size - 1 - done)) > 0) done += static_cast<size_t>(n);
+  close(fd);
+  buffer[done] = '\0';
+  return done > 0;
+}
+
+// What the kernel counts as available without swapping: free memory and the
+// caches it can drop. Kernels without that line, or a system without /proc,
+// answer the free pages alone.
+int64_t SystemAvailableMemory() {
+  char text[8192];
+  if (ReadProcFile("/proc/meminfo", text, sizeof text)) {
+    const int64_t kb = NumberAfter(text, "MemAvailable:");
+    if (kb >= 0 && kb <= INT64_MAX / 1024) return kb * 1024;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages < 0 || pageSize <= 0) return INT64_MAX;
+  return static_cast<int64_t>(pages) > INT64_MAX / pageSize ? INT64_MAX : static_cast<int64_t>(pages) * pageSize;
+}
+
+// What a resource limit on the process's memory leaves: the limit less the
+// pages its kind already counts (field `field` of /proc/self/statm: 0 the
+// address space, 5 data and stack); INT64_MAX without a limit.
+int64_t LimitHeadroom(int resource, int field) {
+  struct rlimit limit;
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT64_MAX;
+  const int64_t cap = limit.rlim_cur > static_cast<rlim_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(limit.rlim_cur);
+  char text[256];
+  int64_t pages = 0;
+  if (ReadProcFile("/proc/self/statm", text, sizeof text)) {
+    const char* at = text;
+    for (int f = 0; f < field && at != nullptr; ++f) {
+      at = strchr(at, ' ');
+      if (at != nullptr) ++at;
+    }
+    if (at != nullptr) pages = strtoll(at, nullptr, 10);
+  }
+  const int64_t used = pages * sysconf(_SC_PAGESIZE);
+  return used >= cap ? 0 : cap - used;
+}
 }  // namespace
 
-void RescueSetValueLimitForTesting(int64_t values) { g_valueLimit = values > 0 ? values : INT64_MAX; }
+int64_t RescueSetValueLimit(int64_t values) { return g_valueLimit.exchange(values > 0 ? values : 0); }
 int64_t RescueValueLimit() { return g_valueLimit; }
+
+void RescueSetAvailableMemoryForTesting(int64_t (*available)()) { g_availableForTesting = available; }
+
+int64_t RescueAvailableMemory() {
+  if (int64_t (*available)() = g_availableForTesting) return available();
+  int64_t bytes = SystemAvailableMemory();
+  const int64_t space = LimitHeadroom(RLIMIT_AS, 0);
+  const int64_t data = LimitHeadroom(RLIMIT_DATA, 5);
+  if (space < bytes) bytes = space;
+  if (data < bytes) bytes = data;
+  return bytes;
+}
+
+bool RescueValuesFit(int64_t n, size_t bytesEach) {
+  if (n <= 0) return true;
+  if (bytesEach == 0 || static_cast<uint64_t>(n) > SIZE_MAX / bytesEach) return false;
+  const int64_t limit = g_valueLimit;
+  if (limit > 0) return n <= limit;
+  uint64_t bytes = static_cast<uint64_t>(n) * bytesEach;
+  if (bytes < kLeastCheckedBlock) return true;
+  // The sanitizer's shadow takes an eighth more of every byte written, and
+  // its allocator ends the program rather than answer null.
+  if (kAddressSanitizer) bytes += bytes / 8;
+  const int64_t available = RescueAvailableMemory();
+  return available >= 0 && bytes <= static_cast<uint64_t>(available);
+}
 
 void RescueSetClockForTesting(int64_t secondsSinceEpoch) { g_fixedClock = secondsSinceEpoch; }
 

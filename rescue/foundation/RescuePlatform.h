@@ -102,12 +102,24 @@ void* RescueAllocateBlock(size_t bytes);
 // Whether large blocks are marked for huge pages (on by default); benchmarks
 // measure the plain allocation beside it.
 void RescueUseHugePages(bool on);
-// Lets a fuzz harness hold every array of values to at most that many values,
-// as a machine of less memory would: the grids that let a coded body decode to
-// many values come from a main file, which it cannot look into before the open.
-// 0 removes the limit.
-void RescueSetValueLimitForTesting(int64_t values);
+// The values one array may hold. By default an array is refused when it
+// would need more than the memory available at that moment, so that a
+// declared count a few bytes decode to ends in a message, not in the system
+// killing the program; the system is asked only for blocks large enough to
+// matter. A caller may hold every array to a number of values of its own
+// instead (a fuzz harness does, as a machine of less memory would); 0 returns
+// to the memory available. The setter answers the limit that was set before.
+int64_t RescueSetValueLimit(int64_t values);
+// The limit set, or 0 while the memory available decides.
 int64_t RescueValueLimit();
+// Whether an array of n values of `bytesEach` bytes may be had now.
+bool RescueValuesFit(int64_t n, size_t bytesEach);
+
+// Bytes a new block may take at this moment: the system's available memory,
+// or what the process's address-space or data limit leaves when that is less.
+int64_t RescueAvailableMemory();
+// Tests stand in for the system's answer (null returns to it).
+void RescueSetAvailableMemoryForTesting(int64_t (*available)());
 
 // A malloc'd array of n values, or null for n <= 0; throws "Too many <what> to
 // hold in memory." or "Out of memory for <n> <what>." when it cannot be had.
@@ -115,8 +127,8 @@ template <typename T>
 T* RescueAllocateValues(int64_t n, const char* what) {
   if (n <= 0) return nullptr;
   if (static_cast<uint64_t>(n) > SIZE_MAX / sizeof(T)) RescueThrowf("Too many %s to hold in memory.", what);
-  T* values = n <= RescueValueLimit() ? static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)))
-                                      : nullptr;
+  T* values = RescueValuesFit(n, sizeof(T)) ? static_cast<T*>(RescueAllocateBlock(static_cast<size_t>(n) * sizeof(T)))
+                                           : nullptr;
   if (values == nullptr) RescueThrowf("Out of memory for %" PRId64 " %s.", n, what);
   return values;
 }

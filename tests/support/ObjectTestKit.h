@@ -50,13 +50,17 @@ class FakeFinder : public RescueObjectFinder {
   RescueContext* FinderContext() override { return context; }
 };
 
-// Holds value arrays to a size for a scope, as the fuzz harnesses do.
+// Holds value arrays to a size for a scope, as the fuzz harnesses do; 0 leaves
+// them to the memory available.
 class ValueLimit {
  public:
-  explicit ValueLimit(int64_t values) { RescueSetValueLimitForTesting(values); }
-  ~ValueLimit() { RescueSetValueLimitForTesting(0); }
+  explicit ValueLimit(int64_t values) : before_(RescueSetValueLimit(values)) {}
+  ~ValueLimit() { RescueSetValueLimit(before_); }
   ValueLimit(const ValueLimit&) = delete;
   ValueLimit& operator=(const ValueLimit&) = delete;
+
+ private:
+  int64_t before_;
 };
 
 // The message a call throws, or "" when it returns.
