@@ -160,16 +160,9 @@ void RescueBlockUnitSide::UnloadWireframe() {
 }
 
 void RescueBlockUnitSide::ReadWireframe(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
   UnloadWireframe();
-  if (c->ReadFileVersion < 28) {
-    EdgeSetStub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-  } else {
-    int64_t present = 0;
-    RescueReadInt64(c, stream, &present);
-    if (present > 0) EdgeSetStub = new RescueEdgeSetStub(c, stream);
-  }
-  RescueSkipRecordEnd(c, stream);
+  EdgeSetStub = RescueReadEdgeSetPart(model, stream, this);
+  RescueSkipRecordEnd(model->Context, stream);
 }
 
 // ---- macro volumes -----------------------------------------------------------------------------
@@ -372,32 +365,17 @@ void RescueMacroVolume::ReadHorizonPart(RescueModel* model, FILE* stream, Rescue
   else *slot = new RescueEdgeSetStub(c, stream);
 }
 
-// Before version 28 whole edge sets, each queued behind a stub of its own.
-void RescueMacroVolume::ReadVolumeEdgeSets(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
-  ReplaceStubs(&VolumeEdgeSets);
-  if (c->ReadFileVersion >= 28) {
-    VolumeEdgeSets->Read(c, stream, "macro volume edge set stub count", 2 * c->IntWidth);
-    return;
-  }
-  int64_t n = 0;
-  RescueReadInt64(c, stream, &n);
-  if (n <= 0) return;
-  RescueCheckStoredCount(c, stream, n, RescueEdgeSetRecordBytes(c), "macro volume edge set count");
-  VolumeEdgeSets->Reserve(n);
-  for (int64_t i = 0; i < n; ++i) {
-    RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-    if (stub != nullptr) VolumeEdgeSets->Append(stub);
-  }
-}
-
 void RescueMacroVolume::ReadWireframe(RescueModel* model, FILE* stream) {
   RescueContext* c = model->Context;
   const int v = c->ReadFileVersion;
   ReadHorizonPart(model, stream, &FirstHorizonEdgeSetStub, &firstHorizonQueued_);
   ReadHorizonPart(model, stream, &SecondHorizonEdgeSetStub, &secondHorizonQueued_);
   for (int64_t i = 0; i < Sides->count; ++i) Sides->items[i]->ReadWireframe(model, stream);
-  if (v >= 17) ReadVolumeEdgeSets(model, stream);
+  if (v >= 17) {
+    ReplaceStubs(&VolumeEdgeSets);
+    RescueReadEdgeSetPartList(model, stream, this, VolumeEdgeSets, "macro volume edge set count",
+                              "macro volume edge set stub count");
+  }
   if (v >= 32) {
     ReplaceStubs(&FirstExtraEdgeSets);
     FirstExtraEdgeSets->Read(c, stream, "macro volume extra edge set count", 2 * c->IntWidth);

@@ -26,7 +26,6 @@ namespace {
 // The least each record takes in a binary file, for the counts that announce them.
 int64_t SurfaceRecordBytes(const RescueContext* c) { return 4 * c->IntWidth + RescueRecordEndBytes(c); }
 int64_t VolumeRecordBytes(const RescueContext* c) { return 2 * c->IntWidth + RescueRecordEndBytes(c); }
-int64_t StubRecordBytes(const RescueContext* c) { return 2 * c->IntWidth; }
 // The id, the four counts, the property count before version 28 and the colour flag from 22.
 int64_t PartRecordBytes(const RescueContext* c) {
   const int v = c->ReadFileVersion;
@@ -82,15 +81,8 @@ void RescueGeobodySurface::UnloadWireframe() {
 }
 
 void RescueGeobodySurface::ReadWireframe(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
   UnloadWireframe();
-  if (c->ReadFileVersion < 28) {
-    EdgeSetStub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-    return;
-  }
-  int64_t present = 0;
-  RescueReadInt64(c, stream, &present);
-  if (present > 0) EdgeSetStub = new RescueEdgeSetStub(c, stream);
+  EdgeSetStub = RescueReadEdgeSetPart(model, stream, this);
 }
 
 // ---- volumes -------------------------------------------------------------------------------------
@@ -139,21 +131,8 @@ void RescueGeobodyVolume::UnloadWireframe() {
 }
 
 void RescueGeobodyVolume::ReadWireframe(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
-  EdgeSetStubs->DeleteAll();
-  if (c->ReadFileVersion < 28) {
-    int64_t n = 0;
-    RescueReadInt64(c, stream, &n);
-    if (n > 0) {
-      RescueCheckStoredCount(c, stream, n, RescueEdgeSetRecordBytes(c), "geobody volume edge set count");
-      for (int64_t i = 0; i < n; ++i) {
-        RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-        if (stub != nullptr) EdgeSetStubs->Append(stub);
-      }
-    }
-  } else {
-    EdgeSetStubs->Read(c, stream, "geobody volume edge set stub count", StubRecordBytes(c));
-  }
+  RescueReadEdgeSetPartList(model, stream, this, EdgeSetStubs, "geobody volume edge set count",
+                            "geobody volume edge set stub count");
   for (int64_t i = 0; i < Surfaces->count; ++i) Surfaces->items[i]->ReadWireframe(model, stream);
 }
 
