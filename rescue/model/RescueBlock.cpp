@@ -14,6 +14,7 @@
 #include "RescueModel.h"
 #include "RescuePlatform.h"
 #include "RescueProperty.h"
+#include "RescuePropertyGroup.h"
 #include "RescueRecord.h"
 #include "RescueReferenceSet.h"
 #include "RescueStream.h"
@@ -475,14 +476,7 @@ void RescueBlockUnit::Relink(RescueBlock* block) {
     FirstHorizonSurface = model->FindBlockUnitHorizonSurface(FirstHorizonSurfaceId);
   if (model != nullptr && SecondHorizonSurfaceId != 0)
     SecondHorizonSurface = model->FindBlockUnitHorizonSurface(SecondHorizonSurfaceId);
-  if (PendingPropertyGroupIds != nullptr) {
-    for (int64_t i = 0; i < PendingPropertyGroupIds->count; ++i) {
-      RescueHistoryObject* group = RescueFindObject(model, R_PROPERTY_GROUP, PendingPropertyGroupIds->At(i));
-      if (group != nullptr) PropertyGroups->Add(group);
-    }
-    delete PendingPropertyGroupIds;
-    PendingPropertyGroupIds = nullptr;
-  }
+  RescueRelinkPropertyGroups(model, &PendingPropertyGroupIds, PropertyGroups);
   MacroVolumes->RelinkAll(this);
   Geometries->RelinkAll(static_cast<RescueObject*>(this));
 }

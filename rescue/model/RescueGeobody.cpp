@@ -195,14 +195,7 @@ RescueModel* RescueGeobodyPart::GetModel() const { return Geobody != nullptr ? G
 void RescueGeobodyPart::Relink(RescueGeobody* geobody) {
   Geobody = geobody;
   RescueModel* model = GetModel();
-  if (PendingPropertyGroupIds != nullptr) {
-    for (int64_t i = 0; i < PendingPropertyGroupIds->count; ++i) {
-      RescueObject* group = RescueFindObject(model, R_PROPERTY_GROUP, PendingPropertyGroupIds->At(i));
-      if (group != nullptr) PropertyGroups->Add(group);
-    }
-    delete PendingPropertyGroupIds;
-    PendingPropertyGroupIds = nullptr;
-  }
+  RescueRelinkPropertyGroups(model, &PendingPropertyGroupIds, PropertyGroups);
   Volumes->RelinkAll(this);
   Geometries->RelinkAll(static_cast<RescueObject*>(this));
   if (PendingBlockUnitIds != nullptr) {
