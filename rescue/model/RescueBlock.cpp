@@ -288,9 +288,7 @@ void RescueMacroVolume::Write(FILE* stream) {
 }
 
 void RescueMacroVolume::WriteBody(RescueContext* c, FILE* stream) {
-  const int64_t n = Sections->set->count;
-  RescueWriteInt64(c, stream, n);
-  for (int64_t i = 0; i < n; ++i) RescueWriteInt64(c, stream, Sections->At(i)->Id);
+  RescueWriteSetIds(c, stream, Sections);
   Sides->WriteAll(c, stream);
   if (c->FileVersion <= 12) WriteInlineEdgeSets(c, stream);
   RescueWriteEndOfRecord(c, stream);
@@ -506,9 +504,7 @@ void RescueBlockUnit::Write(FILE* stream) {
   RescueWriteInt64(c, stream, Unit != nullptr ? Unit->Id : UnitId);
   RescueWriteInt64(c, stream, FirstHorizonSurface != nullptr ? FirstHorizonSurface->Id : FirstHorizonSurfaceId);
   RescueWriteInt64(c, stream, SecondHorizonSurface != nullptr ? SecondHorizonSurface->Id : SecondHorizonSurfaceId);
-  const int64_t groups = PropertyGroups->set->count;
-  RescueWriteInt64(c, stream, groups);
-  for (int64_t i = 0; i < groups; ++i) RescueWriteInt64(c, stream, PropertyGroups->At(i)->Id);
+  RescueWriteSetIds(c, stream, PropertyGroups);
   if (w >= 15 && w <= 21)
     for (int64_t g = 0; g < Geometries->count; ++g) Geometries->items[g]->SetColorCopy(Color);
   if (w >= 18) Geometries->WriteAll(c, stream);

@@ -32,12 +32,6 @@ int64_t PartRecordBytes(const RescueContext* c) {
   return (5 + (v < 28 ? 1 : 0) + (v >= 22 ? 1 : 0)) * c->IntWidth + RescueRecordEndBytes(c);
 }
 
-void WriteSetIds(RescueContext* context, FILE* stream, RescueObjectSet* set) {
-  const int64_t n = set->set->count;
-  RescueWriteInt64(context, stream, n);
-  for (int64_t i = 0; i < n; ++i) RescueWriteInt64(context, stream, set->At(i)->Id);
-}
-
 }  // namespace
 
 int64_t RescueGeobodyRecordBytes(const RescueContext* context) { return 4 * context->IntWidth + RescueRecordEndBytes(context); }
@@ -225,13 +219,13 @@ void RescueGeobodyPart::Write(FILE* stream) {
     Geometries->Append(geometry);
   }
   RescueWriteInt64(c, stream, Id);
-  WriteSetIds(c, stream, PropertyGroups);
+  RescueWriteSetIds(c, stream, PropertyGroups);
   if (w >= 15 && w <= 21)
     for (int64_t g = 0; g < Geometries->count; ++g) Geometries->items[g]->SetColorCopy(Color);
   Geometries->WriteAll(c, stream);
   Volumes->WriteAll(c, stream);
   if (w < 28) RescueWriteGeometriesProperties(c, stream, Geometries);
-  WriteSetIds(c, stream, BlockUnits);
+  RescueWriteSetIds(c, stream, BlockUnits);
   if (w >= 22) {
     RescueWriteInt64(c, stream, Color != nullptr ? 1 : 0);
     if (Color != nullptr) Color->Write(c, stream);
