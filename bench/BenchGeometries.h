@@ -1,12 +1,18 @@
 // The models of the geometry benchmarks: a bare model of the version and
-// form, and a geometry on a grid of NI x NJ x NK nodes whose columns the
-// caller gives.
+// form, a geometry on a grid of NI x NJ x NK nodes whose columns the
+// caller gives, and a model file of one global geometry opened.
 #ifndef RESCUE_BENCH_GEOMETRIES_H
 #define RESCUE_BENCH_GEOMETRIES_H
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "BenchScratch.h"
 #include "ModelFileWriter.h"
+#include "RescueContext.h"
+#include "RescueGeometry.h"
+#include "RescueModel.h"
 
 inline modelfile::Model BareModel(int64_t version, modelfile::Form form) {
   modelfile::Model m;
@@ -36,5 +42,25 @@ inline modelfile::Geometry GeometryOn(int64_t id, int64_t ni, int64_t nj, int64_
   d.statusWords.assign(static_cast<size_t>(d.statusCount / 16 + 1), 0);
   return g;
 }
+
+// The bytes written to the file; a file that cannot be written ends the run.
+inline bool WriteFile(const std::string& path, const std::string& bytes) {
+  if (!modelfile::WriteBytes(bytes, path)) BenchScratch::Fail(path.c_str());
+  return true;
+}
+
+// A model file opened (keeping no backups), with its one global geometry; a
+// file that does not open so ends the run.
+struct OpenModel {
+  std::unique_ptr<RescueContext> context;
+  std::unique_ptr<RescueModel> model;
+  explicit OpenModel(const std::string& main) : context(new RescueContext) {
+    context->KeepBackups = 0;
+    model.reset(RescueOpenModel(context.get(), main.c_str()));
+    if (model == nullptr || model->GlobalGeometries->count != 1) BenchScratch::Fail(main.c_str());
+  }
+  ~OpenModel() { model.reset(); }
+  RescueGeometry* Geometry() const { return model->GlobalGeometries->At(0); }
+};
 
 #endif

@@ -18,17 +18,8 @@
 //   z-stacks: 1.3). Saving the file, beside a careful writer that formats
 //   the same bytes from the careful loader's objects, syncs and renames them
 //   (checked: the two files are equal).
-// - Relinking 10^4, 10^5 and 10^6 surface cells against 10^2, 10^3 and 10^4
-//   IJ surfaces (the load of the file that holds them), beside a careful
-//   loader reading the same records and joining each cell to its IJ surface
-//   through a hash map. Aim: linear (ns_per_cell flat).
-// - The model tree of a geometry whose fault holds 10^3 to 10^6 cell pairs,
-//   beside the same build of a fault of one pair. Aim: flat in the pair
-//   count. Needs a display (run under xvfb-run); without one it skips.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <wx/app.h>
-#include <wx/init.h>
 
 #include <charconv>
 #include <cmath>
@@ -37,35 +28,25 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "BenchBounds.h"
-#include "BenchFrames.h"
 #include "BenchGeometries.h"
 #include "BenchScratch.h"
 #include "ModelFileWriter.h"
-#include "QuorvaneFrame.h"
-#include "QuorvaneTree.h"
 #include "RescueArray.h"
 #include "RescueBitArray.h"
 #include "RescueContext.h"
-#include "RescueFaultIntersection.h"
-#include "RescueFramework.h"
 #include "RescueGeometry.h"
 #include "RescueGeometryObject.h"
 #include "RescueModel.h"
 #include "RescuePlatform.h"
 #include "RescueProperty.h"
-#include "RescueReferenceSet.h"
 #include "RescueSideFile.h"
-#include "RescueSurface.h"
 
 namespace {
 
 using modelfile::Form;
-
-bool gui = false;
 
 double HeapBytes() {
   const struct mallinfo2 info = mallinfo2();
@@ -93,11 +74,6 @@ modelfile::Column PillarColumn(int64_t column, int64_t nk) {
   c.zArrays.resize(1);
   for (int64_t k = 0; k < nk; ++k) c.zArrays[0].push_back(Depth(column, k));
   return c;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  if (!modelfile::WriteBytes(bytes, path)) BenchScratch::Fail(path.c_str());
-  return true;
 }
 
 // ---- the careful loader of a geometry file ------------------------------------------------------
@@ -503,18 +479,6 @@ const GeometryFileSet& ColumnsFile(bool pillars, Form form) {
   return made.back().second;
 }
 
-struct OpenModel {
-  std::unique_ptr<RescueContext> context;
-  std::unique_ptr<RescueModel> model;
-  explicit OpenModel(const std::string& main) : context(new RescueContext) {
-    context->KeepBackups = 0;
-    model.reset(RescueOpenModel(context.get(), main.c_str()));
-    if (model == nullptr || model->GlobalGeometries->count != 1) BenchScratch::Fail(main.c_str());
-  }
-  ~OpenModel() { model.reset(); }
-  RescueGeometry* Geometry() const { return model->GlobalGeometries->At(0); }
-};
-
 void BM_LoadGeometryFile(benchmark::State& state) {
   const bool pillars = state.range(0) != 0;
   const bool binary = state.range(1) != 0;
@@ -778,180 +742,4 @@ BENCHMARK(BM_SaveGeometryFile)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// ---- relinking surface cells -------------------------------------------------------------------
-
-constexpr int64_t kFirstIJ = 1000000;
-
-// m sections of one IJ surface each, and a geometry whose data holds n cells on them in turn.
-std::string WriteCellModel(int64_t n, int64_t m) {
-  modelfile::Model model = BareModel(37, Form::Binary);
-  for (int64_t s = 0; s < m; ++s) {
-    modelfile::Section section;
-    section.id = 500000 + s;
-    section.name = "S";
-    modelfile::IJSurface ij;
-    ij.id = kFirstIJ + 4 * s;
-    ij.grid.id = ij.id + 1;
-    ij.nodes.id = ij.id + 2;
-    section.surface.ijSurfaces = {ij};
-    model.sections.push_back(section);
-  }
-  modelfile::Geometry g = GeometryOn(130, 1, 1, 1);
-  g.data.columns.resize(1);
-  for (int64_t c = 0; c < n; ++c) g.data.surfaceCells.push_back({kFirstIJ + 4 * (c % m), c, c + 1, 0, 0, {}, {}});
-  model.globalGeometries = {g};
-  const std::string main = BenchScratch::File("cells-" + std::to_string(n) + ".bin");
-  WriteFile(main, modelfile::WriteModelFile(model));
-  WriteFile(main + ".130", modelfile::WriteGeometryFile(model, {3, 1, g.data, true}));
-  return main;
-}
-
-struct BoundCell : BenchSized<RescueSurfaceCell> {
-  int64_t ij = 0, first = 0, second = 0;
-  int32_t value = 0;
-  std::vector<BoundCell*>* set = nullptr;
-};
-
-void BM_RelinkSurfaceCells(benchmark::State& state) {
-  const int64_t n = state.range(0), m = state.range(1);
-  const std::string main = WriteCellModel(n, m);
-  OpenModel open(main);
-  RescueGeometry* g = open.Geometry();
-  std::vector<unsigned char> bytes;
-  std::unordered_map<int64_t, std::vector<BoundCell*>> sets;
-  for (int64_t s = 0; s < m; ++s) sets[kFirstIJ + 4 * s];
-  std::vector<BoundCell*> cells;
-  auto clear = [&] {
-    for (BoundCell* cell : cells) delete cell;
-    cells.clear();
-    for (auto& entry : sets) entry.second.clear();
-  };
-  BenchBesideBound(
-      state,
-      [&] {
-        if (g->Load() != 1 || g->SurfaceCells->count != n) return false;
-        return g->SurfaceCells->At(n - 1)->IJSurface != nullptr;
-      },
-      [&] {
-        if (!BenchReadFile(main + ".130", &bytes)) return false;
-        GeometryCursor c(bytes, true);
-        c.SkipHeader(20);
-        c.Int32();
-        c.Float();
-        c.Int64();
-        c.Int64();
-        c.Int64();
-        c.Int64();  // the empty position
-        const int64_t count = c.Int64();
-        cells.reserve(static_cast<size_t>(count));
-        for (int64_t i = 0; i < count && c.ok; ++i) {
-          BoundCell* cell = new BoundCell;
-          cell->ij = c.Int64();
-          cell->first = c.Int64();
-          cell->second = c.Int64();
-          cell->value = static_cast<int32_t>(c.Int64());
-          c.Int64();
-          c.SkipRecordEnd();
-          const auto found = sets.find(cell->ij);
-          if (found != sets.end()) {
-            cell->set = &found->second;
-            found->second.push_back(cell);
-          }
-          cells.push_back(cell);
-        }
-        return c.ok && static_cast<int64_t>(cells.size()) == n;
-      },
-      BenchNoProbe(),
-      [&] {
-        g->Unload();
-        clear();
-        return true;
-      });
-  g->Unload();
-  clear();
-  state.counters["ns_per_cell"] = state.counters["ms"] * 1e6 / static_cast<double>(n);
-}
-BENCHMARK(BM_RelinkSurfaceCells)
-    ->ArgNames({"cells", "ij_surfaces"})
-    ->Args({10000, 100})
-    ->Args({100000, 1000})
-    ->Args({1000000, 10000})
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-// ---- the tree of a large fault -----------------------------------------------------------------
-
-
-std::string WriteFaultModel(int64_t pairs) {
-  modelfile::Model model = BareModel(37, Form::Binary);
-  modelfile::Geometry g = GeometryOn(130, 2, 2, 2);
-  g.data.columns.resize(4);
-  modelfile::StairSteppedFault fault;
-  fault.id = 140;
-  fault.ijSurfaceId = 9;
-  fault.pairs.resize(static_cast<size_t>(pairs));
-  g.data.faults = {fault};
-  model.globalGeometries = {g};
-  const std::string main = BenchScratch::File("fault-" + std::to_string(pairs) + ".bin");
-  WriteFile(main, modelfile::WriteModelFile(model));
-  WriteFile(main + ".130", modelfile::WriteGeometryFile(model, {3, 1, g.data, true}));
-  return main;
-}
-
-
-void BM_TreeOfAFault(benchmark::State& state) {
-  if (!gui) {
-    state.SkipWithError("no display");
-    return;
-  }
-  const int64_t pairs = state.range(0);
-  QuorvaneFrame* large = BenchOpenFrame(WriteFaultModel(pairs));
-  QuorvaneFrame* small = BenchOpenFrame(WriteFaultModel(1));
-  QuorvaneTree* tree = large->GetTree();
-  QuorvaneTree* boundTree = small->GetTree();
-  const size_t nodes = boundTree->GetCount();
-  BenchBesideBound(
-      state,
-      [&] {
-        tree->RebuildTree();
-        return tree->GetCount() == nodes &&
-               tree->GetModel()->GlobalGeometries->At(0)->StairSteppedFaults->At(0)->CellPairCount == pairs;
-      },
-      [&] {
-        boundTree->RebuildTree();
-        return boundTree->GetCount() == nodes;
-      });
-  state.counters["pairs"] = static_cast<double>(pairs);
-  large->Destroy();
-  small->Destroy();
-  BenchPump();
-}
-BENCHMARK(BM_TreeOfAFault)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  BenchScratch::Dir();
-  if (getenv("DISPLAY") != nullptr) {
-    wxApp::SetInstance(new wxApp);
-    int toolkitArgc = 1;
-    gui = wxEntryStart(toolkitArgc, argv);
-    if (gui) wxTheApp->CallOnInit();
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (gui) {
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-  }
-  return 0;
-}

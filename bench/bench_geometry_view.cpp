@@ -12,6 +12,9 @@
 //   empty positions, beside a plain loop that computes the same coordinates
 //   from the axes and the z-stacks' arrays (the sums checked equal). Aim:
 //   within 3x.
+// - The model tree of a geometry whose fault holds 10^3 to 10^6 cell pairs,
+//   beside the same build of a fault of one pair. Aim: flat in the pair
+//   count. Needs a display (run under xvfb-run); without one it skips.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "QuorvaneFrame.h"
 #include "QuorvaneTree.h"
 #include "RescueContext.h"
+#include "RescueFaultIntersection.h"
 #include "RescueGeometry.h"
 #include "RescueGeometryObject.h"
 #include "RescueGrid.h"
@@ -161,6 +165,62 @@ void BM_NodeValues(benchmark::State& state) {
   state.SetLabel(KindName(kind));
 }
 BENCHMARK(BM_NodeValues)->Arg(kZStacks)->Arg(kEmpty)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the tree of a large fault -----------------------------------------------------------------
+
+
+std::string WriteFaultModel(int64_t pairs) {
+  modelfile::Model model = BareModel(37, Form::Binary);
+  modelfile::Geometry g = GeometryOn(130, 2, 2, 2);
+  g.data.columns.resize(4);
+  modelfile::StairSteppedFault fault;
+  fault.id = 140;
+  fault.ijSurfaceId = 9;
+  fault.pairs.resize(static_cast<size_t>(pairs));
+  g.data.faults = {fault};
+  model.globalGeometries = {g};
+  const std::string main = BenchScratch::File("fault-" + std::to_string(pairs) + ".bin");
+  WriteFile(main, modelfile::WriteModelFile(model));
+  WriteFile(main + ".130", modelfile::WriteGeometryFile(model, {3, 1, g.data, true}));
+  return main;
+}
+
+
+void BM_TreeOfAFault(benchmark::State& state) {
+  if (!gui) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const int64_t pairs = state.range(0);
+  QuorvaneFrame* large = BenchOpenFrame(WriteFaultModel(pairs));
+  QuorvaneFrame* small = BenchOpenFrame(WriteFaultModel(1));
+  QuorvaneTree* tree = large->GetTree();
+  QuorvaneTree* boundTree = small->GetTree();
+  const size_t nodes = boundTree->GetCount();
+  BenchBesideBound(
+      state,
+      [&] {
+        tree->RebuildTree();
+        return tree->GetCount() == nodes &&
+               tree->GetModel()->GlobalGeometries->At(0)->StairSteppedFaults->At(0)->CellPairCount == pairs;
+      },
+      [&] {
+        boundTree->RebuildTree();
+        return boundTree->GetCount() == nodes;
+      });
+  state.counters["pairs"] = static_cast<double>(pairs);
+  large->Destroy();
+  small->Destroy();
+  BenchPump();
+}
+BENCHMARK(BM_TreeOfAFault)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -389,6 +389,9 @@ TEST(StreamBinary, StringRecordWithoutZeroStillEndsInOne) {
   EXPECT_STREQ(buffer, "ab");
 }
 
+// Each value is read where it stands: first in a fresh stream, inside the
+// bytes the stream has read ahead, and across the end of what it read ahead
+// (its buffer of 16 bytes, behind 4 and 14 bytes taken).
 TEST(StreamBinary, StoredWidthsDriveSixtyFourBitReads) {
   struct Case {
     int width;
@@ -400,21 +403,43 @@ TEST(StreamBinary, StoredWidthsDriveSixtyFourBitReads) {
       {8, 1, "FF FF FF FF FF FF FF FE", -2, 0xFFFFFFFFFFFFFFFEULL},
       {4, 1, "FF FF FF FE", -2, 0xFFFFFFFEULL},  // ints sign-extend, counts zero-extend
       {4, 0, "FE FF FF FF", -2, 0xFFFFFFFEULL},
+      {4, 1, "FF FF FF FF", -1, 0xFFFFFFFFULL},
+      {4, 1, "80 00 00 00", INT32_MIN, 0x80000000ULL},
       {8, 0, "01 00 00 00 00 00 00 00", 1, 1},
   };
+  TempDir dir;
   for (const Case& k : cases) {
-    RescueContext c;
-    c.BinaryFlag = 1;
-    c.IntWidth = c.RunCountWidth = k.width;
-    c.IntSwap = c.RunCountSwap = k.swap;
-    TempStream a(HexBytes(k.hex));
-    int64_t i = 0;
-    RescueReadInt64(&c, a.get(), &i);
-    EXPECT_EQ(i, k.expectedInt) << k.hex;
-    TempStream b(HexBytes(k.hex));
-    uint64_t n = 0;
-    RescueReadRunCount(&c, b.get(), &n);
-    EXPECT_EQ(n, k.expectedCount) << k.hex;
+    for (size_t taken : {0, 4, 14}) {
+      Bytes bytes(taken, 0);
+      const Bytes value = HexBytes(k.hex);
+      bytes.insert(bytes.end(), value.begin(), value.end());
+      bytes.resize(bytes.size() + 16, 0);
+      dir.Write("values", bytes);
+      RescueContext c;
+      c.BinaryFlag = 1;
+      c.IntWidth = c.RunCountWidth = k.width;
+      c.IntSwap = c.RunCountSwap = k.swap;
+      const std::string where = std::string(k.hex) + " behind " + std::to_string(taken);
+      for (bool count : {false, true}) {
+        char buffer[16];
+        FILE* f = fopen(dir.File("values").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        setvbuf(f, buffer, _IOFBF, sizeof buffer);
+        char skipped[16];
+        ASSERT_EQ(fread(skipped, 1, taken, f), taken);
+        if (count) {
+          uint64_t n = 0;
+          RescueReadRunCount(&c, f, &n);
+          EXPECT_EQ(n, k.expectedCount) << where;
+        } else {
+          int64_t i = 0;
+          RescueReadInt64(&c, f, &i);
+          EXPECT_EQ(i, k.expectedInt) << where;
+        }
+        EXPECT_EQ(ftell(f), static_cast<long>(taken + value.size())) << where;
+        fclose(f);
+      }
+    }
   }
 }
 

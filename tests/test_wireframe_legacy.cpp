@@ -144,6 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
                      f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {kUpperBlockUnit, kLowerBlockUnit, "section: L101 L102 V201 V202 E1 T0", kReference}, true},
+        // An interior loop's edge brings its line in as a boundary loop's does.
+        LegacyCase{"AnInteriorLoopsEdgeNamesALegacyLine",
+                   [](WireframeModelFiles& f) {
+                     f.wireframeFile.sections[0].edgeSet.interiorLoops = {LoopOn(101)};
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
+                   },
+                   {kUpperBlockUnit, kLowerBlockUnit, "section: L101 V201 V202 E1 T0", kReference}, true},
         // Listed before the lines that bring it in, the far end of a network still joins.
         LegacyCase{"ANetworkListedBeforeItJoins",
                    [](WireframeModelFiles& f) {
@@ -190,6 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                      f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
                    },
                    {"block unit: L101 V201 V202 E2 T0", kLowerBlockUnit, "section: E1 T0", kReference}, true},
+        // When its first block unit id names nothing, its second block unit's wireframe takes it.
+        LegacyCase{"AHorizonSurfaceGivesItsToItsSecondBlockUnit",
+                   [](WireframeModelFiles& f) {
+                     f.model.horizons[1].surfaces[0].firstBlockUnitId = 9998;
+                     f.wireframeFile.horizonSurfaces[0].edgeSet = EdgesOn(101);
+                     f.wireframeFile.legacyPolyLines = {LegacyPolyLine(101, 201, 202)};
+                     f.wireframeFile.legacyTrimVertexes = {LegacyTrimVertex(201), LegacyTrimVertex(202)};
+                   },
+                   {"block unit: E1 T0", "block unit: L101 V201 V202 E2 T0", "section: E1 T0", kReference}, true},
         // A side's and a volume's edge sets go to the volume's block unit, with the lines they name.
         LegacyCase{"ASideAndAVolumeGiveTheirsToTheirBlockUnit",
                    [](WireframeModelFiles& f) {

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "RescueExtensionBlock.h"
+#include "RescueObject.h"
 #include "RescuePlatform.h"
+#include "RescueReferenceSet.h"
 #include "RescueString.h"
 
 void rescue_record_detail::SkipTaggedItems(RescueContext* context, FILE* stream) {
@@ -33,4 +35,10 @@ void RescueWriteName(RescueContext* context, FILE* stream, const RescueString* n
 void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueString* text) {
   if (text != nullptr) text->Write(context, stream);
   else RescueWriteInt64(context, stream, 0);
+}
+
+void RescueWriteSetIds(RescueContext* context, FILE* stream, RescueObjectSet* set) {
+  const int64_t n = set->set->count;
+  RescueWriteInt64(context, stream, n);
+  for (int64_t i = 0; i < n; ++i) RescueWriteInt64(context, stream, set->At(i)->Id);
 }

@@ -11,6 +11,7 @@
 #include "RescueStream.h"
 
 class RescueContext;
+class RescueObjectSet;
 class RescueString;
 
 namespace rescue_record_detail {
@@ -45,5 +46,8 @@ void RescueWriteName(RescueContext* context, FILE* stream, const RescueString* n
 
 // The string's stream form (a length, then the text); no string writes the length 0.
 void RescueWriteStreamString(RescueContext* context, FILE* stream, const RescueString* text);
+
+// The objects of a set a record names: their count, then each one's id.
+void RescueWriteSetIds(RescueContext* context, FILE* stream, RescueObjectSet* set);
 
 #endif

@@ -14,6 +14,7 @@
 #include "RescueModel.h"
 #include "RescuePlatform.h"
 #include "RescueProperty.h"
+#include "RescuePropertyGroup.h"
 #include "RescueRecord.h"
 #include "RescueReferenceSet.h"
 #include "RescueStream.h"
@@ -160,16 +161,9 @@ void RescueBlockUnitSide::UnloadWireframe() {
 }
 
 void RescueBlockUnitSide::ReadWireframe(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
   UnloadWireframe();
-  if (c->ReadFileVersion < 28) {
-    EdgeSetStub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-  } else {
-    int64_t present = 0;
-    RescueReadInt64(c, stream, &present);
-    if (present > 0) EdgeSetStub = new RescueEdgeSetStub(c, stream);
-  }
-  RescueSkipRecordEnd(c, stream);
+  EdgeSetStub = RescueReadEdgeSetPart(model, stream, this);
+  RescueSkipRecordEnd(model->Context, stream);
 }
 
 // ---- macro volumes -----------------------------------------------------------------------------
@@ -294,9 +288,7 @@ void RescueMacroVolume::Write(FILE* stream) {
 }
 
 void RescueMacroVolume::WriteBody(RescueContext* c, FILE* stream) {
-  const int64_t n = Sections->set->count;
-  RescueWriteInt64(c, stream, n);
-  for (int64_t i = 0; i < n; ++i) RescueWriteInt64(c, stream, Sections->At(i)->Id);
+  RescueWriteSetIds(c, stream, Sections);
   Sides->WriteAll(c, stream);
   if (c->FileVersion <= 12) WriteInlineEdgeSets(c, stream);
   RescueWriteEndOfRecord(c, stream);
@@ -372,32 +364,17 @@ void RescueMacroVolume::ReadHorizonPart(RescueModel* model, FILE* stream, Rescue
   else *slot = new RescueEdgeSetStub(c, stream);
 }
 
-// Before version 28 whole edge sets, each queued behind a stub of its own.
-void RescueMacroVolume::ReadVolumeEdgeSets(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
-  ReplaceStubs(&VolumeEdgeSets);
-  if (c->ReadFileVersion >= 28) {
-    VolumeEdgeSets->Read(c, stream, "macro volume edge set stub count", 2 * c->IntWidth);
-    return;
-  }
-  int64_t n = 0;
-  RescueReadInt64(c, stream, &n);
-  if (n <= 0) return;
-  RescueCheckStoredCount(c, stream, n, RescueEdgeSetRecordBytes(c), "macro volume edge set count");
-  VolumeEdgeSets->Reserve(n);
-  for (int64_t i = 0; i < n; ++i) {
-    RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-    if (stub != nullptr) VolumeEdgeSets->Append(stub);
-  }
-}
-
 void RescueMacroVolume::ReadWireframe(RescueModel* model, FILE* stream) {
   RescueContext* c = model->Context;
   const int v = c->ReadFileVersion;
   ReadHorizonPart(model, stream, &FirstHorizonEdgeSetStub, &firstHorizonQueued_);
   ReadHorizonPart(model, stream, &SecondHorizonEdgeSetStub, &secondHorizonQueued_);
   for (int64_t i = 0; i < Sides->count; ++i) Sides->items[i]->ReadWireframe(model, stream);
-  if (v >= 17) ReadVolumeEdgeSets(model, stream);
+  if (v >= 17) {
+    ReplaceStubs(&VolumeEdgeSets);
+    RescueReadEdgeSetPartList(model, stream, this, VolumeEdgeSets, "macro volume edge set count",
+                              "macro volume edge set stub count");
+  }
   if (v >= 32) {
     ReplaceStubs(&FirstExtraEdgeSets);
     FirstExtraEdgeSets->Read(c, stream, "macro volume extra edge set count", 2 * c->IntWidth);
@@ -497,14 +474,7 @@ void RescueBlockUnit::Relink(RescueBlock* block) {
     FirstHorizonSurface = model->FindBlockUnitHorizonSurface(FirstHorizonSurfaceId);
   if (model != nullptr && SecondHorizonSurfaceId != 0)
     SecondHorizonSurface = model->FindBlockUnitHorizonSurface(SecondHorizonSurfaceId);
-  if (PendingPropertyGroupIds != nullptr) {
-    for (int64_t i = 0; i < PendingPropertyGroupIds->count; ++i) {
-      RescueHistoryObject* group = RescueFindObject(model, R_PROPERTY_GROUP, PendingPropertyGroupIds->At(i));
-      if (group != nullptr) PropertyGroups->Add(group);
-    }
-    delete PendingPropertyGroupIds;
-    PendingPropertyGroupIds = nullptr;
-  }
+  RescueRelinkPropertyGroups(model, &PendingPropertyGroupIds, PropertyGroups);
   MacroVolumes->RelinkAll(this);
   Geometries->RelinkAll(static_cast<RescueObject*>(this));
 }
@@ -534,9 +504,7 @@ void RescueBlockUnit::Write(FILE* stream) {
   RescueWriteInt64(c, stream, Unit != nullptr ? Unit->Id : UnitId);
   RescueWriteInt64(c, stream, FirstHorizonSurface != nullptr ? FirstHorizonSurface->Id : FirstHorizonSurfaceId);
   RescueWriteInt64(c, stream, SecondHorizonSurface != nullptr ? SecondHorizonSurface->Id : SecondHorizonSurfaceId);
-  const int64_t groups = PropertyGroups->set->count;
-  RescueWriteInt64(c, stream, groups);
-  for (int64_t i = 0; i < groups; ++i) RescueWriteInt64(c, stream, PropertyGroups->At(i)->Id);
+  RescueWriteSetIds(c, stream, PropertyGroups);
   if (w >= 15 && w <= 21)
     for (int64_t g = 0; g < Geometries->count; ++g) Geometries->items[g]->SetColorCopy(Color);
   if (w >= 18) Geometries->WriteAll(c, stream);

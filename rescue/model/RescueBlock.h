@@ -125,7 +125,6 @@ class RescueMacroVolume : public RescueHistoryObject {
   void SetHorizonEdgeSet(RescueEdgeSetStub** slot, int64_t* queued, RescueEdgeSet* edgeSet);
   void QueueHorizonEdgeSet(RescueEdgeSet** legacy, RescueEdgeSetStub** slot, int64_t* queued);
   void ReadHorizonPart(RescueModel* model, FILE* stream, RescueEdgeSetStub** slot, int64_t* queued);
-  void ReadVolumeEdgeSets(RescueModel* model, FILE* stream);
   void WriteInlineEdgeSets(RescueContext* context, FILE* stream);
 
   // Where in the model's queue of old line work each horizon stub waits, or -1.

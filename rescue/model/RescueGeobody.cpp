@@ -26,17 +26,10 @@ namespace {
 // The least each record takes in a binary file, for the counts that announce them.
 int64_t SurfaceRecordBytes(const RescueContext* c) { return 4 * c->IntWidth + RescueRecordEndBytes(c); }
 int64_t VolumeRecordBytes(const RescueContext* c) { return 2 * c->IntWidth + RescueRecordEndBytes(c); }
-int64_t StubRecordBytes(const RescueContext* c) { return 2 * c->IntWidth; }
 // The id, the four counts, the property count before version 28 and the colour flag from 22.
 int64_t PartRecordBytes(const RescueContext* c) {
   const int v = c->ReadFileVersion;
   return (5 + (v < 28 ? 1 : 0) + (v >= 22 ? 1 : 0)) * c->IntWidth + RescueRecordEndBytes(c);
-}
-
-void WriteSetIds(RescueContext* context, FILE* stream, RescueObjectSet* set) {
-  const int64_t n = set->set->count;
-  RescueWriteInt64(context, stream, n);
-  for (int64_t i = 0; i < n; ++i) RescueWriteInt64(context, stream, set->At(i)->Id);
 }
 
 }  // namespace
@@ -82,15 +75,8 @@ void RescueGeobodySurface::UnloadWireframe() {
 }
 
 void RescueGeobodySurface::ReadWireframe(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
   UnloadWireframe();
-  if (c->ReadFileVersion < 28) {
-    EdgeSetStub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-    return;
-  }
-  int64_t present = 0;
-  RescueReadInt64(c, stream, &present);
-  if (present > 0) EdgeSetStub = new RescueEdgeSetStub(c, stream);
+  EdgeSetStub = RescueReadEdgeSetPart(model, stream, this);
 }
 
 // ---- volumes -------------------------------------------------------------------------------------
@@ -139,21 +125,8 @@ void RescueGeobodyVolume::UnloadWireframe() {
 }
 
 void RescueGeobodyVolume::ReadWireframe(RescueModel* model, FILE* stream) {
-  RescueContext* c = model->Context;
-  EdgeSetStubs->DeleteAll();
-  if (c->ReadFileVersion < 28) {
-    int64_t n = 0;
-    RescueReadInt64(c, stream, &n);
-    if (n > 0) {
-      RescueCheckStoredCount(c, stream, n, RescueEdgeSetRecordBytes(c), "geobody volume edge set count");
-      for (int64_t i = 0; i < n; ++i) {
-        RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), this);
-        if (stub != nullptr) EdgeSetStubs->Append(stub);
-      }
-    }
-  } else {
-    EdgeSetStubs->Read(c, stream, "geobody volume edge set stub count", StubRecordBytes(c));
-  }
+  RescueReadEdgeSetPartList(model, stream, this, EdgeSetStubs, "geobody volume edge set count",
+                            "geobody volume edge set stub count");
   for (int64_t i = 0; i < Surfaces->count; ++i) Surfaces->items[i]->ReadWireframe(model, stream);
 }
 
@@ -216,14 +189,7 @@ RescueModel* RescueGeobodyPart::GetModel() const { return Geobody != nullptr ? G
 void RescueGeobodyPart::Relink(RescueGeobody* geobody) {
   Geobody = geobody;
   RescueModel* model = GetModel();
-  if (PendingPropertyGroupIds != nullptr) {
-    for (int64_t i = 0; i < PendingPropertyGroupIds->count; ++i) {
-      RescueObject* group = RescueFindObject(model, R_PROPERTY_GROUP, PendingPropertyGroupIds->At(i));
-      if (group != nullptr) PropertyGroups->Add(group);
-    }
-    delete PendingPropertyGroupIds;
-    PendingPropertyGroupIds = nullptr;
-  }
+  RescueRelinkPropertyGroups(model, &PendingPropertyGroupIds, PropertyGroups);
   Volumes->RelinkAll(this);
   Geometries->RelinkAll(static_cast<RescueObject*>(this));
   if (PendingBlockUnitIds != nullptr) {
@@ -253,13 +219,13 @@ void RescueGeobodyPart::Write(FILE* stream) {
     Geometries->Append(geometry);
   }
   RescueWriteInt64(c, stream, Id);
-  WriteSetIds(c, stream, PropertyGroups);
+  RescueWriteSetIds(c, stream, PropertyGroups);
   if (w >= 15 && w <= 21)
     for (int64_t g = 0; g < Geometries->count; ++g) Geometries->items[g]->SetColorCopy(Color);
   Geometries->WriteAll(c, stream);
   Volumes->WriteAll(c, stream);
   if (w < 28) RescueWriteGeometriesProperties(c, stream, Geometries);
-  WriteSetIds(c, stream, BlockUnits);
+  RescueWriteSetIds(c, stream, BlockUnits);
   if (w >= 22) {
     RescueWriteInt64(c, stream, Color != nullptr ? 1 : 0);
     if (Color != nullptr) Color->Write(c, stream);

@@ -37,6 +37,16 @@ void WriteIds(RescueContext* context, FILE* stream, const RescueIdList* ids) {
 
 int64_t RescuePropertyGroupRecordBytes(const RescueContext* context) { return 3 * context->IntWidth + 3; }
 
+void RescueRelinkPropertyGroups(RescueModel* model, RescueIdList** pending, RescueObjectSet* groups) {
+  if (*pending == nullptr) return;
+  for (int64_t i = 0; i < (*pending)->count; ++i) {
+    RescueHistoryObject* group = RescueFindObject(model, R_PROPERTY_GROUP, (*pending)->At(i));
+    if (group != nullptr) groups->Add(group);
+  }
+  delete *pending;
+  *pending = nullptr;
+}
+
 RescuePropertyGroup::RescuePropertyGroup(RescueContext* context)
     : RescueHistoryObject(context, R_PROPERTY_GROUP),
       GroupName(nullptr),
@@ -376,13 +386,7 @@ int16_t RescueModelPropertyGroup::IsA(int32_t code) const {
 
 void RescueModelPropertyGroup::Relink(RescueModel* model) {
   Model = model;
-  if (PendingMemberIds == nullptr) return;
-  for (int64_t i = 0; i < PendingMemberIds->count; ++i) {
-    RescueHistoryObject* member = RescueFindObject(model, R_PROPERTY_GROUP, PendingMemberIds->At(i));
-    if (member != nullptr) Members->Add(member);
-  }
-  delete PendingMemberIds;
-  PendingMemberIds = nullptr;
+  RescueRelinkPropertyGroups(model, &PendingMemberIds, Members);
 }
 
 void RescueModelPropertyGroup::Write(FILE* stream) {

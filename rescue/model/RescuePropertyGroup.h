@@ -29,6 +29,10 @@ class RescueUnit;
 // name, the owner id and a list count), for the counts that announce them.
 int64_t RescuePropertyGroupRecordBytes(const RescueContext* context);
 
+// The groups a record named by id join the set, each one the model holds; the
+// pending list goes (null: the record named none).
+void RescueRelinkPropertyGroups(RescueModel* model, RescueIdList** pending, RescueObjectSet* groups);
+
 class RescuePropertyGroup : public RescueHistoryObject {
  public:
   RescueString* GroupName;  // owned

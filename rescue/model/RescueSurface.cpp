@@ -216,13 +216,7 @@ void RescueSurface::ReadWireframe(RescueModel* model, FILE* stream) {
   const int v = c->ReadFileVersion;
   delete EdgeSetStub;
   EdgeSetStub = nullptr;
-  if (v < 28) {
-    QueueEdgeSet(c, model, new RescueEdgeSet(c, stream));
-  } else {
-    int64_t present = 0;
-    RescueReadInt64(c, stream, &present);
-    if (present > 0) EdgeSetStub = new RescueEdgeSetStub(c, stream);
-  }
+  EdgeSetStub = RescueReadEdgeSetPart(model, stream, this);
   if (v >= 20)
     for (int64_t i = 0; i < Properties->count; ++i) Properties->items[i]->ReadWireframe(model, stream);
   RescueSkipRecordEnd(c, stream);

@@ -15,6 +15,7 @@
 #include "RescueProperty.h"
 #include "RescueRecord.h"
 #include "RescueSideFile.h"
+#include "RescueStream.h"
 #include "RescueString.h"
 #include "RescueSurface.h"
 #include "RescueTrim.h"
@@ -147,6 +148,34 @@ RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model
   held.release();
   if (queued != nullptr) *queued = at;
   return stub.release();
+}
+
+RescueEdgeSetStub* RescueReadEdgeSetPart(RescueModel* model, FILE* stream, RescueObject* owner) {
+  RescueContext* c = model->Context;
+  if (c->ReadFileVersion < 28) return RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), owner);
+  int64_t present = 0;
+  RescueReadInt64(c, stream, &present);
+  return present > 0 ? new RescueEdgeSetStub(c, stream) : nullptr;
+}
+
+void RescueReadEdgeSetPartList(RescueModel* model, FILE* stream, RescueObject* owner,
+                               RescuePointerList<RescueEdgeSetStub>* stubs, const char* edgeSetCount,
+                               const char* stubCount) {
+  RescueContext* c = model->Context;
+  if (c->ReadFileVersion >= 28) {
+    stubs->Read(c, stream, stubCount, 2 * c->IntWidth);
+    return;
+  }
+  stubs->DeleteAll();
+  int64_t n = 0;
+  RescueReadInt64(c, stream, &n);
+  if (n <= 0) return;
+  RescueCheckStoredCount(c, stream, n, RescueEdgeSetRecordBytes(c), edgeSetCount);
+  stubs->Reserve(n);
+  for (int64_t i = 0; i < n; ++i) {
+    RescueEdgeSetStub* stub = RescueQueueEdgeSet(c, model, new RescueEdgeSet(c, stream), owner);
+    if (stub != nullptr) stubs->Append(stub);
+  }
 }
 
 void cSetRescueWireframe::Relink(RescueModel* model) {

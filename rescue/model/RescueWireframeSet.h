@@ -96,4 +96,17 @@ class cSetRescueWireframe {
 RescueEdgeSetStub* RescueQueueEdgeSet(RescueContext* context, RescueModel* model, RescueEdgeSet* edgeSet,
                                       RescueObject* owner, int64_t* queued = nullptr);
 
+// An owner's edge-set part of the model wireframe file: before version 28 an
+// edge set, queued for the owner's wireframe; from 28 a 64-bit value and,
+// when it is greater than 0, a stub. Answers the owner's new stub, or null.
+RescueEdgeSetStub* RescueReadEdgeSetPart(RescueModel* model, FILE* stream, RescueObject* owner);
+
+// An owner's counted list of edge sets in the model wireframe file, read into
+// the emptied list: before version 28 edge sets, each queued behind a stub
+// appended to the list (the count named `edgeSetCount`); from 28 stubs (the
+// count named `stubCount`).
+void RescueReadEdgeSetPartList(RescueModel* model, FILE* stream, RescueObject* owner,
+                               RescuePointerList<RescueEdgeSetStub>* stubs, const char* edgeSetCount,
+                               const char* stubCount);
+
 #endif
