@@ -5,7 +5,6 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/splash.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,13 +79,7 @@ QuorvaneStartOutcome QuorvaneStart(int argc, wxChar** argv, QuorvaneFrame** fram
     return QuorvaneStartOutcome::NoWindow;
   }
 
-  if (!parser.Found("s")) {
-    // Not kept: it closes and destroys itself when the time is up.
-    new wxSplashScreen(QuorvaneSplashBitmap(), wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT, 1000, nullptr,
-                       wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
-    wxYield();
-  }
+  if (!parser.Found("s")) QuorvaneShowSplash();
 
   QuorvaneFrame* frame = new QuorvaneFrame(nullptr, file, !parser.Found("g"), parser.Found("p"), version);
   frame->Show(true);

@@ -8,6 +8,8 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "PropertyListCtrl.h"
 #include "QuorvaneRescue.h"
 #include "QuorvaneTree.h"
@@ -16,6 +18,10 @@ namespace {
 
 constexpr int kMinimumSash = 50;
 constexpr int kDefaultPaneWidth = 300;
+// Room for the property pane at its first width beside the narrowest tree, and
+// for the property list's header over the least length of its scroll bar (74
+// pixels with the usual theme): GTK asserts when a scroll bar gets less.
+const wxSize kLeastClientSize(kDefaultPaneWidth + kMinimumSash, 100);
 
 wxSashLayoutWindow* MakeSideWindow(wxWindow* parent, wxWindowID id, wxLayoutAlignment alignment) {
   wxSashLayoutWindow* window = new wxSashLayoutWindow(parent, id, wxDefaultPosition, wxDefaultSize,
@@ -66,17 +72,21 @@ QuorvaneFrame::QuorvaneFrame()
       propertyWindow(nullptr),
       delayGeometry(true),
       delayProperty(false),
-      propertyList(nullptr) {}
+      propertyList(nullptr),
+      propertySize(kDefaultPaneWidth, kDefaultPaneWidth) {}
 
 QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayGeometry, bool delayProperty,
                              const wxString& version)
     : wxFrame(parent, wxID_ANY, "Quorvane - " + file, wxDefaultPosition, wxSize(600, 600),
               wxDEFAULT_FRAME_STYLE, "frame"),
       tree(nullptr),
+      treeWindow(nullptr),
+      propertyWindow(nullptr),
       delayGeometry(delayGeometry),
       delayProperty(delayProperty),
       version(version),
-      propertyList(nullptr) {
+      propertyList(nullptr),
+      propertySize(kDefaultPaneWidth, kDefaultPaneWidth) {
   wxMenu* fileMenu = new wxMenu;
   fileMenu->Append(ID_OPEN, "&Open RESCUE file\tCtrl+O", "");
   fileMenu->Append(ID_RELOAD, "&Reload current file\tCtrl+R", "");
@@ -112,13 +122,10 @@ QuorvaneFrame::QuorvaneFrame(wxWindow* parent, const wxString& file, bool delayG
   treeSizer->Add(tree, 1, wxEXPAND);
   treePanel->SetSizerAndFit(treeSizer);
 
-  wxLayoutAlgorithm().LayoutFrame(this);
+  LayOutPanes();
   SetDropTarget(new MyFileDropTarget(this));
   CreateStatusBar(1, wxST_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, 0, "status_line");
-  // A resize gives the tree its default width and the property pane the rest;
-  // a pane narrower or lower than its sash's least size would have its
-  // borders ask the toolkit for a negative size, so the frame stops there.
-  SetMinClientSize(wxSize(kDefaultPaneWidth + kMinimumSash, kMinimumSash));
+  SetMinClientSize(kLeastClientSize);
   // Nothing takes the keyboard by itself; the arrow keys walk the tree at once.
   tree->SetFocus();
 
@@ -198,14 +205,27 @@ void QuorvaneFrame::OnSashDrag(wxSashEvent& event) {
   if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE || rect.width < kMinimumSash ||
       rect.height < kMinimumSash || GetClientSize().x - rect.width < kMinimumSash)
     return;
-  propertyWindow->SetDefaultSize(wxSize(rect.width, rect.height));
-  // The tree window takes whatever the property window leaves.
-  wxLayoutAlgorithm().LayoutFrame(this, treeWindow);
+  propertySize = rect.GetSize();
+  LayOutPanes();
 }
 
 void QuorvaneFrame::OnSize(wxSizeEvent& event) {
-  wxLayoutAlgorithm().LayoutFrame(this);
+  // The toolkit keeps the least size of the whole window, borders included,
+  // and the window manager tells the borders' size only after the first show:
+  // given again, the least size is the client's once more.
+  if (GetMinClientSize() != kLeastClientSize) SetMinClientSize(kLeastClientSize);
+  LayOutPanes();
   event.Skip();
+}
+
+void QuorvaneFrame::LayOutPanes() {
+  if (propertyWindow == nullptr) return;  // a size event while the frame is made
+  // A frame too narrow for the dragged width narrows the property pane, not the
+  // tree below its least width; the dragged width comes back when there is room.
+  const int width = std::max(kMinimumSash, std::min(propertySize.x, GetClientSize().x - kMinimumSash));
+  propertyWindow->SetDefaultSize(wxSize(width, propertySize.y));
+  // The tree window takes whatever the property window leaves.
+  wxLayoutAlgorithm().LayoutFrame(this, treeWindow);
 }
 
 bool QuorvaneAskForModelFile(wxWindow* parent, wxString* path) {

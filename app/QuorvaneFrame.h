@@ -61,6 +61,11 @@ class QuorvaneFrame : public wxFrame {
   bool delayProperty;
   wxString version;
   PropertyListCtrl* propertyList;
+  // The property pane's size as last dragged; the tree takes the rest.
+  wxSize propertySize;
+
+  // Lays the panes out as a drag does, at construction and at every resize too.
+  void LayOutPanes();
 
   wxDECLARE_DYNAMIC_CLASS(QuorvaneFrame);
   wxDECLARE_EVENT_TABLE();

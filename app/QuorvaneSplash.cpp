@@ -1,9 +1,14 @@
 #include "QuorvaneSplash.h"
 
+#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/splash.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -66,4 +71,25 @@ wxBitmap QuorvaneSplashBitmap() {
   dc.DrawText("RESCUE model browser", 14, 148);
   dc.SelectObject(wxNullBitmap);
   return bitmap;
+}
+
+void QuorvaneShowSplash() {
+  // Not kept: it closes and destroys itself when the time is up.
+  wxSplashScreen* splash =
+      new wxSplashScreen(QuorvaneSplashBitmap(), wxSPLASH_CENTRE_ON_PARENT | wxSPLASH_TIMEOUT, 1000, nullptr,
+                         wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                         wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
+  // The window manager maps the splash a while after it is shown, and the model
+  // loads without a pause; a single yield returns before then and leaves an
+  // empty box on the screen until the model is read.
+  auto painted = std::make_shared<bool>(false);
+  splash->GetSplashWindow()->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+    *painted = true;
+    event.Skip();
+  });
+  const wxWeakRef<wxSplashScreen> standing(splash);
+  while (!*painted && standing && standing->IsShown()) {
+    wxYield();
+    wxMilliSleep(1);
+  }
 }

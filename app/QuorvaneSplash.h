@@ -13,4 +13,8 @@ const unsigned char* QuorvaneSplashPixels();
 // A bitmap of the screen's depth over the pixels, with the program's name on it.
 wxBitmap QuorvaneSplashBitmap();
 
+// Shows the splash screen for a second, centred on the screen and above every
+// window, and returns once it has painted itself or is gone.
+void QuorvaneShowSplash();
+
 #endif

@@ -6,17 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ "${QUORVANE_SCREENSHOT_DISPLAY:-}" != 1 ]; then
-  scripts/install-packages.sh
+  scripts/build-example.sh
   # Only this script drives the window from outside.
   if ! command -v xdotool > /dev/null; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xdotool
   fi
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DRESCUE_BUILD_TESTS=OFF -DRESCUE_BUILD_BENCH=OFF > /dev/null
-  cmake --build build/release -j"${JOBS:-$(nproc)}" --target quorvane make_example_model
-  rm -rf build/example && mkdir -p build/example
-  build/release/tools/make_example_model build/example > /dev/null
   exec xvfb-run -a -s "-screen 0 1280x1024x24" env QUORVANE_SCREENSHOT_DISPLAY=1 "$0"
 fi
 
@@ -29,9 +25,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-HOME="$scratch" openbox > /dev/null 2>&1 &
+# The window manager runs its start-up command once it manages the screen.
+HOME="$scratch" openbox --startup "touch '$scratch/ready'" > /dev/null 2>&1 &
 pids+=($!)
-sleep 1
+for _ in $(seq 100); do
+  [ -e "$scratch/ready" ] && break
+  sleep 0.05
+done
 build/release/app/quorvane -s build/example/Example > /dev/null 2>&1 &
 pids+=($!)
 

@@ -13,6 +13,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "Quorvane.h"
 #include "QuorvaneFrame.h"
@@ -113,8 +115,10 @@ int StartWith(const std::vector<std::string>& arguments, QuorvaneFrame** frame) 
 
 namespace {
 
-// Set for the process of a death test that runs on a managed display.
+// Set for the process of a death test that runs on a managed display: its name
+// and the process id of its window manager.
 const char kManagedDisplayVariable[] = "QUORVANE_MANAGED_DISPLAY";
+const char kWindowManagerVariable[] = "QUORVANE_MANAGED_DISPLAY_MANAGER";
 
 // The name part of a "NAME=value" entry, with its "=".
 std::string EnvironmentKey(const std::string& entry) { return entry.substr(0, entry.find('=') + 1); }
@@ -149,6 +153,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
 void Stop(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  // A window manager held still by a death test that failed takes the signal only once it goes on.
+  kill(pid, SIGCONT);
   waitpid(pid, nullptr, 0);
 }
 
@@ -197,6 +203,7 @@ DeathTestOnManagedDisplay::DeathTestOnManagedDisplay() {
   wxGetEnv("DISPLAY", &testDisplay);
   wxSetEnv("DISPLAY", display->Name());
   wxSetEnv(kManagedDisplayVariable, display->Name());
+  wxSetEnv(kWindowManagerVariable, wxString::Format("%d", static_cast<int>(display->Manager())));
   ready = true;
 }
 
@@ -204,6 +211,18 @@ DeathTestOnManagedDisplay::~DeathTestOnManagedDisplay() {
   if (display == nullptr || !display->Managed()) return;
   wxSetEnv("DISPLAY", testDisplay);
   wxUnsetEnv(kManagedDisplayVariable);
+  wxUnsetEnv(kWindowManagerVariable);
+}
+
+void DeathTestOnManagedDisplay::PauseWindowManager(int milliseconds) {
+  wxString text;
+  long manager = 0;
+  if (!wxGetEnv(kWindowManagerVariable, &text) || !text.ToLong(&manager) || manager <= 0) return;
+  kill(static_cast<pid_t>(manager), SIGSTOP);
+  std::thread([manager, milliseconds] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    kill(static_cast<pid_t>(manager), SIGCONT);
+  }).detach();
 }
 
 testing::Matcher<const std::string&> WithoutToolkitComplaints() {

@@ -93,6 +93,7 @@ class ManagedDisplay {
 
   bool Managed() const { return managed; }
   const std::string& Name() const { return name; }
+  pid_t Manager() const { return manager; }
 
  private:
   TempDir home;
@@ -117,6 +118,9 @@ class DeathTestOnManagedDisplay {
   bool Available() const { return available; }
   // The death test's process will run on a managed display.
   bool Ready() const { return ready; }
+  // In the death test's process: holds the window manager still for the given
+  // time from now, as a busy one would be, while the process goes on.
+  static void PauseWindowManager(int milliseconds);
 
  private:
   std::unique_ptr<ManagedDisplay> display;

@@ -14,6 +14,11 @@
 #include "QuorvaneFrame.h"
 #include "QuorvaneTree.h"
 
+// Failures name a pane's place and size rather than its bytes.
+static void PrintTo(const wxRect& rect, std::ostream* out) {
+  *out << rect.x << "," << rect.y << " " << rect.width << "x" << rect.height;
+}
+
 namespace {
 
 class FrameTest : public testing::Test {
@@ -51,34 +56,40 @@ class FrameTest : public testing::Test {
 };
 
 // In a process of its own on a managed display: shrinks a frame on a model far
-// below its panes' default widths and back, then ends. The exit code says
-// whether the property list stayed in sight at every size and both panes came
-// back at their places: the tree at its default width, the list in the rest.
-void ShrinkAndRestoreOnManagedDisplay() {
+// below its panes' default widths, to the least size the frame allows, and
+// back, then ends. Its tree and its property list hold more than the least size
+// shows, so both panes have scroll bars. The exit code says whether the least
+// size kept its client size once the window manager had told the borders, both
+// panes stayed in sight at every size, and the property pane came back at its
+// width with the tree in the rest.
+void ShrinkToTheLeastSizeAndBackOnManagedDisplay() {
   int status = 4;
   {
     TempDir dir;
     const std::string path = dir.File("model.bin");
     modelfile::Model m;
-    m.units = {{10, "Only Unit", 0, 0, 0, 0, 0, {}}};
+    for (int i = 0; i < 12; ++i) m.units.push_back({10 + i, "Unit " + std::to_string(i), 0, 0, 0, 0, 0, {}});
     if (modelfile::WriteModelFile(m, path)) {
       QuorvaneFrame* frame = new QuorvaneFrame(nullptr, path, true, false, "2.7 v37.6");
       frame->Show(true);
       if (PumpUntil([&] { return frame->IsShownOnScreen(); }, 20000)) {
         status = 0;
-        // The window manager keeps the frame at its least size where that is larger.
-        for (const wxSize& size : {wxSize(400, 300), wxSize(300, 200), wxSize(200, 150), wxSize(600, 600)}) {
+        const wxSize least = frame->GetMinClientSize();
+        // The toolkit and the window manager keep the frame at its least size where that is larger.
+        for (const wxSize& size : {wxSize(400, 300), wxSize(300, 200), wxSize(1, 1), wxSize(600, 600)}) {
           frame->SetSize(size);
           PumpUntil([&] { return frame->GetSize() == size; }, 1000);
           Pump();
           const wxSize client = frame->GetClientSize();
           const wxRect tree = frame->GetTreeWindow()->GetRect(), property = frame->GetPropertyWindow()->GetRect();
-          const bool inSight = property.width > 0 && property.GetRight() < client.x && tree.width == 300;
-          const bool placed = tree == wxRect(0, 0, 300, client.y) && property == wxRect(300, 0, client.x - 300, client.y);
-          if (!inSight || (size == wxSize(600, 600) && !placed)) {
-            fprintf(stderr, "at %dx%d: client %dx%d tree %d,%d %dx%d property %d,%d %dx%d\n", size.x, size.y, client.x,
-                    client.y, tree.x, tree.y, tree.width, tree.height, property.x, property.y, property.width,
-                    property.height);
+          const bool inSight = tree.width >= 50 && property.width >= 50 && property.GetRight() < client.x;
+          const bool leastKept = size != wxSize(1, 1) || (client == least && frame->GetMinClientSize() == least);
+          const bool placed = tree == wxRect(0, 0, client.x - 300, client.y) &&
+                              property == wxRect(client.x - 300, 0, 300, client.y);
+          if (!inSight || !leastKept || (size == wxSize(600, 600) && !placed)) {
+            fprintf(stderr, "at %dx%d: client %dx%d (least %dx%d) tree %d,%d %dx%d property %d,%d %dx%d\n", size.x,
+                    size.y, client.x, client.y, least.x, least.y, tree.x, tree.y, tree.width, tree.height, property.x,
+                    property.y, property.width, property.height);
             status = 5;
           }
         }
@@ -203,23 +214,33 @@ TEST_F(FrameTest, SashDragBelowFiftyIsIgnoredAndFiftyTakesEffect) {
   EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, client.x - 50, client.y));
 }
 
-TEST_F(FrameTest, ResizeAfterDragLaysOutAgainWithoutMainWindow) {
+TEST_F(FrameTest, ResizeKeepsTheDraggedWidthAndTheTreeTakesTheRest) {
   QuorvaneFrame* frame = MakeFrame();
-  DragSash(frame, 120, 400);
-  frame->SetSize(wxSize(800, 600));
-  EXPECT_TRUE(PumpUntil([&] { return frame->GetSize() == wxSize(800, 600); }));
-  Pump();
-  // Without a main window the toolkit's layout gives the last side window the rest.
-  const wxSize client = frame->GetClientSize();
-  EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, 300, client.y));
-  EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(300, 0, client.x - 300, client.y));
+  DragSash(frame, 420, 400);
+  struct Step {
+    wxSize size;
+    int propertyWidth;  // -1: the client width less the tree's least width of 50
+  };
+  // Too narrow for the dragged width, the property pane gives way to the tree's
+  // least width; it gets the dragged width back once there is room.
+  const Step steps[] = {{{800, 600}, 420}, {{400, 300}, -1}, {{900, 500}, 420}, {{600, 600}, 420}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::PrintToString(step.size));
+    frame->SetSize(step.size);
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetSize() == step.size; }));
+    Pump();
+    const wxSize client = frame->GetClientSize();
+    const int width = step.propertyWidth < 0 ? client.x - 50 : step.propertyWidth;
+    EXPECT_EQ(frame->GetPropertyWindow()->GetRect(), wxRect(client.x - width, 0, width, client.y));
+    EXPECT_EQ(frame->GetTreeWindow()->GetRect(), wxRect(0, 0, client.x - width, client.y));
+  }
 }
 
-TEST_F(FrameTest, ShrinkingTheFrameUnderAWindowManagerAsksTheToolkitForNoNegativeSize) {
+TEST_F(FrameTest, ShrinkingTheFrameToItsLeastSizeUnderAWindowManagerDrawsWithoutToolkitComplaints) {
   DeathTestOnManagedDisplay display;
   if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
   ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
-  EXPECT_EXIT(ShrinkAndRestoreOnManagedDisplay(), testing::ExitedWithCode(0), WithoutToolkitComplaints());
+  EXPECT_EXIT(ShrinkToTheLeastSizeAndBackOnManagedDisplay(), testing::ExitedWithCode(0), WithoutToolkitComplaints());
 }
 
 TEST_F(FrameTest, ViewOptionsStartClearAndSetAndFollowTheTree) {

@@ -98,6 +98,49 @@ class SplashSeen : public wxEventFilter {
   bool topWindow = false;
 };
 
+// Counts the paints of the splash screen's picture and notes how many there had
+// been when the first message was logged, as the tree of a frame logs the open
+// of a model that is not there.
+class SplashPaintsBeforeFirstMessage : public wxEventFilter, public wxLog {
+ public:
+  SplashPaintsBeforeFirstMessage() : previous(wxLog::SetActiveTarget(this)) { wxEvtHandler::AddFilter(this); }
+  ~SplashPaintsBeforeFirstMessage() override {
+    wxEvtHandler::RemoveFilter(this);
+    wxLog::SetActiveTarget(previous);
+  }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_PAINT && dynamic_cast<wxSplashScreenWindow*>(event.GetEventObject()) != nullptr)
+      ++paints;
+    return Event_Skip;
+  }
+  int paints = 0;
+  int paintsBeforeFirstMessage = -1;
+
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {
+    if (paintsBeforeFirstMessage < 0) paintsBeforeFirstMessage = paints;
+  }
+
+ private:
+  wxLog* previous;
+};
+
+// In a process of its own on the managed display: starts with the splash screen
+// on a model that is not there while the window manager, which maps the splash,
+// is held still for a while, and ends; the exit code says whether the splash had
+// painted its picture when the frame's tree opened the model.
+void StartWithSplashOnManagedDisplay() {
+  int status = 4;
+  {
+    SplashPaintsBeforeFirstMessage splash;
+    DeathTestOnManagedDisplay::PauseWindowManager(300);
+    if (StartWith({"missing.bin"}) == kFrame) status = splash.paintsBeforeFirstMessage >= 1 ? 0 : 5;
+    DestroyAllTopLevelWindows();
+  }
+  fflush(stderr);
+  _exit(status);
+}
+
 // In a process of its own on the managed display: starts as the program does
 // and ends once the first frame is on the screen.
 void StartOnManagedDisplay() {
@@ -255,6 +298,13 @@ TEST_F(StartupTest, SplashScreenIsTopWindowUntilItTimesOut) {
   // It goes by itself; after that the first frame is the top window.
   EXPECT_TRUE(PumpUntil([] { return Frames().size() == TopLevelWindows().size(); }, 5000));
   EXPECT_EQ(wxTheApp->GetTopWindow(), frame);
+}
+
+TEST_F(StartupTest, SplashScreenUnderWindowManagerHasPaintedItsPictureBeforeTheModelIsOpened) {
+  DeathTestOnManagedDisplay display;
+  if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
+  ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
+  EXPECT_EXIT(StartWithSplashOnManagedDisplay(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartupTest, ErrorAtStartOpensOverTheFirstFrameOnceItIsShown) {
