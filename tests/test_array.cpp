@@ -366,6 +366,11 @@ TEST_F(ArrayTest, MinMaxOfValuesInMemory) {
   f->ComputeMinMax(nullptr, 2);
   EXPECT_EQ(f->MinValue, 0);  // the float array counts its null values
   EXPECT_EQ(f->MaxValue, 5);
+  f->NullValue = -1;
+  SetValues(f.get(), std::vector<float>{5, 3});
+  f->ComputeMinMax(nullptr, 2);
+  EXPECT_EQ(f->MinValue, -1);  // and the null value of the nodes past the values held
+  f->NullValue = 0;
   auto i = ReadText<RescueArrayInt>(Record(2, "0"));
   i->Grid = grid;
   SetValues(i.get(), std::vector<int32_t>{0, 5, 3});
@@ -611,6 +616,140 @@ TEST(RunLengthCoder, DecoderNeverExpandsPastTheValuesLeft) {
   decoder.Reset(1);
   EXPECT_EQ(decoder.Next(&c, zero.get(), 1), 2);  // empty groups hand nothing out
   EXPECT_THROW(decoder.Next(&c, zero.get(), 1), const char*);
+}
+
+// ---- padding to the grid -----------------------------------------------------------------
+
+// Held values and a node count past them: the rest of the grid takes the null value.
+struct PaddingCase {
+  const char* name;
+  std::vector<float> held;
+  float null;
+  int64_t nodes;
+};
+
+std::vector<PaddingCase> PaddingCases() {
+  const int64_t limit = RescueRunLengthEncoder<float>::kLiteralGroupLimit;
+  std::vector<float> fullGroup(static_cast<size_t>(limit));
+  for (int64_t e = 0; e < limit; ++e) fullGroup[e] = static_cast<float>(e + 1);
+  return {
+      {"nothing held", {}, -1, 7},
+      {"every node held", {1, 2}, -1, 2},
+      {"a lone value and one null", {5}, -1, 2},
+      {"a lone value and two nulls", {5}, -1, 3},
+      {"a literal list and many nulls", {1, 2, 3}, -999, 100000},
+      {"held values ending in the null value", {1, 2, -1}, -1, 10},
+      {"held values ending in a run", {4, 4}, -1, 5},
+      {"a literal list and one null", {1, 2, 3}, -1, 4},
+      {"a run of 250 nulls", {3}, 0, 251},
+      {"a run of 251 nulls", {3}, 0, 252},
+      {"NaN nulls never repeat", {1}, NAN, 300},
+      {"NaN nulls past one literal group", {1, 2}, NAN, limit + 10},
+      {"a full literal group, then nulls", fullGroup, -1, limit + 3},
+  };
+}
+
+// The first place two byte strings differ, for a readable failure.
+std::string Difference(const Bytes& got, const Bytes& want) {
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return "differ at byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " against " +
+         std::to_string(want.size());
+}
+
+// A body written value by value: the count, then every held value and the null
+// value for the rest, through the streaming encoder (coded kinds) or plainly.
+template <typename E>
+Bytes ValueByValueBody(RescueContext* c, const std::vector<typename E::Value>& held, typename E::Value null,
+                       int64_t nodes) {
+  TempStream s;
+  RescueWriteInt64(c, s.get(), nodes);
+  RescueRunLengthEncoder<typename E::Coded> encoder;
+  for (int64_t e = 0; e < nodes; ++e) {
+    typename E::Value v = e < static_cast<int64_t>(held.size()) ? held[e] : null;
+    if constexpr (E::IsCoded) encoder.Put(c, s.get(), 1, v);
+    else E::WriteOne(c, s.get(), v);
+  }
+  encoder.Flush(c, s.get());
+  return s.Contents();
+}
+
+const CoderForm kPaddingForms[] = {{"text", 0, 8, 1, 8, 1},
+                                   {"binary, 8 bytes", 1, 8, 1, 8, 1},
+                                   {"binary, 4-byte little-endian run counts", 1, 8, 1, 4, 0}};
+
+void UseForm(RescueContext* c, const CoderForm& form) {
+  c->BinaryFlag = form.binary;
+  c->IntWidth = form.width;
+  c->IntSwap = form.swap;
+  c->RunCountWidth = form.runCountWidth;
+  c->RunCountSwap = form.runCountSwap;
+}
+
+template <typename A, typename E>
+struct ArrayKind {
+  using Array = A;
+  using Element = E;
+};
+
+// An array holding fewer values than its grid has nodes writes the rest as its
+// null value: the same bytes as feeding them to the coder one by one.
+TEST_F(ArrayTest, PaddingToTheGridWritesWhatTheValueByValueCoderWrites) {
+  auto check = [&](auto kind, const std::string& null, const PaddingCase& k, const CoderForm& form, auto convert) {
+    using A = typename decltype(kind)::Array;
+    using E = typename decltype(kind)::Element;
+    using T = typename E::Value;
+    c.BinaryFlag = 0;
+    auto a = ReadText<A>(Record(1, null));
+    a->NullValue = convert(k.null);
+    a->Grid = MakeGrid({{0, k.nodes}});
+    a->RelinkWithHost(nullptr, &host);
+    std::vector<T> held;
+    for (float v : k.held) held.push_back(convert(v));
+    SetValues(a.get(), held);
+    UseForm(&c, form);
+    TempStream out;
+    a->WriteData(out.get(), nullptr, 2);
+    Bytes got = out.Contents(), want = ValueByValueBody<E>(&c, held, a->NullValue, k.nodes);
+    EXPECT_TRUE(got == want) << form.name << ": " << k.name << " (type code " << E::Code << "): "
+                             << Difference(got, want);
+  };
+  for (const CoderForm& form : kPaddingForms) {
+    for (const PaddingCase& k : PaddingCases()) {
+      check(ArrayKind<RescueArrayFloat, RescueFloatElement>{}, "0", k, form, [](float v) { return v; });
+      if (std::isnan(k.null)) continue;
+      check(ArrayKind<RescueArrayInt, RescueIntElement>{}, "0", k, form,
+            [](float v) { return static_cast<int32_t>(v); });
+      if (k.nodes > 1000) continue;
+      check(ArrayKind<RescueArrayByte, RescueByteElement>{}, "0\n0", k, form,
+            [](float v) { return static_cast<uint8_t>(v); });
+      check(ArrayKind<RescueArray3dVector, RescueTripleElement>{}, "0\n0\n0", k, form,
+            [](float v) { return RescueFloatTriple{v, -v, 2 * v}; });
+    }
+  }
+}
+
+// The one-shot coder given held values and a padding writes what it writes over
+// the padded buffer.
+TEST(RunLengthCoder, PaddedOneShotCodeWritesWhatThePaddedBufferWrites) {
+  for (const CoderForm& form : kPaddingForms) {
+    for (const PaddingCase& k : PaddingCases()) {
+      for (int16_t runLength : {0, 1}) {
+        RescueContext c;
+        c.FileVersion = c.ReadFileVersion = 37;
+        UseForm(&c, form);
+        std::vector<float> padded = k.held;
+        padded.resize(static_cast<size_t>(k.nodes), k.null);
+        TempStream whole, parts;
+        RescueWriteRunLengthFloats(&c, whole.get(), padded.data(), k.nodes, runLength);
+        RescueWritePaddedRunLengthFloats(&c, parts.get(), k.held.data(), static_cast<int64_t>(k.held.size()), k.null,
+                                         k.nodes, runLength);
+        Bytes got = parts.Contents(), want = whole.Contents();
+        EXPECT_TRUE(got == want) << form.name << ": " << k.name << ", run length " << runLength << ": "
+                                 << Difference(got, want);
+      }
+    }
+  }
 }
 
 }  // namespace

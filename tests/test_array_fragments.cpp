@@ -200,6 +200,142 @@ TEST_F(FragmentTest, UnmodifiedFragmentsAreDiscardedAndLoadDropsThem) {
   EXPECT_EQ(Held(a.get())[0], 0);
 }
 
+// ---- merges in spans ------------------------------------------------------------------------
+
+// A box of new values (first, first + 1, ...) or, with twoD, a 2-D box.
+struct Box {
+  int64_t i0, ni, j0, nj, k0, nk;
+  bool twoD;
+  float first;
+};
+
+struct MergeCase {
+  const char* name;
+  std::vector<std::pair<int64_t, int64_t>> axes;  // (low bound, nodes)
+  int16_t cellCentered;
+  int version;             // of the old file; 0: there is none
+  std::vector<float> old;  // its body
+  std::vector<Box> boxes;
+};
+
+std::vector<float> Runs(std::initializer_list<std::pair<int64_t, float>> runs) {
+  std::vector<float> v;
+  for (const auto& r : runs) v.insert(v.end(), static_cast<size_t>(r.first), r.second);
+  return v;
+}
+
+// Values without equal neighbours, so that a body longer than its grid still fits its bytes.
+std::vector<float> Distinct(int64_t n) {
+  std::vector<float> v(static_cast<size_t>(n));
+  for (int64_t e = 0; e < n; ++e) v[e] = static_cast<float>(e);
+  return v;
+}
+
+// A merge passes the cells no fragment reaches a run at a time. Whatever the
+// boxes' shapes, it writes what a walk cell by cell writes: each cell's old
+// value (or the null value) with every fragment laid over in list order, fed
+// to the coder value by value; and a box read back from the merged file holds
+// the values at its cells.
+TEST_F(FragmentTest, MergeWritesWhatTheCellByCellWalkWrites) {
+  const MergeCase cases[] = {
+      {"no old file, a box inside", {{10, 5}, {20, 4}, {30, 3}}, 0, 0, {}, {{11, 2, 21, 2, 31, 1, false, 100}}},
+      {"old runs and literals, two boxes overlapping",
+       {{10, 5}, {20, 4}, {30, 3}},
+       0,
+       2,
+       Runs({{7, 1}, {1, 2}, {1, 3}, {20, 4}, {31, 5}}),
+       {{10, 3, 20, 3, 30, 2, false, 100}, {12, 3, 21, 3, 31, 2, false, 200}}},
+      {"boxes past every edge and before the first cell",
+       {{10, 4}, {20, 3}, {30, 3}},
+       0,
+       2,
+       Runs({{36, 9}}),
+       {{8, 4, 18, 3, 28, 3, false, 100}, {12, 9, 21, 9, 31, 9, false, 300}, {50, 2, 20, 1, 30, 1, false, 400}}},
+      {"a 2-D box on a body longer than the grid", {{0, 3}, {0, 2}}, 0, 2, Distinct(15),
+       {{1, 1, 1, 1, 0, 0, true, 50}}},
+      {"a 3-D box on two axes takes the first layer", {{0, 3}, {0, 2}}, 0, 2, Distinct(12),
+       {{0, 2, 0, 1, -1, 1, false, 70}}},
+      {"empty boxes change nothing", {{0, 4}, {0, 4}}, 0, 2, Runs({{16, 2}}),
+       {{0, 0, 0, 4, 0, 1, false, 1}, {0, 4, 0, 0, 0, 1, false, 2}, {0, 4, 0, 4, 0, 0, false, 3}}},
+      {"cell-centred, a plain old body", {{0, 5}, {0, 4}, {0, 3}}, 1, 1, Runs({{8, 1}, {8, 2}, {8, 3}}),
+       {{1, 2, 1, 2, 1, 1, false, 90}}},
+      {"a long run cut by a box in its middle", {{0, 1000}, {0, 1000}}, 0, 2, Runs({{1000000, 8}}),
+       {{500, 3, 499, 2, 0, 0, true, 10}}},
+      {"a large grid without an old file", {{0, 1000}, {0, 1000}, {0, 4}}, 0, 0, {},
+       {{999, 1, 999, 1, 3, 1, false, 5}, {0, 1, 0, 1, 0, 1, false, 6}}},
+  };
+  int64_t id = 300;
+  for (const MergeCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    ++id;
+    auto a = ReadText<RescueArrayFloat>(Record(id, "-1", k.cellCentered));
+    a->Grid = MakeGrid(k.axes);
+    a->RelinkWithHost(nullptr, &host);
+    c.BinaryFlag = 1;
+    c.IntWidth = c.RunCountWidth = 8;
+    const int64_t oldCount = static_cast<int64_t>(k.old.size());
+    if (k.version > 0) {
+      TempStream body;
+      RescueWriteInt64(&c, body.get(), oldCount);
+      RescueWriteRunLengthFloats(&c, body.get(), k.old.data(), oldCount, k.version >= 2 ? 1 : 0);
+      Bytes counter = k.version >= 2 ? HexBytes("00 00 00 00") : Bytes();
+      dir.Write("m.bin." + std::to_string(id),
+                Cat({HexBytes(k.version >= 2 ? "02" : "01"), kTitle, counter, body.Contents(), BinaryMarker()}));
+    }
+    std::vector<RescueArrayFragmentFloat*> boxes;
+    for (const Box& b : k.boxes) {
+      RescueArrayFragment* f = b.twoD ? a->NewFragment2D64(b.i0, b.ni, b.j0, b.nj)
+                                      : a->NewFragment3D64(b.i0, b.ni, b.j0, b.nj, b.k0, b.nk);
+      boxes.push_back(static_cast<RescueArrayFragmentFloat*>(f));
+      for (int64_t e = 0; e < f->ValueCount; ++e) boxes.back()->Values[e] = b.first + static_cast<float>(e);
+    }
+    // The cell-by-cell walk.
+    const int64_t n = oldCount > 0 ? oldCount : a->GridValueCount();
+    std::vector<float> expected(static_cast<size_t>(n));
+    RescueCellWalk walk(a->Grid, a->CellCentered);
+    for (int64_t e = 0; e < n; ++e, walk.Next()) {
+      float v = oldCount > 0 ? k.old[e] : a->NullValue;
+      for (RescueArrayFragmentFloat* f : boxes) v = f->ValueAt(walk.AbsI(), walk.AbsJ(), walk.AbsK(), v);
+      expected[e] = v;
+    }
+    a->Modified = 1;
+    ASSERT_EQ(a->FlushValues(), 1);
+
+    Bytes file = ReadFileBytes(SidePath(id));
+    const size_t header = 1 + 20 + 4;
+    ASSERT_GT(file.size(), header + BinaryMarker().size());
+    Bytes body(file.begin() + header, file.end() - static_cast<long>(BinaryMarker().size()));
+    TempStream want;
+    RescueWriteInt64(&c, want.get(), n);
+    RescueRunLengthEncoder<float> encoder;
+    for (float v : expected) encoder.Put(&c, want.get(), 1, v);
+    encoder.Flush(&c, want.get());
+    EXPECT_TRUE(body == want.Contents()) << "the merged body differs from the value-by-value one";
+    EXPECT_TRUE(Reloaded(a.get()) == expected);
+    a->Unload();
+
+    // Each box, and the box one cell before it, across the edge of a run.
+    std::vector<Box> reads = k.boxes;
+    for (Box b : k.boxes) {
+      --b.i0;
+      reads.push_back(b);
+    }
+    for (const Box& b : reads) {
+      auto* f = static_cast<RescueArrayFragmentFloat*>(b.twoD ? a->GetFragment2D64(b.i0, b.ni, b.j0, b.nj)
+                                                              : a->GetFragment3D64(b.i0, b.ni, b.j0, b.nj, b.k0, b.nk));
+      std::vector<float> inBox(static_cast<size_t>(f->ValueCount), a->NullValue);
+      RescueCellWalk cells(a->Grid, a->CellCentered);
+      for (int64_t e = 0; e < n; ++e, cells.Next()) {
+        int64_t index = f->IndexOf(cells.AbsI(), cells.AbsJ(), cells.AbsK());
+        if (index >= 0) inBox[index] = expected[e];
+      }
+      EXPECT_TRUE(std::vector<float>(f->Values, f->Values + f->ValueCount) == inBox)
+          << "box at " << b.i0 << ", " << b.j0 << ", " << b.k0;
+    }
+    a->DeleteFragments();
+  }
+}
+
 // ---- the record writer and its side file -------------------------------------------------------
 
 TEST_F(ArrayTest, WriteFollowsTheSavePolicy) {

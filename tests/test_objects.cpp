@@ -559,17 +559,26 @@ TEST(RescueHistory, ThrowInTheMiddleOfAFullRecordLeavesNothing) {
   }
 }
 
-TEST(RescueIdList, GrowsByTenAndAnswersZeroOutside) {
+TEST(RescueIdList, KeepsTenSlotsThenDoublesAndAnswersZeroOutside) {
   RescueIdList list;
   EXPECT_EQ(list.capacity, 10);
   for (int64_t i = 0; i < 10; ++i) list.Append(100 + i);
   EXPECT_EQ(list.capacity, 10);
   list.Append(110);
   EXPECT_EQ(list.capacity, 20);
+  for (int64_t i = 11; i < 21; ++i) list.Append(100 + i);
+  EXPECT_EQ(list.capacity, 40);
   EXPECT_EQ(list.At(0), 100);
   EXPECT_EQ(list.At(10), 110);
   EXPECT_EQ(list.At(-1), 0);
   EXPECT_EQ(list.At(list.count), 0);
+
+  for (int64_t i = 21; i < 100000; ++i) list.Append(100 + i);
+  EXPECT_EQ(list.count, 100000);
+  EXPECT_EQ(list.capacity, 163840);  // 10 doubled 14 times
+  bool inPlace = true;
+  for (int64_t i = 0; i < list.count; ++i) inPlace = inPlace && list.At(i) == 100 + i;
+  EXPECT_TRUE(inPlace);
 }
 
 TEST(RescueIdList, CountedReadAllocatesOnceAndRefusesDamage) {

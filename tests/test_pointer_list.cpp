@@ -52,7 +52,7 @@ void WriteItems(RescueContext* c, FILE* f, int64_t count, int64_t present) {
 
 }  // namespace
 
-TEST(RescuePointerList, GrowsByTenAndAnswersNullOutside) {
+TEST(RescuePointerList, KeepsTenSlotsThenDoublesAndAnswersNullOutside) {
   RescueContext c;
   RescuePointerList<Item> list;
   EXPECT_EQ(list.capacity, 10);
@@ -66,11 +66,19 @@ TEST(RescuePointerList, GrowsByTenAndAnswersNullOutside) {
       EXPECT_EQ(list.capacity, 20);
     }
   }
-  EXPECT_EQ(list.capacity, 30);
+  EXPECT_EQ(list.capacity, 40);
   EXPECT_EQ(list.CountAsInt(), 21);
   EXPECT_EQ(list.At(-1), nullptr);
   EXPECT_EQ(list.At(21), nullptr);
   EXPECT_EQ(list.At(20)->Id, 20);
+
+  // Many appends later every element is still in its slot, in slots the list owns.
+  for (int64_t i = 21; i < 100000; ++i) list.Append(new Item(&c, i));
+  EXPECT_EQ(list.count, 100000);
+  EXPECT_EQ(list.capacity, 163840);  // 10 doubled 14 times
+  bool inPlace = true;
+  for (int64_t i = 0; i < list.count; ++i) inPlace = inPlace && list.At(i)->Id == i;
+  EXPECT_TRUE(inPlace);
 }
 
 TEST(RescuePointerList, RemoveTakesTheFirstOccurrenceAndFindByIdTheFirstMatch) {
@@ -237,11 +245,11 @@ TEST(RescueStringList, AddUniqueAndDeleteAll) {
   ASSERT_EQ(list.count, 2);
   EXPECT_STREQ(list.At(1)->text, "b");
   for (int i = 0; i < 20; ++i) list.AddUnique(std::to_string(i).c_str());
-  EXPECT_EQ(list.capacity, 30);
+  EXPECT_EQ(list.capacity, 40);
   RescueString** slots = list.items;
   list.DeleteAll();
   EXPECT_EQ(list.count, 0);
-  EXPECT_EQ(list.capacity, 30);
+  EXPECT_EQ(list.capacity, 40);
   list.AddUnique("a");
   EXPECT_EQ(list.items, slots);
   EXPECT_EQ(list.count, 1);

@@ -23,8 +23,8 @@ RescueIdList::~RescueIdList() { free(items); }
 
 void RescueIdList::Append(int64_t id) {
   if (count == capacity) {
-    items = Reallocate(items, capacity + 10);
-    capacity += 10;
+    items = Reallocate(items, 2 * capacity);
+    capacity *= 2;
   }
   items[count++] = id;
 }

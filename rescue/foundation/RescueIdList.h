@@ -18,7 +18,7 @@ class RescueIdList {
   RescueIdList(const RescueIdList&) = delete;
   RescueIdList& operator=(const RescueIdList&) = delete;
 
-  // Grows by 10 slots when full.
+  // Doubles the slots when full, so that n appends cost time in proportion to n.
   void Append(int64_t id);
   // The id at that index; 0 outside the list.
   int64_t At(int64_t index) const;

@@ -72,9 +72,9 @@ class RescuePointerList {
   RescuePointerList(const RescuePointerList&) = delete;
   RescuePointerList& operator=(const RescuePointerList&) = delete;
 
-  // Grows by 10 slots when full.
+  // Doubles the slots when full, so that n appends cost time in proportion to n.
   void Append(T* element) {
-    if (count == capacity) Grow(capacity + 10);
+    if (count == capacity) Grow(2 * capacity);
     items[count++] = element;
     ++rescue_detail::ListGeneration<T>::value;
   }

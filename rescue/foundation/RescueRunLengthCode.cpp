@@ -126,16 +126,45 @@ struct Int64Kind {
   }
 };
 
+// `count` copies of one value, written plainly a chunk at a time.
 template <typename K>
-void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t n, int16_t runLength) {
+void WriteCopies(RescueContext* c, FILE* f, typename K::T value, int64_t count) {
+  if (count <= 0) return;
+  typename K::T chunk[kChunk];
+  std::fill_n(chunk, count < kChunk ? count : kChunk, value);
+  for (int64_t done = 0; done < count;) {
+    int64_t take = count - done < kChunk ? count - done : kChunk;
+    K::WriteMany(c, f, chunk, take);
+    done += take;
+  }
+}
+
+// The one-shot code of n values: the `held` values of v, then n - held copies
+// of `pad`. The padding costs what its groups cost: a run of it is found in
+// one step, and only a NaN, which joins no run, is written value by value.
+template <typename K>
+void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t held, typename K::T pad, int64_t n,
+               int16_t runLength) {
+  using T = typename K::T;
+  if (held > n) held = n;
+  auto at = [&](int64_t e) { return e < held ? v[e] : pad; };
+  // Values a to a + m - 1, as they are.
+  auto writeMany = [&](int64_t a, int64_t m) {
+    int64_t fromHeld = held - a < m ? held - a : m;
+    if (fromHeld > 0) K::WriteMany(c, f, v + a, fromHeld);
+    else fromHeld = 0;
+    WriteCopies<K>(c, f, pad, m - fromHeld);
+  };
   if (!runLength) {
-    K::WriteMany(c, f, v, n);
+    writeMany(0, n);
     return;
   }
   int64_t a = 0;
   while (a < n) {
+    const T first = at(a);
     int64_t b = a + 1;
-    while (b < n && v[b] == v[a]) ++b;
+    while (b < held && v[b] == first) ++b;
+    if (b >= held && b < n && pad == first) b = n;
     int64_t r = b - a;
     if (r >= 2) {
       if (r <= 250) {
@@ -144,17 +173,23 @@ void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t n, int
         RescueWriteByte(c, f, 255);
         RescueWriteRunCount(c, f, static_cast<uint64_t>(r));
       }
-      K::WriteOne(c, f, v[a]);
+      K::WriteOne(c, f, first);
       a = b;
       continue;
     }
     if (a == n - 1) {
       RescueWriteByte(c, f, 1);
-      K::WriteOne(c, f, v[a]);
+      K::WriteOne(c, f, first);
       return;
     }
     b = a + 1;
-    while (b < n && !(v[b] == v[b - 1])) ++b;
+    while (b < held && !(v[b] == v[b - 1])) ++b;
+    if (b >= held && b < n && !(pad == at(b - 1))) {
+      // Past the first padding value every neighbour is pad itself: a pair
+      // unless pad is a NaN.
+      ++b;
+      if (b < n && !(pad == pad)) b = n;
+    }
     int64_t end = b < n ? b - 1 : n;
     int64_t m = end - a;
     if (m == 1) {
@@ -166,9 +201,14 @@ void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t n, int
       RescueWriteByte(c, f, 254);
       RescueWriteRunCount(c, f, static_cast<uint64_t>(m));
     }
-    K::WriteMany(c, f, v + a, m);
+    writeMany(a, m);
     a = end;
   }
+}
+
+template <typename K>
+void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t n, int16_t runLength) {
+  WriteRuns<K>(c, f, v, n, typename K::T{}, n, runLength);
 }
 
 [[noreturn]] void ThrowOverfill(FILE* f, uint64_t group, int64_t left) {
@@ -365,6 +405,10 @@ void RescueWriteRunLengthFloats(RescueContext* c, FILE* f, const float* v, int64
 void RescueWriteRunLengthDoubles(RescueContext* c, FILE* f, const double* v, int64_t n, int16_t rl) { WriteRuns<DoubleKind>(c, f, v, n, rl); }
 void RescueWriteRunLengthInt64s(RescueContext* c, FILE* f, const int64_t* v, int64_t n, int16_t rl) { WriteRuns<Int64Kind>(c, f, v, n, rl); }
 void RescueWriteRunLengthInts(RescueContext* c, FILE* f, const int32_t* v, int64_t n, int16_t rl) { WriteRuns<IntKind>(c, f, v, n, rl); }
+void RescueWritePaddedRunLengthFloats(RescueContext* c, FILE* f, const float* v, int64_t held, float pad, int64_t n,
+                                      int16_t rl) {
+  WriteRuns<FloatKind>(c, f, v, held, pad, n, rl);
+}
 void RescueReadRunLengthFloats(RescueContext* c, FILE* f, float* v, int64_t n, int16_t rl) { ReadRuns<FloatKind>(c, f, v, n, rl); }
 void RescueReadRunLengthDoubles(RescueContext* c, FILE* f, double* v, int64_t n, int16_t rl) { ReadRuns<DoubleKind>(c, f, v, n, rl); }
 void RescueReadRunLengthInt64s(RescueContext* c, FILE* f, int64_t* v, int64_t n, int16_t rl) { ReadRuns<Int64Kind>(c, f, v, n, rl); }

@@ -145,6 +145,20 @@ class RescueRunLengthEncoder {
     }
   }
 
+  // Puts `count` copies of x, as many calls of Put would: after two of them
+  // the encoder holds a run of x whatever came before, which the rest only
+  // lengthen. A NaN joins no run and goes in value by value, plain values
+  // too: the file holds each of them.
+  void PutRun(RescueContext* c, FILE* f, int16_t runLength, T x, int64_t count) {
+    if (!runLength || !(x == x)) {
+      for (int64_t e = 0; e < count; ++e) Put(c, f, runLength, x);
+      return;
+    }
+    int64_t direct = count < 2 ? count : 2;
+    for (int64_t e = 0; e < direct; ++e) Put(c, f, runLength, x);
+    if (count > 2) RunCount += count - 2;
+  }
+
   // Writes the pending group; the state stays as it was.
   void Flush(RescueContext* c, FILE* f) {
     if (State == 1) {
@@ -223,6 +237,19 @@ class RescueRunLengthDecoder {
       // The value just handed out is already taken off Left.
       ReadGroup(c, f, Left + 1);
     }
+  }
+
+  // The next value and how many of the values after it equal it, at most
+  // `most` in all (1 or more): the rest of a run is handed out in one step.
+  T NextRun(RescueContext* c, FILE* f, int16_t runLength, int64_t most, int64_t* taken) {
+    T value = Next(c, f, runLength);
+    // Literals are handed out with no run pending, so what is left of one
+    // belongs to the run the value came from.
+    int64_t more = runLength && most > 1 ? (RunLeft < most - 1 ? RunLeft : most - 1) : 0;
+    RunLeft -= more;
+    Left -= more;
+    *taken = 1 + more;
+    return value;
   }
 
   // Reads the rest of a coded body and hands nothing out, so that a body can

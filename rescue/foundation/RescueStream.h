@@ -269,6 +269,10 @@ void RescueWriteRunLengthFloats(RescueContext* c, FILE* f, const float* values, 
 void RescueWriteRunLengthDoubles(RescueContext* c, FILE* f, const double* values, int64_t n, int16_t runLength);
 void RescueWriteRunLengthInt64s(RescueContext* c, FILE* f, const int64_t* values, int64_t n, int16_t runLength);
 void RescueWriteRunLengthInts(RescueContext* c, FILE* f, const int32_t* values, int64_t n, int16_t runLength);
+// The same for the `held` values and n - held copies of `pad` after them,
+// in time and memory that do not grow with the padding's length.
+void RescueWritePaddedRunLengthFloats(RescueContext* c, FILE* f, const float* values, int64_t held, float pad,
+                                      int64_t n, int16_t runLength);
 void RescueReadRunLengthFloats(RescueContext* c, FILE* f, float* values, int64_t n, int16_t runLength);
 void RescueReadRunLengthDoubles(RescueContext* c, FILE* f, double* values, int64_t n, int16_t runLength);
 void RescueReadRunLengthInt64s(RescueContext* c, FILE* f, int64_t* values, int64_t n, int16_t runLength);

@@ -1,5 +1,6 @@
 #include "RescueArray.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
@@ -364,6 +365,25 @@ void RescueArrayOf<E>::PutRunLength(FILE* stream, int16_t runLength, T value) {
 }
 
 template <typename E>
+void RescueArrayOf<E>::PutRepeated(FILE* stream, T value, int64_t count) {
+  if constexpr (E::IsCoded) RunLengthEncoder.PutRun(Context(), stream, 1, value, count);
+  else if (count == 1) E::WriteOne(Context(), stream, value);
+  else WritePlainCopies(stream, value, count);
+}
+
+template <typename E>
+void RescueArrayOf<E>::WritePlainCopies(FILE* stream, T value, int64_t count) {
+  constexpr int64_t kChunk = 1024;
+  T chunk[kChunk];
+  std::fill_n(chunk, count < kChunk ? count : kChunk, value);
+  for (int64_t done = 0; done < count;) {
+    int64_t take = count - done < kChunk ? count - done : kChunk;
+    E::WriteMany(Context(), stream, chunk, take, 0);
+    done += take;
+  }
+}
+
+template <typename E>
 void RescueArrayOf<E>::FlushRunLength(FILE* stream) {
   if constexpr (E::IsCoded) RunLengthEncoder.Flush(Context(), stream);
 }
@@ -393,7 +413,7 @@ void RescueArrayOf<E>::WriteInline(FILE* stream) {
   RescueWriteInt64(context, stream, n);
   int64_t held = ValueLength < n ? ValueLength : n;
   E::WriteMany(context, stream, Values, held, 0);
-  for (int64_t e = held; e < n; ++e) E::WriteOne(context, stream, NullValue);
+  WritePlainCopies(stream, NullValue, n - held);
   if (loadedHere) Unload();
 }
 
@@ -419,13 +439,29 @@ void RescueArrayOf<E>::WalkMerged(FILE* old, int64_t oldVersion, int64_t n, Visi
   int16_t runLength = E::IsCoded && oldVersion >= 2;
   if (old != nullptr) first->ResetDecoder(n);
   RescueCellWalk walk(Grid, CellCentered);
-  int64_t fragments = Fragments->count;
-  for (int64_t c = 0; c < n; ++c) {
-    T v = old != nullptr ? first->NextStreamValue(context, old, runLength) : NullValue;
-    for (int64_t f = 0; f < fragments; ++f)
-      v = static_cast<Fragment*>(Fragments->items[f])->ValueAt(walk.AbsI(), walk.AbsJ(), walk.AbsK(), v);
-    visit(v);
-    walk.Next();
+  const int64_t fragments = Fragments->count;
+  for (int64_t c = 0; c < n;) {
+    bool covered = false;
+    const int64_t span = walk.Span(Fragments->items, fragments, n - c, &covered);
+    if (!covered) {
+      // No fragment reaches these cells: the old body's runs, or the null value, go on whole.
+      for (int64_t left = span; left > 0;) {
+        int64_t taken = left;
+        T v = old != nullptr ? first->NextStreamRun(context, old, runLength, left, &taken) : NullValue;
+        visit(v, taken);
+        left -= taken;
+      }
+      walk.Advance(span);
+    } else {
+      for (int64_t e = 0; e < span; ++e) {
+        T v = old != nullptr ? first->NextStreamValue(context, old, runLength) : NullValue;
+        for (int64_t f = 0; f < fragments; ++f)
+          v = static_cast<Fragment*>(Fragments->items[f])->ValueAt(walk.AbsI(), walk.AbsJ(), walk.AbsK(), v);
+        visit(v, 1);
+        walk.Next();
+      }
+    }
+    c += span;
   }
   first->FreeDecoder();
 }
@@ -442,7 +478,8 @@ void RescueArrayOf<E>::WriteData(FILE* out, FILE* old, int64_t oldVersion) {
     }
     // Fewer values held than the grid has: the rest are written as the null value.
     RunLengthEncoder.Empty();
-    for (int64_t e = 0; e < n; ++e) PutRunLength(out, E::IsCoded ? 1 : 0, e < ValueLength ? Values[e] : NullValue);
+    for (int64_t e = 0; e < ValueLength; ++e) PutRunLength(out, E::IsCoded ? 1 : 0, Values[e]);
+    PutRepeated(out, NullValue, n - ValueLength);
     FlushRunLength(out);
     RunLengthEncoder.FreeBuffer();
     return;
@@ -456,7 +493,8 @@ void RescueArrayOf<E>::WriteData(FILE* out, FILE* old, int64_t oldVersion) {
   RescueWriteInt64(context, out, n);
   if (n == 0) return;
   RunLengthEncoder.Empty();
-  WalkMerged(oldHasValues ? old : nullptr, oldVersion, n, [&](const T& v) { PutRunLength(out, 1, v); });
+  WalkMerged(oldHasValues ? old : nullptr, oldVersion, n,
+             [&](const T& v, int64_t count) { PutRepeated(out, v, count); });
   FlushRunLength(out);
   RunLengthEncoder.FreeBuffer();
 }
@@ -478,7 +516,10 @@ void RescueArrayOf<E>::ComputeMinMax(FILE* old, int64_t version) {
   bool first = true;
   if (IsLoaded()) {
     int64_t n = Grid ? GridValueCount() : ValueLength;
-    for (int64_t e = 0; e < n; ++e) AddToMinMax(e < ValueLength ? Values[e] : NullValue, &first);
+    int64_t held = ValueLength < n ? ValueLength : n;
+    for (int64_t e = 0; e < held; ++e) AddToMinMax(Values[e], &first);
+    // The nodes past the values held take the null value: one stands for them all.
+    if (n > held) AddToMinMax(NullValue, &first);
     return;
   }
   ResetMinMax();
@@ -486,7 +527,7 @@ void RescueArrayOf<E>::ComputeMinMax(FILE* old, int64_t version) {
   int16_t oldHasValues = 0;
   int64_t n = MergeCount(old, &oldHasValues);
   if (n == 0) return;
-  WalkMerged(oldHasValues ? old : nullptr, version, n, [&](const T& v) { AddToMinMax(v, &first); });
+  WalkMerged(oldHasValues ? old : nullptr, version, n, [&](const T& v, int64_t) { AddToMinMax(v, &first); });
 }
 
 template <typename E>

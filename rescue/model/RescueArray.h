@@ -34,8 +34,12 @@ struct RescueFloatTriple {
   float x, y, z;
 };
 
+class RescueArrayFragment;
+
 // The order in which a body's values meet the cells: i fastest, then j, then
-// k, as absolute indices (each axis's LowBound added).
+// k, as absolute indices (each axis's LowBound added). Besides cell by cell
+// the walk moves in spans, stretches of cells that the same boxes cover, so
+// that a stretch no box covers is passed in one step however long it is.
 struct RescueCellWalk {
   int64_t Ni, Nj;      // cells (or nodes) along i and j
   int64_t Li, Lj, Lk;  // absolute offsets; Lk is -1 without a third axis
@@ -54,6 +58,19 @@ struct RescueCellWalk {
       }
     }
   }
+  // Moves on by `cells` cells (0 or more).
+  void Advance(int64_t cells);
+  // The number of cells from the current one on, 1 to `most`, in which each
+  // of the boxes that hold values covers every cell or none; *covered tells
+  // whether any box covers them. A covered span stays within its row: a box
+  // covers a stretch of each row it reaches.
+  int64_t Span(RescueArrayFragment* const* boxes, int64_t count, int64_t most, bool* covered) const;
+
+ private:
+  // Cells from the current one to the first the box covers: 0 when it covers
+  // this one, INT64_MAX when it covers none further on; *end is then the
+  // cells to the end of its cover in this row.
+  int64_t ToCover(const RescueArrayFragment* box, int64_t* end) const;
 };
 
 class RescueArrayFragment {
@@ -322,6 +339,9 @@ class RescueArrayFragmentOf : public RescueArrayFragment {
   RescueRunLengthDecoder<typename E::Coded> Decoder;
   void ResetDecoder(int64_t values) { Decoder.Reset(values); }
   T NextStreamValue(RescueContext* context, FILE* stream, int16_t runLength);
+  // The next value and how many of the next values, at most `most`, equal it
+  // (*taken, 1 or more): a coded run passes in one step.
+  T NextStreamRun(RescueContext* context, FILE* stream, int16_t runLength, int64_t most, int64_t* taken);
   void FreeDecoder() { Decoder.Free(); }
 
  private:
@@ -364,6 +384,9 @@ class RescueArrayOf : public RescueArray {
 
   // The streaming encoder (float and int arrays).
   void PutRunLength(FILE* stream, int16_t runLength, T value);
+  // `count` copies of a value into a body being written: to the encoder as
+  // runs (coded kinds), else plainly.
+  void PutRepeated(FILE* stream, T value, int64_t count);
   void FlushRunLength(FILE* stream);
   void GrowRunLengthBuffer() { RunLengthEncoder.Grow(); }
 
@@ -371,13 +394,16 @@ class RescueArrayOf : public RescueArray {
   RescueArrayOf(RescueContext* context, FILE* stream);
 
  private:
-  // Hands out the N cell values of a merge: the old body's (or the null value),
-  // with every pending fragment laid over in list order.
+  // Hands out the N cell values of a merge, as visit(value, count) for count
+  // equal values in a row: the old body's (or the null value), with every
+  // pending fragment laid over in list order.
   template <typename Visit>
   void WalkMerged(FILE* old, int64_t oldVersion, int64_t n, Visit&& visit);
   int64_t MergeCount(FILE* old, int16_t* oldHasValues);
   void AddToMinMax(const T& v, bool* first);
   void WriteInline(FILE* stream);
+  // `count` copies of a value written plainly.
+  void WritePlainCopies(FILE* stream, T value, int64_t count);
 };
 
 class RescueArrayFragmentFloat : public RescueArrayFragmentOf<RescueFloatElement> {

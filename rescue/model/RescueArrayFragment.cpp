@@ -1,6 +1,7 @@
 // The element kinds of the value arrays, the walk of a body over the cells,
 // and fragments: pending boxes of values merged into the property file when
 // it is rewritten.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,101 @@ RescueCellWalk::RescueCellWalk(const RescueGrid* grid, int16_t cellCentered)
   if (axes == 3) Lk = grid->Axis(2)->LowBound;
 }
 
+namespace {
+
+int64_t SaturatedAdd(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+int64_t SaturatedSub(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+// Of two counts of 0 or more.
+int64_t SaturatedMul(int64_t a, int64_t b) {
+  int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) return INT64_MAX;
+  return r;
+}
+
+// The relative positions [*from, *to) along one axis that a box's absolute
+// start and extent reach, within [0, limit).
+void Reach(int64_t start, int64_t extent, int64_t offset, int64_t limit, int64_t* from, int64_t* to) {
+  int64_t a = SaturatedSub(start, offset);
+  int64_t b = SaturatedAdd(a, extent);
+  *from = std::max<int64_t>(a, 0);
+  *to = std::min(b, limit);
+}
+
+}  // namespace
+
+void RescueCellWalk::Advance(int64_t cells) {
+  if (cells < Ni - i) {
+    i += cells;
+    return;
+  }
+  cells -= Ni - i;
+  const int64_t rows = 1 + cells / Ni;
+  i = cells % Ni;
+  k += rows / Nj;
+  j += rows % Nj;
+  if (j >= Nj) {
+    j -= Nj;
+    ++k;
+  }
+}
+
+int64_t RescueCellWalk::ToCover(const RescueArrayFragment* box, int64_t* end) const {
+  int64_t ia, ib, ja, jb, ka, kb;
+  Reach(box->I0, box->NI, Li, Ni, &ia, &ib);
+  Reach(box->J0, box->NJ, Lj, Nj, &ja, &jb);
+  // A 2-D box covers every k; k has no bound of its own.
+  if (box->NK == -1) ka = 0, kb = INT64_MAX;
+  else Reach(box->K0, box->NK, Lk, INT64_MAX, &ka, &kb);
+  if (ia >= ib || ja >= jb || ka >= kb) return INT64_MAX;
+  const bool inK = k >= ka && k < kb;
+  if (inK && j >= ja && j < jb) {
+    if (i < ia) return ia - i;
+    if (i < ib) {
+      *end = ib - i;
+      return 0;
+    }
+  }
+  // The first row after this one that the box reaches, at (ja or later, k or later).
+  int64_t nextJ, nextK;
+  if (inK && j + 1 < jb) {
+    nextJ = std::max(j + 1, ja);
+    nextK = k;
+  } else {
+    nextK = std::max(k + 1, ka);
+    if (nextK >= kb) return INT64_MAX;
+    nextJ = ja;
+  }
+  const int64_t rows = SaturatedAdd(nextJ - j, SaturatedMul(Nj, nextK - k));
+  return SaturatedAdd(SaturatedMul(rows, Ni), ia - i);
+}
+
+int64_t RescueCellWalk::Span(RescueArrayFragment* const* boxes, int64_t count, int64_t most, bool* covered) const {
+  int64_t span = most;
+  *covered = false;
+  for (int64_t b = 0; b < count; ++b) {
+    if (!boxes[b]->HasValues()) continue;
+    int64_t end = 0;
+    const int64_t to = ToCover(boxes[b], &end);
+    if (to == 0) {
+      *covered = true;
+      span = std::min(span, end);
+    } else {
+      span = std::min(span, to);
+    }
+  }
+  return span;
+}
+
 // ---- fragments ---------------------------------------------------------------------
 
 RescueArrayFragment::RescueArrayFragment(RescueArray* array, int64_t dimensions, int64_t i0, int64_t ni, int64_t j0,
@@ -153,6 +249,17 @@ typename E::Value RescueArrayFragmentOf<E>::NextStreamValue(RescueContext* conte
 }
 
 template <typename E>
+typename E::Value RescueArrayFragmentOf<E>::NextStreamRun(RescueContext* context, FILE* stream, int16_t runLength,
+                                                          int64_t most, int64_t* taken) {
+  if constexpr (E::IsCoded) {
+    return Decoder.NextRun(context, stream, runLength, most, taken);
+  } else {
+    *taken = 1;
+    return NextStreamValue(context, stream, runLength);
+  }
+}
+
+template <typename E>
 void RescueArrayFragmentOf<E>::ReadBox(FILE* stream, int64_t version) {
   RescueContext* context = Array->Context();
   int64_t n = 0;
@@ -164,11 +271,24 @@ void RescueArrayFragmentOf<E>::ReadBox(FILE* stream, int64_t version) {
   int16_t runLength = E::IsCoded && version >= 2;
   ResetDecoder(n);
   RescueCellWalk walk(Array->Grid, Array->CellCentered);
-  for (int64_t c = 0; c < n; ++c) {
-    T v = NextStreamValue(context, stream, runLength);
-    int64_t index = IndexOf(walk.AbsI(), walk.AbsJ(), walk.AbsK());
-    if (index >= 0) Values[index] = v;
-    walk.Next();
+  RescueArrayFragment* const box[] = {this};
+  for (int64_t c = 0; c < n;) {
+    bool covered = false;
+    const int64_t span = walk.Span(box, 1, n - c, &covered);
+    if (!covered) {
+      // Values outside the box are read and dropped, a run in one step.
+      for (int64_t left = span, taken = 0; left > 0; left -= taken)
+        NextStreamRun(context, stream, runLength, left, &taken);
+      walk.Advance(span);
+    } else {
+      for (int64_t e = 0; e < span; ++e) {
+        T v = NextStreamValue(context, stream, runLength);
+        int64_t index = IndexOf(walk.AbsI(), walk.AbsJ(), walk.AbsK());
+        if (index >= 0) Values[index] = v;
+        walk.Next();
+      }
+    }
+    c += span;
   }
   FreeDecoder();
 }

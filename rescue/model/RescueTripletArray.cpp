@@ -190,15 +190,7 @@ void RescueTripletArray::WriteCoordinates(RescueContext* context, FILE* stream, 
   // The grid's node count; a buffer that holds fewer is padded with the missing value.
   int64_t n = Grid ? NodeCountOf(Grid) : held;
   RescueWriteInt64(context, stream, n);
-  if (held >= n) {
-    RescueWriteRunLengthFloats(context, stream, values, n, runLength);
-    return;
-  }
-  float* padded = RescueAllocateValues<float>(n, "coordinates");
-  memcpy(padded, values, static_cast<size_t>(held) * sizeof(float));
-  for (int64_t e = held; e < n; ++e) padded[e] = MissingValue;
-  RescueWriteRunLengthFloats(context, stream, padded, n, runLength);
-  free(padded);
+  RescueWritePaddedRunLengthFloats(context, stream, values, held < n ? held : n, MissingValue, n, runLength);
 }
 
 void RescueTripletArray::WriteData(FILE* stream) {
