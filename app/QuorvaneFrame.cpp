@@ -31,6 +31,32 @@ wxSashLayoutWindow* MakeSideWindow(wxWindow* parent, wxWindowID id, wxLayoutAlig
   window->SetDefaultSize(wxSize(kDefaultPaneWidth, kDefaultPaneWidth));
   window->SetMinimumSizeX(kMinimumSash);
   window->SetMinimumSizeY(kMinimumSash);
+#ifdef __WXGTK__
+  // At every resize the sash window lays out its panel and draws its border
+  // through a client DC, and until the window has a native window of its own
+  // the toolkit draws that DC's lines on the desktop. The first paint draws the
+  // border anyway: until then the panel is laid out here, as the window would.
+  window->Bind(wxEVT_SIZE, [window](wxSizeEvent& event) {
+    if (window->GTKGetDrawingWindow() != nullptr) {
+      event.Skip();
+      return;
+    }
+    if (window->GetChildren().size() != 1) return;
+    const int border = window->GetDefaultBorderSize();
+    wxRect rect(window->GetClientSize());
+    if (window->GetSashVisible(wxSASH_TOP)) {
+      rect.y += border;
+      rect.height -= border;
+    }
+    if (window->GetSashVisible(wxSASH_LEFT)) {
+      rect.x += border;
+      rect.width -= border;
+    }
+    if (window->GetSashVisible(wxSASH_RIGHT)) rect.width -= border;
+    if (window->GetSashVisible(wxSASH_BOTTOM)) rect.height -= border;
+    window->GetChildren().front()->SetSize(rect.Deflate(window->GetExtraBorderSize()));
+  });
+#endif
   return window;
 }
 

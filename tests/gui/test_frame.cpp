@@ -2,11 +2,14 @@
 // options, new frames for Open and drops, Close, About and the status line.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "GuiTest.h"
 #include "ModelFileWriter.h"
@@ -96,6 +99,37 @@ void ShrinkToTheLeastSizeAndBackOnManagedDisplay() {
       }
       DestroyAllTopLevelWindows();
     }
+  }
+  fflush(stderr);
+  _exit(status);
+}
+
+// What the screen shows at its top left corner, where a window that is not yet
+// on the screen has its place.
+wxImage ScreenCorner() {
+  wxBitmap bitmap(640, 640);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, 640, 640, &screen, 0, 0);
+  }
+  return bitmap.ConvertToImage();
+}
+
+// In a process of its own on a managed display, where no other test puts its
+// windows: makes a frame, lays it out and resizes it without showing it, and
+// ends; the exit code says whether the screen stayed as it was.
+void MakeFrameWithoutShowingItOnManagedDisplay() {
+  int status = 4;
+  {
+    LogCapture log;  // the path holds no model
+    const wxImage before = ScreenCorner();
+    QuorvaneFrame* frame = new QuorvaneFrame(nullptr, "/models/first.bin", true, false, "2.7 v37.6");
+    frame->SetSize(500, 400);
+    Pump();
+    const wxImage after = ScreenCorner();
+    status = memcmp(before.GetData(), after.GetData(), 640 * 640 * 3) == 0 ? 0 : 5;
+    DestroyAllTopLevelWindows();
   }
   fflush(stderr);
   _exit(status);
@@ -241,6 +275,13 @@ TEST_F(FrameTest, ShrinkingTheFrameToItsLeastSizeUnderAWindowManagerDrawsWithout
   if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
   ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
   EXPECT_EXIT(ShrinkToTheLeastSizeAndBackOnManagedDisplay(), testing::ExitedWithCode(0), WithoutToolkitComplaints());
+}
+
+TEST_F(FrameTest, FrameNotYetShownDrawsNothingOnTheScreen) {
+  DeathTestOnManagedDisplay display;
+  if (!display.Available()) GTEST_SKIP() << "needs Xvfb and openbox";
+  ASSERT_TRUE(display.Ready()) << "Xvfb or openbox did not start";
+  EXPECT_EXIT(MakeFrameWithoutShowingItOnManagedDisplay(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FrameTest, ViewOptionsStartClearAndSetAndFollowTheTree) {
