@@ -40,8 +40,6 @@ cSetRescueWireframe::~cSetRescueWireframe() {
   delete index_;
 }
 
-// Reallocated in place where the allocator can, so growing by 10 slots at a
-// time does not copy the array each time.
 void cSetRescueWireframe::Reserve(int64_t slots) {
   if (slots <= Capacity) return;
   if (static_cast<uint64_t>(slots) > SIZE_MAX / sizeof(RescueWireframe*)) RescueThrow("Too many wireframes.");
@@ -52,7 +50,8 @@ void cSetRescueWireframe::Reserve(int64_t slots) {
 }
 
 void cSetRescueWireframe::Add(RescueWireframe* wireframe) {
-  if (Count == Capacity) Reserve(Capacity + 10);
+  // The first 10 slots, then twice as many when full: n adds cost time in proportion to n.
+  if (Count == Capacity) Reserve(Capacity < 10 ? 10 : 2 * Capacity);
   Wireframes[Count++] = wireframe;
   if (index_ != nullptr) index_->Insert(wireframe->Id, wireframe);
 }
@@ -114,10 +113,14 @@ void cSetRescueWireframe::ReadLegacyTrimVertexes(RescueContext* context, FILE* s
 
 int64_t cSetRescueWireframe::AddPendingLink(RescueObject* object, RescueObject* owner, RescueWireframeStub* stub) {
   if (PendingCount == PendingCapacity) {
-    void* grown = realloc(PendingLinks, static_cast<size_t>(PendingCapacity + 2000) * sizeof *PendingLinks);
+    // The first 2000 links, then twice as many when full.
+    const int64_t slots = PendingCapacity < 2000 ? 2000 : 2 * PendingCapacity;
+    if (static_cast<uint64_t>(slots) > SIZE_MAX / sizeof *PendingLinks)
+      RescueThrow("Out of memory for the pending wireframe links.");
+    void* grown = realloc(PendingLinks, static_cast<size_t>(slots) * sizeof *PendingLinks);
     if (grown == nullptr) RescueThrow("Out of memory for the pending wireframe links.");
     PendingLinks = static_cast<RescuePendingWireframeLink*>(grown);
-    PendingCapacity += 2000;
+    PendingCapacity = slots;
   }
   PendingLinks[PendingCount] = RescuePendingWireframeLink{object, owner, stub};
   return PendingCount++;
