@@ -15,6 +15,11 @@
 // Every coordinate is stored relative to the coordinate system's origin
 // vertex, which keeps the stored floats exact, and every value array carries
 // the minimum and maximum of its values.
+//
+// The objects fit together as in a field's model: the cell geometries lie
+// between the horizons that bound their units, the well goes down through the
+// reservoir where its radial refinement lies, the sections stand steep, and
+// the block's geometries lie side by side between the fault and the boundary.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExampleField.h"
 #include "ModelFileWriter.h"
 #include "RescueArray.h"
 #include "RescueContext.h"
@@ -35,6 +41,7 @@
 namespace {
 
 using namespace modelfile;
+using namespace example;
 
 // ---- value arrays ----
 
@@ -124,7 +131,10 @@ WellboreProperty WellProperty(int64_t id, int64_t typeCode, const char* name, do
   return property;
 }
 
-// A vertical well of four stations down the depth axis, sampled twice.
+// A well of four stations down the depth axis (its trajectory in
+// WriteSideFiles), sampled twice: its logs at four measured depths, two in the
+// Upper Sand, one in the Lower Sand and one under the reservoir, where the
+// zone is null.
 Wellbore ExampleWellbore() {
   Wellbore well;
   well.grid = WellGrid(71, 4);
@@ -135,7 +145,7 @@ Wellbore ExampleWellbore() {
   WellboreSampling logs;
   logs.items = {{"timeStamp", {ItemValue::String("2026-01-10T08:00:00 Z")}}};
   logs.grid = WellGrid(73, 0);
-  logs.values = {1000, 1010, 1020, 1030};
+  logs.values = {1961, 1971, 1991, 2016};
   logs.properties = {WellProperty(74, 43, "Porosity", -999), WellProperty(76, 75, "Zone", -1)};
   WellboreSampling core;
   core.items = {{"timeStamp", {ItemValue::String("2026-01-12T08:00:00 Z")}}};
@@ -147,46 +157,42 @@ Wellbore ExampleWellbore() {
 
 // ---- surfaces ----
 
-constexpr int64_t kFaultId = 600, kBoundaryId = 610, kReferenceId = 620, kTopSurfaceId = 630, kBaseSurfaceId = 640;
 constexpr int64_t kFaultWireframeId = 650, kBoundaryWireframeId = 660;
 constexpr int64_t kMeshId = 670;  // the reference surface's triangulated surface; its vertexes 671 to 674
 
-// Its grid (id + 1) of 3 x 2 nodes over the easting and northing axes, both
-// counted from 1; its nodes (id + 2) in a triplet file.
-IJSurface ExampleIJSurface(int64_t id) {
+// Its grid (id + 1) of 3 x 2 nodes, both axes counted from 1: over the
+// easting and northing axes, or for a section along its strike (northing) and
+// down its dip (depth); its nodes (id + 2) in a triplet file.
+IJSurface ExampleIJSurface(int64_t id, bool section) {
   IJSurface ij;
   ij.id = id;
   ij.grid.id = id + 1;
-  ij.grid.axes = {{2, 1, 3, 0, 0, {}}, {3, 1, 2, 0, 0, {}}};
+  ij.grid.axes = {{section ? 3 : 2, 1, 3, 0, 0, {}}, {section ? 4 : 3, 1, 2, 0, 0, {}}};
   ij.nodes.id = id + 2;
   ij.nodes.missingValue = -999;
   return ij;
 }
 
-// A surface part of one IJ surface (its id is the surface's + 1).
+// A surface part of one IJ surface (its id is the surface's + 1); that of a
+// fault or a boundary (types 1 and 3) is a section's.
 SurfacePart ExampleSurfacePart(int64_t surfaceId, int64_t surfaceType) {
   SurfacePart part;
   part.surfaceType = surfaceType;
-  part.ijSurfaces = {ExampleIJSurface(surfaceId + 1)};
+  part.ijSurfaces = {ExampleIJSurface(surfaceId + 1, surfaceType == 1 || surfaceType == 3)};
   return part;
 }
 
 // "Main Fault" carries the throw (604, of array 605) on its IJ surface, named
 // by the time step 607 of its group 606; "East Boundary" bounds the field.
+// The reference surface lies above the Top Reservoir, the horizon surfaces
+// on the Top and the Base Reservoir.
 void AddSurfaces(Model& m) {
   Section fault;
   fault.surface = ExampleSurfacePart(kFaultId, 1);
   fault.surface.colorFlag = 1;
   fault.surface.color = {"Red", {1, 0, 0}, {}};
-  Property throwProperty;
-  throwProperty.id = 604;
-  throwProperty.ownerKind = 3;
+  Property throwProperty = ExampleProperty(604, 3, 605, "Throw", "LENGTH", "m", -999);
   throwProperty.ijSurfaceId = kFaultId + 1;
-  throwProperty.array.propertyName = "Throw";
-  throwProperty.array.propertyType = "LENGTH";
-  throwProperty.array.unitOfMeasure = "m";
-  throwProperty.array.id = 605;
-  throwProperty.array.nullValue = -999;
   fault.surface.properties = {throwProperty};
   PropertyGroup throws;
   throws.id = 606;
@@ -206,16 +212,9 @@ void AddSurfaces(Model& m) {
   // Its mesh carries the dip of each face (676, of array 677).
   reference.surface.triangulatedFlag = 1;
   reference.surface.triangulated.id = kMeshId;
-  Property dip;
-  dip.id = 676;
-  dip.ownerKind = 3;
+  Property dip = ExampleProperty(676, 3, 677, "Dip", "ANGLE", "deg", -999);
   dip.gridLocation = 1;
   dip.triangulated = 1;
-  dip.array.propertyName = "Dip";
-  dip.array.propertyType = "ANGLE";
-  dip.array.unitOfMeasure = "deg";
-  dip.array.id = 677;
-  dip.array.nullValue = -999;
   reference.surface.properties = {dip};
   m.referenceSurfaces = {reference};
   // Between the block units of the block (AddBlocks).
@@ -233,31 +232,35 @@ void AddSurfaces(Model& m) {
   m.horizons[2].surfaces = {base};
 }
 
+PolyLineNode NodeAt(const Point& p) {
+  PolyLineNode node;
+  node.x = p.x;
+  node.y = p.y;
+  node.z = p.z;
+  return node;
+}
+
 // A section's wireframe (its id W): the poly line W + 1 from trim vertex
-// W + 2 to W + 3, and the edge set W + 4 whose boundary loop W + 5 is the
-// edge W + 6 on that line.
-WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double east) {
+// W + 2 at one end of the trace to W + 3 at the other, through its midpoint,
+// and the edge set W + 4 whose boundary loop W + 5 is the edge W + 6 on that
+// line.
+WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, const Point& from, const Point& to) {
   WireframeSideFile file;
   file.form = form;
   file.saveCounter = 1;
-  PolyLineNode inner;
-  inner.x = east;
-  inner.y = 150;
-  inner.z = 1900;
   PolyLine line;
   line.id = w + 1;
   line.start = {w, w + 2};
   line.end = {w, w + 3};
-  line.nodes = {inner};
+  line.nodes = {NodeAt({(from.x + to.x) / 2, (from.y + to.y) / 2, (from.z + to.z) / 2})};
   file.polyLines = {line};
   TrimVertex start;
   start.id = w + 2;
-  start.node = inner;
-  start.node.y = 0;
+  start.node = NodeAt(from);
   start.polyLines = {{w, w + 1}};
   TrimVertex end = start;
   end.id = w + 3;
-  end.node.y = 300;
+  end.node = NodeAt(to);
   file.trimVertexes = {start, end};
   EdgeSet edgeSet;
   edgeSet.id = w + 4;
@@ -268,6 +271,12 @@ WireframeSideFile SectionLineWork(Form form, int64_t w, int64_t ownerId, double 
   return file;
 }
 
+// A section's trace on the Top Reservoir from the field's south edge to its north edge.
+WireframeSideFile SectionTrace(Form form, int64_t w, int64_t ownerId, float east) {
+  return SectionLineWork(form, w, ownerId, OnSection(east, 0, TopReservoir(east, 0)),
+                         OnSection(east, kFieldNorth, TopReservoir(east, kFieldNorth)));
+}
+
 // ---- blocks ----
 
 constexpr int64_t kBlockId = 680, kUpperBlockUnitId = 700, kLowerBlockUnitId = 701;
@@ -275,11 +284,14 @@ constexpr int64_t kBlockUnitWireframeId = 690;
 constexpr int64_t kUpperVolumeId = 720, kLowerVolumeId = 730;
 
 // The block unit's wireframe (its id W): the poly line W + 1 from trim vertex
-// W + 2 to W + 3 along the top and base of the upper block unit's volume, and
-// the edge sets W + 4 and W + 7 of the volume's two horizons, each of one
-// boundary loop (W + 5, W + 8) of one edge (W + 6, W + 9) on that line.
+// W + 2 on the fault to W + 3 on the boundary along the north edge of the
+// upper block unit's top, and the edge sets W + 4 and W + 7 of the volume's
+// two horizons, each of one boundary loop (W + 5, W + 8) of one edge (W + 6,
+// W + 9) on that line.
 WireframeSideFile BlockUnitLineWork(Form form, int64_t w) {
-  WireframeSideFile file = SectionLineWork(form, w, kUpperVolumeId, 150);
+  WireframeSideFile file =
+      SectionLineWork(form, w, kUpperVolumeId, {kFaultEast, kFieldNorth, TopReservoir(kFaultEast, kFieldNorth)},
+                      {kBoundaryEast, kFieldNorth, TopReservoir(kBoundaryEast, kFieldNorth)});
   file.edgeSets[0].ownerTypeCode = 44;
   file.edgeSets[0].boundaryLoops[0].loopClass = "Top outline";
   EdgeSet base = file.edgeSets[0];
@@ -289,18 +301,48 @@ WireframeSideFile BlockUnitLineWork(Form form, int64_t w) {
   return file;
 }
 
+// The nodes of a map surface at that depth below the Top Reservoir: the
+// field's corners and the midpoints of its south and north edges.
+TripletFile MapNodes(float below) {
+  TripletFile nodes;
+  for (float y : {0.0f, kFieldNorth})
+    for (float x : {0.0f, kFieldEast / 2, kFieldEast}) {
+      nodes.x.push_back(x);
+      nodes.y.push_back(y);
+      nodes.z.push_back(TopReservoir(x, y) + below);
+    }
+  return nodes;
+}
+
+// The nodes of a section: along its strike from the field's south edge to its
+// north edge, and down its dip from 1900 m to 2050 m, 3 m deeper in the north
+// as the horizons are, well above the Top Reservoir and below the Base.
+TripletFile SectionNodes(float east) {
+  TripletFile nodes;
+  for (float z : {1900.0f, 2050.0f})
+    for (float y : {0.0f, kFieldNorth / 2, kFieldNorth}) {
+      const Point p = OnSection(east, y, z + y / 100);
+      nodes.x.push_back(p.x);
+      nodes.y.push_back(p.y);
+      nodes.z.push_back(p.z);
+    }
+  return nodes;
+}
+
+float ReferenceDepth(double x, double y) { return TopReservoir(x, y) - kReferenceAbove; }
+
 // The reference surface's mesh: the corners of the field, two faces on the
 // diagonal, and one octree node over all four vertexes holding their extent.
 TSurfFile ExampleMesh() {
   TSurfFile mesh;
   mesh.saveCounter = 1;
-  mesh.vertexes = {{671, 0, 0, 1900, {}, {}},
-                   {672, 200, 0, 1910, {}, {}},
-                   {673, 200, 300, 1920, {}, {}},
-                   {674, 0, 300, 1905, {}, {}}};
+  mesh.vertexes = {{671, 0, 0, ReferenceDepth(0, 0), {}, {}},
+                   {672, kFieldEast, 0, ReferenceDepth(kFieldEast, 0), {}, {}},
+                   {673, kFieldEast, kFieldNorth, ReferenceDepth(kFieldEast, kFieldNorth), {}, {}},
+                   {674, 0, kFieldNorth, ReferenceDepth(0, kFieldNorth), {}, {}}};
   mesh.faces = {{{0, 1, 2}, {}}, {{0, 2, 3}, {}}};
   OctTreeNode node;
-  node.values = {0, 200, 0, 300, 1900, 1920};
+  node.values = {0, kFieldEast, 0, kFieldNorth, ReferenceDepth(0, 0), ReferenceDepth(kFieldEast, kFieldNorth)};
   node.vertexFlag = 1;
   node.vertexes = {0, 1, 2, 3};
   mesh.nodes = {node};
@@ -321,12 +363,15 @@ bool WriteBeside(const std::string& main, const std::vector<std::pair<int64_t, s
 
 // The side files the records name, beside the main file.
 bool WriteSideFiles(const Model& m, const std::string& main) {
+  // From the well head straight down to 1194 m, then on a slant of 15 m east
+  // and 36 m north over 760 m to the Top Reservoir at the well's place, and
+  // straight down through the reservoir to 26 m under its base.
   TripletFile trajectory;
-  trajectory.x = {100, 100.5f, 101, 102};
-  trajectory.y = {200, 200, 200.25f, 200.5f};
-  trajectory.z = {1000, 1010, 1020, 1030};
+  trajectory.x = {kWellX - 15, kWellX - 15, kWellX, kWellX};
+  trajectory.y = {kWellY - 36, kWellY - 36, kWellY, kWellY};
+  trajectory.z = {0, 1194, TopReservoir(kWellX, kWellY), 2030};
   trajectory.quadruplet = true;
-  trajectory.md = {1000, 1010.1f, 1020.2f, 1030.4f};
+  trajectory.md = {0, 1194, 1194 + 761, 1194 + 761 + 76};
   ColorTableFile colors;
   ColorTableEntry sand;
   sand.firstColorFlag = 1;
@@ -347,26 +392,23 @@ bool WriteSideFiles(const Model& m, const std::string& main) {
   photos.nameFlag = 1;
   photos.name = "Core photos";
   documents.documents = {report, photos};
-  // Each surface's nodes a little deeper than the last one's.
   std::vector<std::pair<int64_t, std::string>> files = {
       {72, WriteTripletFile(m, trajectory)},
       {65, WriteColorTableFile(m, colors)},
       {kDocumentsId, WriteDocumentFile(m, documents)},
   };
   for (const auto& values : ExampleValues()) files.push_back({values.first, WritePropertyFile(m, values.second)});
-  float depth = 1800;
-  for (int64_t surface : {kFaultId, kBoundaryId, kReferenceId, kTopSurfaceId, kBaseSurfaceId}) {
-    TripletFile nodes;
-    nodes.x = {0, 100, 200, 0, 100, 200};
-    nodes.y = {0, 0, 0, 300, 300, 300};
-    nodes.z = {depth, depth + 5, depth + 10, depth + 2, depth + 7, depth + 12};
-    files.push_back({surface + 3, WriteTripletFile(m, nodes)});
-    depth += 50;
-  }
+  const std::pair<int64_t, TripletFile> surfaces[] = {{kFaultId, SectionNodes(kFaultEast)},
+                                                      {kBoundaryId, SectionNodes(kBoundaryEast)},
+                                                      {kReferenceId, MapNodes(-kReferenceAbove)},
+                                                      {kTopSurfaceId, MapNodes(0)},
+                                                      {kBaseSurfaceId, MapNodes(2 * kUnitThickness)}};
+  for (const auto& surface : surfaces) files.push_back({surface.first + 3, WriteTripletFile(m, surface.second)});
   files.push_back({kMeshId, WriteTSurfFile(m, ExampleMesh())});
-  files.push_back({kFaultWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kFaultWireframeId, kFaultId, 100))});
   files.push_back(
-      {kBoundaryWireframeId, WriteWireframeSideFile(SectionLineWork(m.form, kBoundaryWireframeId, kBoundaryId, 200))});
+      {kFaultWireframeId, WriteWireframeSideFile(SectionTrace(m.form, kFaultWireframeId, kFaultId, kFaultEast))});
+  files.push_back({kBoundaryWireframeId,
+                   WriteWireframeSideFile(SectionTrace(m.form, kBoundaryWireframeId, kBoundaryId, kBoundaryEast))});
   files.push_back({kBlockUnitWireframeId, WriteWireframeSideFile(BlockUnitLineWork(m.form, kBlockUnitWireframeId))});
   return WriteBeside(main, files);
 }
@@ -398,168 +440,14 @@ void AddPropertyGroups(Model& m) {
   m.modelPropertyGroups = {{140, "All runs", 0, {100, 103, 120}, {}}, {141, "Upper only", 0, {100}, {}}};
 }
 
-// ---- geometries ----
-
-// The field grid 130 (referenced to the reference surface): 3 x 2 positions
-// of 3 layers, z-stacks in the west, coordinate lines in the middle, pillars
-// in the east; two geometry units; the net-to-gross property 114 that the
-// step "Field averages" names; surface cells on the sections' IJ surfaces,
-// wellbore cells of "Well 1", a link to the top horizon surface's IJ surface
-// and a fault of two cell pairs on the fault's; a rule-based refinement 135
-// and a radial one 138. And a coarse overburden 150 of z-stacks.
-Geometry ExampleGeometry(int64_t id, const std::string& name, int64_t ni, int64_t nj, int64_t nk) {
-  Geometry g;
-  g.id = id;
-  g.grid.id = id + 1;
-  g.grid.axes = {{2, 0, ni, 0, 100, {}}, {3, 0, nj, 0, 300, {}}, {4, 0, nk, 1800, 25, {}}};
-  g.items = {{"dirtyMinMax", {ItemValue::Short(1)}},
-             {"minMax", {ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0), ItemValue::Float(0),
-                         ItemValue::Float(0), ItemValue::Float(0)}}};
-  if (!name.empty()) g.items.push_back({"referenceName", {ItemValue::String(name)}});
-  GeometryData& d = g.data;
-  d.missingValue = -999;
-  d.ni = ni;
-  d.nj = nj;
-  d.nk = nk;
-  d.columns.resize(static_cast<size_t>(ni * nj));
-  d.kLayerValues.resize(static_cast<size_t>(nk));
-  for (int64_t k = 0; k < nk; ++k) d.kLayerValues[static_cast<size_t>(k)] = k;
-  d.statusCount = ni * nj * nk;
-  d.statusWords.assign(static_cast<size_t>(d.statusCount / 16 + 1), 0);
-  return g;
-}
-
-Column ZStack(float top, int64_t nk) {
-  Column column;
-  column.kind = 1;
-  for (int64_t k = 0; k < nk; ++k) column.values.push_back(top + 25 * static_cast<float>(k));
-  return column;
-}
-
-Column CoordinateLine(float x, float y, float top) {
-  Column column;
-  column.kind = 2;
-  column.top[0] = column.bottom[0] = x;
-  column.top[1] = column.bottom[1] = y;
-  column.top[2] = top;
-  column.bottom[2] = top + 50;
-  column.innerZ = {top + 25};
-  return column;
-}
-
-Column Pillar(float x, float y, float top) {
-  Column column;
-  column.kind = 5;
-  column.controlPoints = {{x, y, 1800}, {x + 10, y, 1900}};
-  column.coefficients = {{0, 0, 0}, {0, 0, 0}};
-  column.levelCount = 3;
-  column.zArrays = {{top, top + 25, top + 50}};
-  return column;
-}
-
-// The box of the parent's nodes a refinement covers: the first index and the count along I, J and K.
-void SetParentBox(Geometry& lgr, int64_t i0, int64_t ni, int64_t j0, int64_t nj, int64_t k0, int64_t nk) {
-  const int64_t box[6] = {i0, ni, j0, nj, k0, nk};
-  for (int n = 0; n < 6; ++n) lgr.parent[n] = box[n];
-}
-
-void AddGeometries(Model& m) {
-  Geometry field = ExampleGeometry(130, "Field grid", 3, 2, 3);
-  GeometryData& d = field.data;
-  d.columns = {ZStack(1800, 3),
-               ZStack(1805, 3),
-               CoordinateLine(100, 0, 1810),
-               CoordinateLine(100, 300, 1815),
-               Pillar(200, 0, 1820),
-               Pillar(200, 300, 1825)};
-  d.statusWords[1] = 1u << 2;  // the last node inactive
-  d.surfaceCells = {{kFaultId + 1, 0, 0, 0, 8, {1800, 1805, 1810, 1815, 1825, 1830, 1835, 1840}, {}},
-                    {kBoundaryId + 1, 1, 0, 0, 0, {}, {}}};
-  d.wellboreCells = {{70, 0, {}}, {70, 1, {}}};
-  d.topSurfaceId = kReferenceId;
-  d.topOffset = 5;
-  d.kLayerThickness = 25;
-  d.surfaceToGrids = {{144, kTopSurfaceId + 1, {0, 1}, {0, 0}, {}}};
-  StairSteppedFault fault;
-  fault.id = 145;
-  fault.ijSurfaceId = kFaultId + 1;
-  fault.pairs = {{1, 0, 0, 2, 0, 0, 1, 3}, {1, 0, 1, 2, 0, 1, 1, 3}};
-  fault.items = {{"lgrIDs", {ItemValue::Int64(-1), ItemValue::Int64(-1), ItemValue::Int64(-1), ItemValue::Int64(-1)}}};
-  d.faults = {fault};
-  field.units = {{132, 0, 0, 1, {}}, {133, 0, 1, 2, {}}};
-  Property ntg;
-  ntg.id = 114;
-  ntg.ownerKind = 2;
-  ntg.array.propertyName = "Net to gross";
-  ntg.array.propertyType = "NET_TO_GROSS";
-  ntg.array.unitOfMeasure = "frac";
-  ntg.array.cellCentered = 1;
-  ntg.array.id = 115;
-  ntg.array.nullValue = -1;
-  ntg.ownerGeometryId = 130;
-  field.properties = {ntg};
-  // The rule-based refinement halves the east cell of the upper layer: its
-  // nodes are the field grid's nodes there and the points half-way between.
-  Geometry north = ExampleGeometry(135, "North refinement", 3, 3, 3);
-  north.grid.axes = {{2, 0, 3, 100, 50, {}}, {3, 0, 3, 0, 150, {}}, {4, 0, 3, 1800, 12.5f, {}}};
-  north.referenceId = 1;
-  north.lgrType = 1;
-  SetParentBox(north, 1, 2, 0, 2, 0, 2);
-  north.xWeights = {0.5, 0.5};
-  // The radial one lies around the well, over the cells either side of it.
-  Geometry well = ExampleGeometry(138, "Well refinement", 3, 3, 2);
-  well.referenceId = 2;
-  well.lgrType = 3;
-  well.lgrGridType = 1;
-  SetParentBox(well, 0, 3, 0, 2, 0, 2);
-  well.data.structured = false;
-  RadialGrid radial;
-  radial.maxK = 1;
-  radial.maxJ = 3;
-  radial.maxI = 2;
-  radial.jFlag = 1;
-  for (int n = 0; n < 18; ++n) {
-    radial.x.push_back(90 + 10 * static_cast<float>(n % 3));
-    radial.y.push_back(190 + 10 * static_cast<float>(n / 3 % 3));
-    radial.z.push_back(n < 9 ? 1810 : 1835);
-  }
-  well.data.radial = {radial};
-  field.lgrs = {north, well};
-  Geometry overburden = ExampleGeometry(150, "", 2, 2, 2);
-  overburden.data.columns = {ZStack(1500, 2), ZStack(1510, 2), ZStack(1520, 2), ZStack(1530, 2)};
-  m.globalGeometries = {field, overburden};
-}
-
-// ---- the block's geometries ----
-
-// A small block-unit geometry of 2 x 2 x 2 nodes, named, with one
-// cell-centred property of one value (its array id that of the property + 6,
-// values in its file).
-Geometry BlockUnitGeometry(int64_t id, const std::string& name, int64_t propertyId, const char* propertyName,
-                           float top) {
-  Geometry g = ExampleGeometry(id, name, 2, 2, 2);
-  g.data.columns = {ZStack(top, 2), ZStack(top + 5, 2), ZStack(top + 10, 2), ZStack(top + 15, 2)};
-  Property p;
-  p.id = propertyId;
-  p.ownerKind = 1;
-  p.array.propertyName = propertyName;
-  p.array.propertyType = "POROSITY";
-  p.array.unitOfMeasure = "frac";
-  p.array.cellCentered = 1;
-  p.array.id = propertyId + 6;
-  p.array.nullValue = -1;
-  p.ownerGeometryId = id;
-  g.properties = {p};
-  return g;
-}
-
-// "Central block": the upper block unit 700 in "Upper Sand" below "Top
-// Reservoir", of three geometries (west, middle, east) holding the porosity
-// properties 110 to 112 that the unit's group names, coloured "Sand"; its
-// volume 720 lies on both sections with a side on each and has the edge sets
-// of its horizons in the block unit's wireframe. The lower block unit 701 in
-// "Lower Sand" between the two horizon surfaces, of one geometry holding the
-// saturation 113, with the volume 730 of one side on the boundary.
+// "Central block", between the fault and the boundary: the upper block unit
+// 700 in "Upper Sand" below "Top Reservoir", of three geometries side by side
+// (west, middle, east) holding the porosity properties 110 to 112 that the
+// unit's group names, coloured "Sand"; its volume 720 lies on both sections
+// with a side on each and has the edge sets of its horizons in the block
+// unit's wireframe. The lower block unit 701 in "Lower Sand" between the two
+// horizon surfaces, of one geometry holding the saturation 113, with the
+// volume 730 of one side on the boundary.
 void AddBlocks(Model& m) {
   BlockUnit upper;
   upper.id = kUpperBlockUnitId;
@@ -567,9 +455,9 @@ void AddBlocks(Model& m) {
   upper.unitId = 10;
   upper.firstHorizonSurfaceId = kTopSurfaceId;
   upper.propertyGroupIds = {100};
-  upper.geometries = {BlockUnitGeometry(702, "Upper west", 110, "Porosity 2025", 1800),
-                      BlockUnitGeometry(704, "Upper middle", 111, "Porosity 2025", 1805),
-                      BlockUnitGeometry(706, "Upper east", 112, "Porosity 2026", 1810)};
+  upper.geometries = {BlockUnitGeometry(702, "Upper west", 110, "Porosity 2025", kFaultEast, 130, 0),
+                      BlockUnitGeometry(704, "Upper middle", 111, "Porosity 2025", 130, 170, 0),
+                      BlockUnitGeometry(706, "Upper east", 112, "Porosity 2026", 170, kBoundaryEast, 0)};
   MacroVolume upperVolume;
   upperVolume.id = kUpperVolumeId;
   upperVolume.sectionIds = {kFaultId, kBoundaryId};
@@ -590,7 +478,8 @@ void AddBlocks(Model& m) {
   lower.firstHorizonSurfaceId = kTopSurfaceId;
   lower.secondHorizonSurfaceId = kBaseSurfaceId;
   lower.propertyGroupIds = {103};
-  lower.geometries = {BlockUnitGeometry(708, "Lower", 113, "Water saturation", 1850)};
+  lower.geometries = {
+      BlockUnitGeometry(708, "Lower", 113, "Water saturation", kFaultEast, kBoundaryEast, kUnitThickness)};
   lower.geometries[0].properties[0].array.propertyType = "SATURATION";
   MacroVolume lowerVolume;
   lowerVolume.id = kLowerVolumeId;
@@ -822,22 +711,17 @@ WireframeSideFile ExampleLineWork(Form form) {
   file.form = form;
   file.saveCounter = 1;
   FillSampleLineWork(file, 70);
+  // Its lines lie on the Intra Shale at the well, their ends either side of their nodes.
+  const auto intraShale = [](float x) { return NodeAt({x, kWellY, TopReservoir(x, kWellY) + kUnitThickness}); };
   for (PolyLine& line : file.polyLines) {
     for (PolyLineNode& node : line.nodes) {
-      node.x = 100;
-      node.y = 200;
-      node.z = 1850;
+      node = intraShale(kWellX);
       node.uvs = {{0.25f, 0.75f, 90, {}}};
       node.bugs = {{3, 0.5f, 91, {}}};
       node.uvts = {{0.5f, 0.5f, 92, 0, {}}};
     }
   }
-  // The lines' ends stand either side of their nodes.
-  for (TrimVertex& vertex : file.trimVertexes) {
-    vertex.node.x = vertex.id == 201 ? 90 : 110;
-    vertex.node.y = 200;
-    vertex.node.z = 1850;
-  }
+  for (TrimVertex& vertex : file.trimVertexes) vertex.node = intraShale(vertex.id == 201 ? kWellX - 10 : kWellX + 10);
   file.edgeSets[0].ownerTypeCode = 7;
   file.edgeSets[0].ownerId = 80;
   file.trimLoops[0].loopClass = "Fault trace";

@@ -386,28 +386,28 @@ TEST_F(GeometryView, TheExampleModelsGeometriesShowTheirRows) {
   const Lines field = Select(frame, {"Model (Example)", "Geometry (Field grid)"});
   EXPECT_EQ(StatusOf(frame), "");
   EXPECT_EQ(RowsStarting(field, "node(").size(), 18u);
-  EXPECT_EQ(RowsStarting(field, "node(0,0,0)"), Lines{"node(0,0,0)=(0.000000, 0.000000, 1800.000000)"});
-  EXPECT_EQ(RowsStarting(field, "node(1,0,1)"), Lines{"node(1,0,1)=(100.000000, 0.000000, 1835.000000)"});
-  EXPECT_EQ(RowsStarting(field, "node(2,1,2)"), Lines{"node(2,1,2)=(207.500000, 300.000000, 1875.000000)"});
+  EXPECT_EQ(RowsStarting(field, "node(0,0,0)"), Lines{"node(0,0,0)=(0.000000, 0.000000, 1950.000000)"});
+  EXPECT_EQ(RowsStarting(field, "node(1,0,1)"), Lines{"node(1,0,1)=(102.500000, 0.000000, 1980.000000)"});
+  EXPECT_EQ(RowsStarting(field, "node(2,1,2)"), Lines{"node(2,1,2)=(205.000000, 300.000000, 2013.000000)"});
   EXPECT_EQ(RowsStarting(field, "status(2,1,2)"), Lines{"status(2,1,2)=ACTIVE"});
   EXPECT_EQ(RowsStarting(field, "GeometryType"), Lines{"GeometryType=CONFORMABLE"});
   EXPECT_EQ(RowsStarting(field, "IsReferenced"), Lines{"IsReferenced=true"});
   const Lines north = Select(frame, {"Model (Example)", "Geometry (Field grid)", "Geometry (LGR) (North refinement)"});
   EXPECT_EQ(RowsStarting(north, "node(").size(), 27u);
   // The refinement's nodes are the field grid's and the points between them.
-  EXPECT_EQ(RowsStarting(north, "node(0,0,0)"), Lines{"node(0,0,0)=(100.000000, 0.000000, 1810.000000)"});
-  EXPECT_EQ(RowsStarting(north, "node(1,1,1)"), Lines{"node(1,1,1)=(151.750000, 150.000000, 1830.000000)"});
-  EXPECT_EQ(RowsStarting(north, "node(2,2,2)"), Lines{"node(2,2,2)=(205.000000, 300.000000, 1850.000000)"});
+  EXPECT_EQ(RowsStarting(north, "node(0,0,0)"), Lines{"node(0,0,0)=(100.000000, 0.000000, 1955.000000)"});
+  EXPECT_EQ(RowsStarting(north, "node(1,1,1)"), Lines{"node(1,1,1)=(151.250000, 150.000000, 1971.500000)"});
+  EXPECT_EQ(RowsStarting(north, "node(2,2,2)"), Lines{"node(2,2,2)=(202.500000, 300.000000, 1988.000000)"});
   const Lines well = Select(frame, {"Model (Example)", "Geometry (Field grid)", "Geometry (LGR) (Well refinement)"});
   EXPECT_EQ(RowsStarting(well, "status(").size(), 4u);
   EXPECT_TRUE(RowsStarting(well, "node(").empty());
   const Lines overburden = Select(frame, {"Model (Example)", "Geometry"});
-  EXPECT_EQ(RowsStarting(overburden, "node(1,1,1)"), Lines{"node(1,1,1)=(100.000000, 300.000000, 1555.000000)"});
+  EXPECT_EQ(RowsStarting(overburden, "node(1,1,1)"), Lines{"node(1,1,1)=(200.000000, 300.000000, 1963.000000)"});
   EXPECT_EQ(StatusOf(frame), "");
   frame->GetTree()->SetAddVertexCoordinates(true);
   const Lines placed = Select(frame, {"Model (Example)", "Geometry (Field grid)"});
-  EXPECT_EQ(RowsStarting(placed, "node(0,0,0)"), Lines{"node(0,0,0)=(452000.500000, 6780000.250000, 1800.000000)"});
-  EXPECT_EQ(RowsStarting(placed, "node(2,1,2)"), Lines{"node(2,1,2)=(452208.000000, 6780300.250000, 1875.000000)"});
+  EXPECT_EQ(RowsStarting(placed, "node(0,0,0)"), Lines{"node(0,0,0)=(452000.500000, 6780000.250000, 1950.000000)"});
+  EXPECT_EQ(RowsStarting(placed, "node(2,1,2)"), Lines{"node(2,1,2)=(452205.500000, 6780300.250000, 2013.000000)"});
 }
 
 }  // namespace

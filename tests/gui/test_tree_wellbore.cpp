@@ -36,23 +36,23 @@ TEST_F(TreeTest, WellboreArraysShowTheirValuesAndTheTrajectoryTakesTheVertexOpti
   EXPECT_EQ(OpenRow(list, "Value"), (Lines{"0=1", "1=3", "2=255", "3=1"}));
 
   // With the vertex option the origin vertex is added to the coordinates, not to the depths.
-  // The sums show whole: "%g" would write 6780200.25 as 6.7802e+06.
+  // The sums show whole: "%g" would write 6780150.25 as 6.78015e+06.
   const Lines trajectory = {model, well, "QuadrupletArray"};
   const struct {
     bool add;
     Lines xs, ys;
-  } cases[] = {{false, {"0=100", "1=100.5", "2=101", "3=102"}, {"0=200", "1=200", "2=200.25", "3=200.5"}},
+  } cases[] = {{false, {"0=35", "1=35", "2=50", "3=50"}, {"0=114", "1=114", "2=150", "3=150"}},
                {true,
-                {"0=452100.5", "1=452101", "2=452101.5", "3=452102.5"},
-                {"0=6780200.25", "1=6780200.25", "2=6780200.5", "3=6780200.75"}}};
+                {"0=452035.5", "1=452035.5", "2=452050.5", "3=452050.5"},
+                {"0=6780114.25", "1=6780114.25", "2=6780150.25", "3=6780150.25"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.add);
     tree->SetAddVertexCoordinates(c.add);
     Select(frame, trajectory);
     EXPECT_EQ(OpenRow(list, "RescueGetXValue"), c.xs);
     EXPECT_EQ(OpenRow(list, "RescueGetYValue"), c.ys);
-    EXPECT_EQ(OpenRow(list, "RescueGetZValue"), (Lines{"0=1000", "1=1010", "2=1020", "3=1030"}));
-    EXPECT_EQ(OpenRow(list, "MDValue"), (Lines{"0=1000", "1=1010.1", "2=1020.2", "3=1030.4"}));
+    EXPECT_EQ(OpenRow(list, "RescueGetZValue"), (Lines{"0=0", "1=1194", "2=1954", "3=2030"}));
+    EXPECT_EQ(OpenRow(list, "MDValue"), (Lines{"0=0", "1=1194", "2=1955", "3=2031"}));
   }
 }
 

@@ -166,21 +166,23 @@ inline Lines Indented(const Lines& lines, int depth) {
   return moved;
 }
 
-// An IJ surface of the example model, at the depth of its parent's children.
-inline Lines ExampleIJSurfaceNodes(int depth) {
-  return Indented({"IJSurface", "  Grid", "    GridAxis (I_AXIS)", "      CoordinateSystemAxis (Easting)",
-                   "    GridAxis (J_AXIS)", "      CoordinateSystemAxis (Northing)", "  TripletArray"},
+// An IJ surface of the example model, at the depth of its parent's children:
+// a map surface's axes run east and north, a section's north and down.
+inline Lines ExampleIJSurfaceNodes(int depth, bool section) {
+  const std::string i = section ? "Northing" : "Easting", j = section ? "Depth" : "Northing";
+  return Indented({"IJSurface", "  Grid", "    GridAxis (I_AXIS)", "      CoordinateSystemAxis (" + i + ")",
+                   "    GridAxis (J_AXIS)", "      CoordinateSystemAxis (" + j + ")", "  TripletArray"},
                   depth);
 }
 
-// A section of the example model and its children, at depth 0 ("@n" is an IJ surface at depth n).
+// A section of the example model and its children, at depth 0 ("!n" is a section's IJ surface at depth n).
 inline Lines ExampleSectionNodes(const std::string& name) {
   if (name == "Main Fault")
     return {"Section (Main Fault)",   "  Property (Throw)",        "    ArrayFloat",
             "  PropertyGroup (Fault throws)", "    TimeStepGroup (2026)", "      Property (Throw)",
-            "        ArrayFloat",     "@1",                        "    StairSteppedFault",
+            "        ArrayFloat",     "!1",                        "    StairSteppedFault",
             "  EdgeSet"};
-  return {"Section (" + name + ")", "@1", "  EdgeSet"};
+  return {"Section (" + name + ")", "!1", "  EdgeSet"};
 }
 
 // A geometry of a block unit of the example model, at depth 0.
@@ -273,11 +275,11 @@ inline Lines ExampleNodes() {
           "      TimeStepGroup (2026)",
           "        Property (Throw)",
           "          ArrayFloat",
-          "@2",
+          "!2",
           "      StairSteppedFault",
           "    EdgeSet",
           "  Section (East Boundary)",
-          "@2",
+          "!2",
           "    EdgeSet",
           "  Geometry (Field grid)",
           "    Grid",
@@ -371,7 +373,7 @@ inline Lines ExampleNodes() {
           "  DocumentList",
           "    Document (Well report)",
           "    Document (Core photos)"};
-  // "#" stands for the block's nodes, "@n" for an IJ surface's nodes at depth n.
+  // "#" stands for the block's nodes, "@n" for a map surface's IJ surface at depth n and "!n" for a section's.
   Lines withBlock;
   for (const std::string& line : lines) {
     if (line != "#") withBlock.push_back(line);
@@ -379,12 +381,13 @@ inline Lines ExampleNodes() {
   }
   Lines nodes;
   for (const std::string& line : withBlock) {
-    const size_t at = line.find('@');
+    const size_t at = line.find_first_of("@!");
     if (at == std::string::npos) {
       nodes.push_back(line);
       continue;
     }
-    for (const std::string& ij : ExampleIJSurfaceNodes(static_cast<int>(at / 2) + (line[at + 1] - '0')))
+    for (const std::string& ij :
+         ExampleIJSurfaceNodes(static_cast<int>(at / 2) + (line[at + 1] - '0'), line[at] == '!'))
       nodes.push_back(ij);
   }
   return nodes;
