@@ -77,7 +77,9 @@ void ShrinkToTheLeastSizeAndBackOnManagedDisplay() {
       frame->Show(true);
       if (PumpUntil([&] { return frame->IsShownOnScreen(); }, 20000)) {
         status = 0;
-        const wxSize least = frame->GetMinClientSize();
+        // The frame's least client size: read from the frame here, it could still
+        // count borders that the window manager has not told yet.
+        const wxSize least(350, 100);
         // The toolkit and the window manager keep the frame at its least size where that is larger.
         for (const wxSize& size : {wxSize(400, 300), wxSize(300, 200), wxSize(1, 1), wxSize(600, 600)}) {
           frame->SetSize(size);
