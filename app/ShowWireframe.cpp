@@ -30,10 +30,6 @@ bool HasElements(const RescueWireframe* wireframe) {
          wireframe->TrimLoopCount() > 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Wireframes read before the file broke off name no model: no node may show
 // them, nor carry them when a later read of the file deletes them.
 class FailedWireframeDataGoes {

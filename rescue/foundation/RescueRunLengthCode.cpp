@@ -1,5 +1,6 @@
 // The run-length code over whole arrays: writers and the readers that decode
 // groups in bulk from the bytes a stream has read ahead.
+#include "RescueRunLengthCoder.h"
 #include "RescueStreamKit.h"
 
 namespace {
@@ -126,19 +127,6 @@ struct Int64Kind {
   }
 };
 
-// `count` copies of one value, written plainly a chunk at a time.
-template <typename K>
-void WriteCopies(RescueContext* c, FILE* f, typename K::T value, int64_t count) {
-  if (count <= 0) return;
-  typename K::T chunk[kChunk];
-  std::fill_n(chunk, count < kChunk ? count : kChunk, value);
-  for (int64_t done = 0; done < count;) {
-    int64_t take = count - done < kChunk ? count - done : kChunk;
-    K::WriteMany(c, f, chunk, take);
-    done += take;
-  }
-}
-
 // The one-shot code of n values: the `held` values of v, then n - held copies
 // of `pad`. The padding costs what its groups cost: a run of it is found in
 // one step, and only a NaN, which joins no run, is written value by value.
@@ -153,7 +141,7 @@ void WriteRuns(RescueContext* c, FILE* f, const typename K::T* v, int64_t held, 
     int64_t fromHeld = held - a < m ? held - a : m;
     if (fromHeld > 0) K::WriteMany(c, f, v + a, fromHeld);
     else fromHeld = 0;
-    WriteCopies<K>(c, f, pad, m - fromHeld);
+    RescueWriteCopies(pad, m - fromHeld, [&](const T* copies, int64_t k) { K::WriteMany(c, f, copies, k); });
   };
   if (!runLength) {
     writeMany(0, n);

@@ -8,6 +8,7 @@
 #ifndef RESCUE_RUN_LENGTH_CODER_H
 #define RESCUE_RUN_LENGTH_CODER_H
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,20 @@
 #include "RescueStream.h"
 
 class RescueContext;
+
+// Hands `count` copies of a value to write(values, m) a chunk at a time, so
+// that writing them out plainly takes memory that does not grow with the count.
+template <typename T, typename Write>
+void RescueWriteCopies(T value, int64_t count, Write&& write) {
+  constexpr int64_t kCopyChunk = 1024;
+  T chunk[kCopyChunk];
+  std::fill_n(chunk, count < kCopyChunk ? count : kCopyChunk, value);
+  for (int64_t done = 0; done < count;) {
+    const int64_t take = count - done < kCopyChunk ? count - done : kCopyChunk;
+    write(chunk, take);
+    done += take;
+  }
+}
 
 // How the coded element kinds are read and written.
 template <typename T>

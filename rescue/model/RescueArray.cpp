@@ -1,6 +1,5 @@
 #include "RescueArray.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
@@ -373,14 +372,7 @@ void RescueArrayOf<E>::PutRepeated(FILE* stream, T value, int64_t count) {
 
 template <typename E>
 void RescueArrayOf<E>::WritePlainCopies(FILE* stream, T value, int64_t count) {
-  constexpr int64_t kChunk = 1024;
-  T chunk[kChunk];
-  std::fill_n(chunk, count < kChunk ? count : kChunk, value);
-  for (int64_t done = 0; done < count;) {
-    int64_t take = count - done < kChunk ? count - done : kChunk;
-    E::WriteMany(Context(), stream, chunk, take, 0);
-    done += take;
-  }
+  RescueWriteCopies(value, count, [&](const T* copies, int64_t n) { E::WriteMany(Context(), stream, copies, n, 0); });
 }
 
 template <typename E>
